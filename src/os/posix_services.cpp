@@ -1,0 +1,90 @@
+#include "posix_services.h"
+
+#include "posix_device_path.h"
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+namespace {
+
+std::string Reason(const std::string& path, int error)
+{
+    std::string text = path + ": " + std::strerror(error);
+    if (error == EACCES || error == EPERM)
+        text += "（dialout グループに入ると使えます: sudo usermod -aG dialout $USER の後、再ログイン）";
+    else if (error == EBUSY)
+        text += "（ほかのプログラムが使用中です）";
+    return text;
+}
+
+// Claims the open device for us alone: refuses a port that another program
+// holds (its exclusive flag or its lock), then sets both so later opens fail.
+// Root passes the exclusive flag, so the flag is also checked explicitly.
+int ClaimExclusive(int fd)
+{
+    int alreadyExclusive = 0;
+    if (ioctl(fd, TIOCGEXCL, &alreadyExclusive) == 0 && alreadyExclusive)
+        return EBUSY;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return errno == EWOULDBLOCK ? EBUSY : errno;
+    if (ioctl(fd, TIOCEXCL) != 0)
+        return errno;
+    return 0;
+}
+
+}  // namespace
+
+TDeviceOpen TPosixServices::OpenDevice(const std::string& portName)
+{
+    const std::string path = PosixDevicePath(portName);
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return {InvalidHandle, Reason(path, errno)};
+    if (const int error = ClaimExclusive(fd)) {
+        close(fd);
+        return {InvalidHandle, Reason(path, error)};
+    }
+    return {fd, {}};
+}
+
+void TPosixServices::CloseDevice(THandle device)
+{
+    const int fd = static_cast<int>(device);
+    // The exclusive flag outlives our descriptor on a tty that stays allocated
+    // (a pseudo-terminal whose master is open), so hand it back first.
+    ioctl(fd, TIOCNXCL);
+    close(fd);
+}
+
+void TPosixServices::ChangeLine(THandle device, TLineChange change)
+{
+    const bool set = change == TLineChange::SetDtr || change == TLineChange::SetRts;
+    const int line = change == TLineChange::SetDtr || change == TLineChange::ClrDtr ? TIOCM_DTR : TIOCM_RTS;
+    ioctl(static_cast<int>(device), set ? TIOCMBIS : TIOCMBIC, &line);
+}
+
+std::uint32_t TPosixServices::ReadModemStatus(THandle device)
+{
+    int lines = 0;
+    if (ioctl(static_cast<int>(device), TIOCMGET, &lines) != 0)
+        return 0;
+    return (lines & TIOCM_CTS) ? MsCtsOn : 0;
+}
+
+std::uint32_t TPosixServices::ReadTicks()
+{
+    return PosixTickCount();
+}
+
+std::uint32_t PosixTickCount()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(now.tv_sec) * 1000u +
+                                      static_cast<std::uint64_t>(now.tv_nsec) / 1000000u);
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "serial_services.h"
+
+// Serial devices and the tick counter on Linux.
+class TPosixServices final : public TSerialServices {
+public:
+    TDeviceOpen OpenDevice(const std::string& portName) override;
+    void CloseDevice(THandle device) override;
+    void ChangeLine(THandle device, TLineChange change) override;
+    std::uint32_t ReadModemStatus(THandle device) override;
+    std::uint32_t ReadTicks() override;
+};
+
+// CLOCK_MONOTONIC_COARSE in milliseconds, wrapping at 2^32.
+std::uint32_t PosixTickCount();

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// A serial device handle as the operating system gives it: a file descriptor
+// on POSIX, a HANDLE on Windows. Both fit in a pointer-sized integer and both
+// use -1 for "no device".
+using THandle = std::intptr_t;
+constexpr THandle InvalidHandle = -1;
+
+// The four control-line changes a port can make; one per call.
+enum class TLineChange { SetDtr, ClrDtr, SetRts, ClrRts };
+
+// Bit of the modem status word that reports CTS.
+constexpr std::uint32_t MsCtsOn = 0x0010;
+
+struct TDeviceOpen {
+    THandle Handle = InvalidHandle;
+    std::string Failure;  // device path and the system's reason, when Handle is invalid
+};
+
+// Everything the sensor link needs from the operating system. Each line
+// operation of the link is exactly one call here, so a native implementation
+// makes exactly one system call per method.
+class TSerialServices {
+public:
+    virtual ~TSerialServices() = default;
+
+    // Opens the device for a port name for exclusive use, with no line settings.
+    virtual TDeviceOpen OpenDevice(const std::string& portName) = 0;
+    virtual void CloseDevice(THandle device) = 0;
+    virtual void ChangeLine(THandle device, TLineChange change) = 0;
+    // The modem status word; 0 (all lines off) when the query fails.
+    virtual std::uint32_t ReadModemStatus(THandle device) = 0;
+    // A coarse millisecond tick counter, only ever compared for equality.
+    virtual std::uint32_t ReadTicks() = 0;
+};

@@ -1,0 +1,93 @@
+#include "sim_board.h"
+
+TSimBoard::TSimBoard(std::function<std::uint32_t()> tickCounter) : Ticks(std::move(tickCounter)) {}
+
+TDeviceOpen TSimBoard::OpenDevice(const std::string& portName)
+{
+    if (!OpenFailure.empty())
+        return {InvalidHandle, portName + ": " + OpenFailure};
+    if (Open)
+        return {InvalidHandle, portName + ": Device or resource busy"};
+    Open = true;
+    if (Recording)
+        Opened.push_back(portName);
+    // Like a Linux serial driver, opening raises DTR and RTS: both bus lines low.
+    SetLines(true, true);
+    return {BoardHandle, {}};
+}
+
+void TSimBoard::CloseDevice(THandle device)
+{
+    ++Closes;
+    if (device != BoardHandle || !Open)
+        return;
+    // Closing drops DTR and RTS again, which releases the bus.
+    SetLines(false, false);
+    Open = false;
+}
+
+void TSimBoard::ChangeLine(THandle device, TLineChange change)
+{
+    if (device != BoardHandle || !Open)
+        return;
+    switch (change) {
+    case TLineChange::SetDtr: SetLines(true, Rts); break;
+    case TLineChange::ClrDtr: SetLines(false, Rts); break;
+    case TLineChange::SetRts: SetLines(Dtr, true); break;
+    case TLineChange::ClrRts: SetLines(Dtr, false); break;
+    }
+    const bool dtrChange = change == TLineChange::SetDtr || change == TLineChange::ClrDtr;
+    Note(dtrChange ? TEvent::Scl : TEvent::Sda, dtrChange ? !Dtr : !Rts);
+}
+
+std::uint32_t TSimBoard::ReadModemStatus(THandle device)
+{
+    if (device != BoardHandle || !Open)
+        return 0;
+    const bool sda = BusSda();
+    Note(TEvent::Sample, sda);
+    return sda ? 0 : MsCtsOn;
+}
+
+std::uint32_t TSimBoard::ReadTicks()
+{
+    Note(TEvent::Tick, true);
+    return Ticks();
+}
+
+void TSimBoard::SetRecording(bool on)
+{
+    Recording = on;
+    Chip.SetLogging(on);
+}
+
+void TSimBoard::ClearRecord()
+{
+    Record.clear();
+    Opened.clear();
+    Closes = 0;
+}
+
+void TSimBoard::SetLines(bool dtr, bool rts)
+{
+    Dtr = dtr;
+    Rts = rts;
+    if (Fault != TFault::NoConverter)
+        Chip.Update(!Dtr, OthersSda());
+}
+
+bool TSimBoard::OthersSda() const
+{
+    return !Rts && Fault != TFault::SdaStuckLow;
+}
+
+bool TSimBoard::BusSda() const
+{
+    return OthersSda() && (Fault == TFault::NoConverter || Chip.SdaReleased());
+}
+
+void TSimBoard::Note(TEvent::TKind kind, bool level)
+{
+    if (Recording)
+        Record.push_back({kind, level});
+}

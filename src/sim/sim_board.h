@@ -1,0 +1,66 @@
+#pragma once
+
+#include "mcp342x_model.h"
+#include "os/serial_services.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// The interface board on a serial port, simulated: it inverts DTR into SCL,
+// RTS into SDA and SDA back into CTS, and carries an MCP342x converter on the
+// bus. It stands in for the operating system's serial services, so the link
+// runs on it unchanged.
+class TSimBoard final : public TSerialServices {
+public:
+    enum class TFault { None, NoConverter, SdaStuckLow };
+
+    // What the link did, at bus level (after the board's inversion).
+    struct TEvent {
+        enum TKind { Scl, Sda, Sample, Tick } Kind;
+        bool Level;
+    };
+
+    explicit TSimBoard(std::function<std::uint32_t()> tickCounter);
+
+    TDeviceOpen OpenDevice(const std::string& portName) override;
+    void CloseDevice(THandle device) override;
+    void ChangeLine(THandle device, TLineChange change) override;
+    std::uint32_t ReadModemStatus(THandle device) override;
+    std::uint32_t ReadTicks() override;
+
+    // Board set-up.
+    void SetFault(TFault fault) { Fault = fault; }
+    // When not empty, every open fails with this reason.
+    void SetOpenFailure(std::string reason) { OpenFailure = std::move(reason); }
+    TMcp342xModel& Converter() { return Chip; }
+
+    // Recording (off by default, so a long demo run keeps no history).
+    void SetRecording(bool on);
+    void ClearRecord();  // the converter keeps its own log
+    const std::vector<TEvent>& Events() const { return Record; }
+    const std::vector<std::string>& OpenedPorts() const { return Opened; }
+    int CloseCalls() const { return Closes; }
+    bool PortOpen() const { return Open; }
+
+private:
+    static constexpr THandle BoardHandle = 3;
+
+    void SetLines(bool dtr, bool rts);
+    bool OthersSda() const;  // SDA as the master and the faults leave it
+    bool BusSda() const;
+    void Note(TEvent::TKind kind, bool level);
+
+    std::function<std::uint32_t()> Ticks;
+    TMcp342xModel Chip;
+    TFault Fault = TFault::None;
+    std::string OpenFailure;
+    bool Open = false;
+    bool Dtr = false;
+    bool Rts = false;
+
+    bool Recording = false;
+    std::vector<TEvent> Record;
+    std::vector<std::string> Opened;
+    int Closes = 0;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "os/serial_services.h"
+
+#include <string>
+#include <vector>
+
+// Operating-system services that only record what the link asked of them.
+class TCallLog final : public TSerialServices {
+public:
+    TDeviceOpen OpenDevice(const std::string& portName) override
+    {
+        Opened.push_back(portName);
+        return OpenResult;
+    }
+    void CloseDevice(THandle device) override { Closed.push_back(device); }
+    void ChangeLine(THandle, TLineChange change) override { Changes.push_back(change); }
+    std::uint32_t ReadModemStatus(THandle) override
+    {
+        ++StatusReads;
+        return Status;
+    }
+    std::uint32_t ReadTicks() override { return 0; }
+
+    TDeviceOpen OpenResult{7, {}};
+    std::uint32_t Status = 0;
+
+    std::vector<std::string> Opened;
+    std::vector<THandle> Closed;
+    std::vector<TLineChange> Changes;
+    int StatusReads = 0;
+};

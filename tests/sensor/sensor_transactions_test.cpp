@@ -1,0 +1,169 @@
+#include "board_fixture.h"
+#include "sensor/raw_to_temp.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+struct TTraceCounts {
+    int WaitUnits = 0;
+    int Changes = 0;
+    int Samples = 0;
+};
+
+TTraceCounts Count(const std::string& trace)
+{
+    TTraceCounts counts;
+    for (std::size_t i = 0; i < trace.size(); ++i) {
+        if (i > 0 && trace[i - 1] != ' ')
+            continue;
+        switch (trace[i]) {
+        case 'W': ++counts.WaitUnits; break;
+        case 'C':
+        case 'D': ++counts.Changes; break;
+        case 'S': ++counts.Samples; break;
+        default: ADD_FAILURE() << "stray tick reads in " << trace;
+        }
+    }
+    return counts;
+}
+
+// Two tick reads per wait unit, so a wait that is cut short shows.
+class SensorTransactions : public testing::Test {
+protected:
+    TBoardFixture Fixture{2};
+    TSimBoard& Board = Fixture.Board;
+    TSensorLink& Link = Fixture.Link;
+
+    void SetSample(std::int16_t sample)
+    {
+        Board.Converter().SetSampleSource([sample] { return sample; });
+    }
+    const std::vector<TBusTransaction>& Bus() { return Board.Converter().Transactions(); }
+};
+
+TEST_F(SensorTransactions, ConfigurationIsD0Then99In77UnitsAnd68Calls)
+{
+    ASSERT_TRUE(Link.InitSensor("COM1"));
+    EXPECT_EQ(Board.OpenedPorts(), std::vector<std::string>{"COM1"});
+    const TTraceCounts counts = Count(Fixture.TakeTrace());
+    EXPECT_EQ(counts.WaitUnits, 77);
+    EXPECT_EQ(counts.Changes, 66);
+    EXPECT_EQ(counts.Samples, 2);
+    EXPECT_EQ(Bus(), (std::vector<TBusTransaction>{{{0xD0, true, true}, {0x99, true, true}}}));
+    EXPECT_EQ(Board.Converter().Config(), 0x99);
+    Link.ClosePort();
+}
+
+TEST_F(SensorTransactions, ReadingIsD1AndThreeBytesIn149UnitsAnd128Calls)
+{
+    ASSERT_TRUE(Link.InitSensor("COM1"));
+    SetSample(8000);
+    Fixture.TakeTrace();
+    Board.Converter().ClearLog();
+
+    std::int16_t sample = 0;
+    ASSERT_TRUE(Link.ReadSensor(sample));
+    EXPECT_EQ(sample, 8000);
+    EXPECT_EQ(RawToTemp(sample), 2500);
+    const TTraceCounts counts = Count(Fixture.TakeTrace());
+    EXPECT_EQ(counts.WaitUnits, 149);
+    EXPECT_EQ(counts.Changes, 103);
+    EXPECT_EQ(counts.Samples, 25);
+    EXPECT_EQ(Bus(), (std::vector<TBusTransaction>{
+                         {{0xD1, true, true}, {0x1F, true, false}, {0x40, true, false}, {0x19, false, false}}}));
+    Link.ClosePort();
+}
+
+TEST_F(SensorTransactions, HighByteFirstMakesASignedSample)
+{
+    ASSERT_TRUE(Link.InitSensor("COM1"));
+    const struct {
+        std::int16_t Sample;
+        std::uint8_t High, Low;
+    } cases[] = {{8000, 0x1F, 0x40}, {-200, 0xFF, 0x38}, {-32768, 0x80, 0x00}, {32767, 0x7F, 0xFF}, {-1, 0xFF, 0xFF}, {0, 0, 0}};
+    for (const auto& c : cases) {
+        SetSample(c.Sample);
+        Board.Converter().ClearLog();
+        std::int16_t sample = 12345;
+        ASSERT_TRUE(Link.ReadSensor(sample));
+        EXPECT_EQ(sample, c.Sample);
+        ASSERT_EQ(Bus().size(), 1u);
+        ASSERT_EQ(Bus()[0].size(), 4u);
+        EXPECT_EQ(Bus()[0][1].Value, c.High);
+        EXPECT_EQ(Bus()[0][2].Value, c.Low);
+    }
+    Link.ClosePort();
+}
+
+TEST_F(SensorTransactions, ReadyBitDoesNotMatter)
+{
+    ASSERT_TRUE(Link.InitSensor("COM1"));
+    SetSample(-200);
+    Board.Converter().SetFresh(false);
+    std::int16_t sample = 0;
+    ASSERT_TRUE(Link.ReadSensor(sample));
+    EXPECT_EQ(sample, -200);
+    EXPECT_EQ(RawToTemp(sample), -62);
+    Link.ClosePort();
+}
+
+TEST_F(SensorTransactions, PortThatDoesNotOpenSendsNothing)
+{
+    EXPECT_THROW(Link.InitSensor(""), std::out_of_range);
+    EXPECT_TRUE(Board.OpenedPorts().empty());
+
+    Board.SetOpenFailure("No such file or directory");
+    EXPECT_FALSE(Link.InitSensor("COM7"));
+    EXPECT_FALSE(Link.PortOpened());
+    EXPECT_EQ(Link.FailReason(), "COM7: No such file or directory");
+    EXPECT_EQ(Fixture.TakeTrace(), "");
+    EXPECT_TRUE(Bus().empty());
+}
+
+// Nothing answering must never pass for a temperature: without the checks an
+// absent converter reads as -1 and a stuck line as 0, both shown as 0.00.
+TEST_F(SensorTransactions, NoConverterMeansNoStartAndNoSample)
+{
+    Board.SetFault(TSimBoard::TFault::NoConverter);
+    EXPECT_FALSE(Link.InitSensor("COM1"));
+    EXPECT_TRUE(Link.PortOpened());  // the caller closes it
+    EXPECT_NE(Link.FailReason().find("COM1"), std::string::npos);
+    const TTraceCounts init = Count(Fixture.TakeTrace());
+    EXPECT_EQ(init.WaitUnits, 77);
+
+    std::int16_t sample = 4321;
+    EXPECT_FALSE(Link.ReadSensor(sample));
+    EXPECT_EQ(sample, 4321);
+    const TTraceCounts read = Count(Fixture.TakeTrace());
+    EXPECT_EQ(read.WaitUnits, 149);
+    EXPECT_EQ(read.Changes + read.Samples, 128);
+    Link.ClosePort();
+}
+
+TEST_F(SensorTransactions, StuckDataLineOrLostSettingsGiveNoSample)
+{
+    ASSERT_TRUE(Link.InitSensor("COM1"));
+    SetSample(8000);
+    std::int16_t sample = 0;
+
+    Board.SetFault(TSimBoard::TFault::SdaStuckLow);
+    EXPECT_FALSE(Link.ReadSensor(sample));
+
+    Board.SetFault(TSimBoard::TFault::None);
+    Board.Converter().PowerCycle();  // back to 12 bits at gain 1
+    EXPECT_FALSE(Link.ReadSensor(sample));
+    EXPECT_EQ(sample, 0);
+    Link.ClosePort();
+
+    // The next start configures it again.
+    ASSERT_TRUE(Link.InitSensor("COM1"));
+    EXPECT_TRUE(Link.ReadSensor(sample));
+    EXPECT_EQ(sample, 8000);
+    Link.ClosePort();
+}
+
+}  // namespace
