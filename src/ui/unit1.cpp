@@ -1,0 +1,213 @@
+#include "unit1.h"
+
+#include "design_fonts.h"
+#include "dialogs.h"
+#include "sensor/raw_to_temp.h"
+
+#include <QCloseEvent>
+#include <QCompleter>
+#include <QLineEdit>
+
+#include <exception>
+
+TForm1* Form1 = nullptr;
+
+namespace {
+
+// Classic Windows colours the window was designed in.
+const QColor BtnFace(0xF0, 0xF0, 0xF0);
+const QColor BtnShadow(0xA0, 0xA0, 0xA0);
+const QColor BtnHighlight(0xFF, 0xFF, 0xFF);
+const QColor Red(0xFF, 0x00, 0x00);
+const QColor Navy(0x00, 0x00, 0x80);
+
+// The scale: one pixel per degree, 100 degrees at the tube's top edge and -50
+// at its bottom, 150 pixels below.
+constexpr int ScaleSpan = 150;
+constexpr int DegreesBelowZero = 50;
+
+TShape* MakeShape(QWidget* owner, QRect geometry, TShape::TKind kind)
+{
+    auto* shape = new TShape(owner);
+    shape->setGeometry(geometry);
+    shape->SetKind(kind);
+    return shape;
+}
+
+}  // namespace
+
+TForm1::TForm1(TSerialServices& services, TDialogs& dialogs, QWidget* owner)
+    : QWidget(owner, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                         Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      Link(services),
+      Dialogs(dialogs)
+{
+    CreateControls();
+    Link.CalibrateWait();
+}
+
+void TForm1::CreateControls()
+{
+    setWindowTitle(QStringLiteral("デジタル温度計"));
+    setFixedSize(345, 193);
+    move(296, 251);
+    setFont(DesignFonts::Font(DesignFonts::Proportional(), 12));
+    QPalette colours = palette();
+    colours.setColor(QPalette::Window, BtnFace);
+    colours.setColor(QPalette::WindowText, Qt::black);
+    setPalette(colours);
+    setAutoFillBackground(true);
+
+    // Drawn in this order, each over the one before.
+    TempShapeFrame = MakeShape(this, {40, 12, 9, 150}, TShape::TKind::Rectangle);
+    Shape1 = MakeShape(this, {32, 160, 25, 25}, TShape::TKind::Circle);
+    Shape1->SetBrush(Qt::white, true);
+    TempShape = MakeShape(this, {41, 88, 8, 75}, TShape::TKind::Rectangle);
+    TempShape->SetBrush(Red);
+    TempShape->SetPen(Qt::black, true);
+    Shape4 = MakeShape(this, {33, 161, 24, 24}, TShape::TKind::Circle);
+    Shape4->SetBrush(Red);
+    Shape4->SetPen(Qt::black, true);
+
+    const struct {
+        QLabel* TForm1::*Field;
+        int Left, Top;
+        QString Caption;
+    } labels[] = {
+        {&TForm1::Label1, 64, 10, QStringLiteral("100")},
+        {&TForm1::Label2, 72, 110, QStringLiteral("0")},
+        {&TForm1::Label3, 64, 160, QStringLiteral("-50")},
+        {&TForm1::Label4, 128, 52, QStringLiteral("現在の温度")},
+        {&TForm1::Label5, 68, 60, QStringLiteral("50")},
+        {&TForm1::Label6, 128, 16, QStringLiteral("接続ポート")},
+    };
+    for (const auto& design : labels) {
+        auto* label = new QLabel(design.Caption, this);
+        label->move(design.Left, design.Top);
+        label->adjustSize();  // labels size themselves to their captions
+        this->*design.Field = label;
+    }
+
+    TempPnl = new QLabel(QStringLiteral("25.00℃"), this);
+    TempPnl->setGeometry(124, 72, 185, 41);
+    TempPnl->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    TempPnl->setLineWidth(1);
+    TempPnl->setAlignment(Qt::AlignCenter);
+    TempPnl->setWordWrap(false);
+    TempPnl->setFont(DesignFonts::Font(DesignFonts::FixedPitch(), 27));
+    QPalette bevel = TempPnl->palette();
+    bevel.setColor(QPalette::WindowText, Navy);
+    bevel.setColor(QPalette::Dark, BtnShadow);
+    bevel.setColor(QPalette::Light, BtnHighlight);
+    TempPnl->setPalette(bevel);
+    TempPnl->setFocusPolicy(Qt::NoFocus);
+
+    StartBtn = new QPushButton(QStringLiteral("測定"), this);
+    StartBtn->setGeometry(132, 136, 75, 37);
+    StopBtn = new QPushButton(QStringLiteral("停止"), this);
+    StopBtn->setGeometry(232, 136, 75, 37);
+    StopBtn->setEnabled(false);
+
+    cbPort = new QComboBox(this);
+    cbPort->setGeometry(196, 12, 77, 20);
+    cbPort->setEditable(true);
+    cbPort->setInsertPolicy(QComboBox::NoInsert);
+    cbPort->setMaxVisibleItems(8);
+    for (int n = 1; n <= 10; ++n)
+        cbPort->addItem(QStringLiteral("COM%1").arg(n));
+    cbPort->setCurrentIndex(0);
+    auto* completer = new QCompleter(cbPort->model(), cbPort);
+    completer->setCompletionMode(QCompleter::InlineCompletion);
+    completer->setCaseSensitivity(Qt::CaseInsensitive);
+    completer->setModelSorting(QCompleter::UnsortedModel);
+    cbPort->setCompleter(completer);
+
+    setTabOrder(StartBtn, StopBtn);
+    setTabOrder(StopBtn, cbPort);
+    StartBtn->setFocus();
+
+    Timer1 = new TTimer(this);
+    Timer1->SetInterval(1000);
+
+    connect(StartBtn, &QPushButton::clicked, this, [this] { Dispatch(&TForm1::StartBtnClick); });
+    connect(StopBtn, &QPushButton::clicked, this, [this] { Dispatch(&TForm1::StopBtnClick); });
+    Timer1->OnTimer = [this] { Dispatch(&TForm1::Timer1Timer); };
+}
+
+void TForm1::ShowTemp(std::int32_t t)
+{
+    const bool negative = t < 0;
+    const std::int64_t magnitude = negative ? -std::int64_t{t} : t;
+    const std::int64_t whole = magnitude / 100;
+    const std::int64_t fraction = magnitude % 100;
+    TempPnl->setText(QStringLiteral("%1%2.%3℃")
+                         .arg(negative ? QStringLiteral("-") : QString())
+                         .arg(whole)
+                         .arg(fraction, 2, 10, QLatin1Char('0')));
+    SetColumn(static_cast<int>(negative ? DegreesBelowZero - whole : DegreesBelowZero + whole));
+}
+
+void TForm1::ShowNoReading()
+{
+    TempPnl->setText(QStringLiteral("--.--℃"));
+    SetColumn(0);
+}
+
+// The column's foot stays at the tube's bottom edge, wherever the tube is.
+void TForm1::SetColumn(int column)
+{
+    column = column > ScaleSpan ? ScaleSpan : column < 0 ? 0 : column;
+    TempShape->move(TempShape->x(), TempShapeFrame->y() + ScaleSpan - column);
+    TempShape->resize(TempShape->width(), column);
+}
+
+void TForm1::StartBtnClick()
+{
+    if (Link.InitSensor(cbPort->currentText().toLocal8Bit().toStdString())) {
+        StartBtn->setEnabled(false);
+        StopBtn->setEnabled(true);
+        Timer1->SetEnabled(true);
+        return;
+    }
+    Dialogs.ShowMessage(QStringLiteral("初期化に失敗しました\n") + QString::fromLocal8Bit(Link.FailReason()));
+    Link.ClosePort();
+}
+
+void TForm1::Timer1Timer()
+{
+    std::int16_t sample = 0;
+    if (Link.ReadSensor(sample))
+        ShowTemp(RawToTemp(sample));
+    else
+        ShowNoReading();
+}
+
+void TForm1::StopBtnClick()
+{
+    Timer1->SetEnabled(false);
+    StopBtn->setEnabled(false);
+    StartBtn->setEnabled(true);
+    Link.ClosePort();
+}
+
+void TForm1::FormClose()
+{
+    Link.ClosePort();
+}
+
+void TForm1::closeEvent(QCloseEvent* event)
+{
+    Dispatch(&TForm1::FormClose);
+    event->accept();
+}
+
+void TForm1::Dispatch(void (TForm1::*handler)())
+{
+    try {
+        (this->*handler)();
+    } catch (const std::exception& error) {
+        Dialogs.ShowException(QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        Dialogs.ShowException(QString());
+    }
+}
