@@ -1,0 +1,47 @@
+#pragma once
+
+#include "sim/scripted_ticks.h"
+#include "sim/sim_board.h"
+#include "ui/dialogs.h"
+#include "ui/unit1.h"
+
+#include <QString>
+
+#include <vector>
+
+// Answers the modal boxes at once and remembers what they said.
+class TDialogLog final : public TDialogs {
+public:
+    void ShowMessage(const QString& text) override { Messages.push_back(text); }
+    void ShowException(const QString& message) override { Errors.push_back(message); }
+
+    std::vector<QString> Messages;
+    std::vector<QString> Errors;
+};
+
+// The real window on the simulated board, calibrated by a scripted tick
+// counter to one read per wait unit.
+struct TFormFixture {
+    TFormFixture() : Ticks({{0, 2}, {1, 2}, {2, 1}}), Board(std::ref(Ticks)), Form(Board, Dialogs)
+    {
+        Board.SetRecording(true);
+        Board.Converter().SetSampleSource([this] { return Sample; });
+    }
+
+    bool Idle() const
+    {
+        return Form.StartBtn->isEnabled() && !Form.StopBtn->isEnabled() && !Form.Timer1->Enabled() &&
+               !Board.PortOpen();
+    }
+    bool Measuring() const
+    {
+        return !Form.StartBtn->isEnabled() && Form.StopBtn->isEnabled() && Form.Timer1->Enabled() &&
+               Board.PortOpen();
+    }
+
+    std::int16_t Sample = 8000;
+    TScriptedTicks Ticks;
+    TSimBoard Board;
+    TDialogLog Dialogs;
+    TForm1 Form;
+};

@@ -1,0 +1,145 @@
+#include "form_fixture.h"
+#include "os/posix_services.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const TBusTransaction Configuration{{0xD0, true, true}, {0x99, true, true}};
+
+class Measurement : public testing::Test {
+protected:
+    TFormFixture Fixture;
+    TForm1& Form = Fixture.Form;
+    TSimBoard& Board = Fixture.Board;
+
+    std::size_t ConfigurationsWritten() const
+    {
+        std::size_t count = 0;
+        for (const TBusTransaction& transaction : Board.Converter().Transactions())
+            count += transaction == Configuration;
+        return count;
+    }
+};
+
+TEST_F(Measurement, StartTicksStopAndStartAgain)
+{
+    QTest::mouseClick(Form.StartBtn, Qt::LeftButton);
+    EXPECT_TRUE(Fixture.Measuring());
+    EXPECT_EQ(Form.Timer1->Interval(), 1000);
+    EXPECT_EQ(Board.OpenedPorts(), std::vector<std::string>{"COM1"});
+    EXPECT_EQ(Board.Converter().Transactions(), std::vector<TBusTransaction>{Configuration});
+    EXPECT_EQ(Form.TempPnl->text(), "25.00℃") << "no reading is taken at Start";
+    EXPECT_TRUE(Fixture.Dialogs.Messages.empty());
+
+    Fixture.Sample = 8000;
+    Form.Timer1Timer();
+    EXPECT_EQ(Form.TempPnl->text(), "25.00℃");
+    EXPECT_EQ(Form.TempShape->height(), 75);
+    Fixture.Sample = -200;
+    Form.Timer1Timer();
+    EXPECT_EQ(Form.TempPnl->text(), "-0.62℃");
+
+    Form.cbPort->setEditText("COM2");  // no effect until the next Start
+    QTest::mouseClick(Form.StopBtn, Qt::LeftButton);
+    EXPECT_TRUE(Fixture.Idle());
+    EXPECT_EQ(Board.CloseCalls(), 1);
+    EXPECT_EQ(Form.TempPnl->text(), "-0.62℃") << "the last reading stays";
+
+    QTest::mouseClick(Form.StartBtn, Qt::LeftButton);
+    EXPECT_TRUE(Fixture.Measuring());
+    EXPECT_EQ(Board.OpenedPorts(), (std::vector<std::string>{"COM1", "COM2"}));
+    EXPECT_EQ(ConfigurationsWritten(), 2u);
+    Form.close();
+}
+
+TEST_F(Measurement, TheTimerTakesAReadingEverySecond)
+{
+    Fixture.Sample = 6400;
+    QTest::mouseClick(Form.StartBtn, Qt::LeftButton);
+    ASSERT_TRUE(Fixture.Measuring());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Form.TempPnl->text() == "20.00℃"; }, 3000));
+    Form.close();
+}
+
+TEST_F(Measurement, PortThatDoesNotOpenLeavesTheWindowIdle)
+{
+    Board.SetOpenFailure("No such file or directory");
+    QTest::mouseClick(Form.StartBtn, Qt::LeftButton);
+    ASSERT_EQ(Fixture.Dialogs.Messages.size(), 1u);
+    EXPECT_EQ(Fixture.Dialogs.Messages[0], "初期化に失敗しました\nCOM1: No such file or directory");
+    EXPECT_TRUE(Fixture.Dialogs.Errors.empty());
+    EXPECT_TRUE(Fixture.Idle());
+    EXPECT_EQ(Board.CloseCalls(), 0);
+}
+
+TEST_F(Measurement, EmptyPortNameShowsTheErrorBoxAndChangesNothing)
+{
+    Form.cbPort->setEditText("");
+    QTest::mouseClick(Form.StartBtn, Qt::LeftButton);
+    ASSERT_EQ(Fixture.Dialogs.Errors.size(), 1u);
+    EXPECT_FALSE(Fixture.Dialogs.Errors[0].isEmpty());
+    EXPECT_TRUE(Fixture.Dialogs.Messages.empty());
+    EXPECT_TRUE(Fixture.Idle());
+    EXPECT_TRUE(Board.OpenedPorts().empty());
+    EXPECT_TRUE(Board.Events().empty()) << "no line was touched";
+}
+
+TEST_F(Measurement, ConverterThatDoesNotAnswerAtStartClosesThePort)
+{
+    Board.SetFault(TSimBoard::TFault::NoConverter);
+    QTest::mouseClick(Form.StartBtn, Qt::LeftButton);
+    ASSERT_EQ(Fixture.Dialogs.Messages.size(), 1u);
+    EXPECT_TRUE(Fixture.Dialogs.Messages[0].startsWith("初期化に失敗しました\nCOM1: "));
+    EXPECT_TRUE(Fixture.Idle());
+    EXPECT_EQ(Board.CloseCalls(), 1);
+}
+
+TEST_F(Measurement, ConverterLostDuringARunShowsNoReadingAndTheRunGoesOn)
+{
+    QTest::mouseClick(Form.StartBtn, Qt::LeftButton);
+    Form.Timer1Timer();
+    Board.SetFault(TSimBoard::TFault::NoConverter);
+    Form.Timer1Timer();
+    EXPECT_EQ(Form.TempPnl->text(), "--.--℃");
+    EXPECT_EQ(Form.TempShape->height(), 0);
+    EXPECT_TRUE(Fixture.Measuring());
+
+    Board.SetFault(TSimBoard::TFault::None);
+    Fixture.Sample = 3200;
+    Form.Timer1Timer();
+    EXPECT_EQ(Form.TempPnl->text(), "10.00℃");
+    EXPECT_TRUE(Fixture.Dialogs.Messages.empty());
+    Form.close();
+}
+
+TEST_F(Measurement, ClosingTheWindowReleasesThePortOnlyWhenOpen)
+{
+    Form.close();
+    EXPECT_EQ(Board.CloseCalls(), 0) << "idle: no port call";
+
+    QTest::mouseClick(Form.StartBtn, Qt::LeftButton);
+    ASSERT_TRUE(Board.PortOpen());
+    Form.close();
+    EXPECT_EQ(Board.CloseCalls(), 1);
+    EXPECT_FALSE(Board.PortOpen());
+}
+
+// The real Linux services: a device that is not there says which and why.
+TEST(MeasurementOnTheSystem, MissingDeviceNamesThePathAndTheReason)
+{
+    TPosixServices services;
+    TDialogLog dialogs;
+    TForm1 form(services, dialogs);
+    form.cbPort->setEditText("/dev/thermometer-test-no-such-port");
+    QTest::mouseClick(form.StartBtn, Qt::LeftButton);
+    ASSERT_EQ(dialogs.Messages.size(), 1u);
+    EXPECT_EQ(dialogs.Messages[0],
+              "初期化に失敗しました\n/dev/thermometer-test-no-such-port: No such file or directory");
+    EXPECT_TRUE(form.StartBtn->isEnabled());
+    EXPECT_FALSE(form.Timer1->Enabled());
+}
+
+}  // namespace

@@ -1,0 +1,15 @@
+#include "ui/design_fonts.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    DesignFonts::Register();
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
