@@ -1,0 +1,7 @@
+#pragma once
+
+#include <string>
+
+// Device path for a port name on Windows: a name that starts with a backslash
+// is a path already; any other name goes into the device namespace, "\\.\".
+std::string Win32DevicePath(const std::string& portName);

@@ -1,0 +1,24 @@
+#include "os/win32_device_path.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Win32DevicePath, PrefixesTheDeviceNamespaceUnlessTheNameIsAPath)
+{
+    const struct {
+        const char* Name;
+        const char* Path;
+    } cases[] = {
+        {"COM3", R"(\\.\COM3)"},
+        {"COM10", R"(\\.\COM10)"},
+        {R"(\\.\COM4)", R"(\\.\COM4)"},
+        {R"(\Device\Serial0)", R"(\Device\Serial0)"},
+        {"LPT1", R"(\\.\LPT1)"},
+        {" COM1", R"(\\.\ COM1)"},  // nothing is trimmed
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Win32DevicePath(c.Name), c.Path) << '"' << c.Name << '"';
+}
+
+}  // namespace
