@@ -15,17 +15,22 @@ void TShape::SetKind(TKind kind)
     update();
 }
 
-void TShape::SetBrush(QColor color, bool clear)
+void TShape::SetBrush(QColor color)
 {
     BrushColor = color;
-    BrushClear = clear;
+    BrushClear = false;
     update();
 }
 
-void TShape::SetPen(QColor color, bool clear)
+void TShape::ClearBrush()
 {
-    PenColor = color;
-    PenClear = clear;
+    BrushClear = true;
+    update();
+}
+
+void TShape::ClearPen()
+{
+    PenClear = true;
     update();
 }
 
@@ -41,7 +46,7 @@ void TShape::paintEvent(QPaintEvent*)
         area.adjust(0, 0, -1, -1);
 
     // The outline is one pixel wide and lies inside the area.
-    painter.setPen(PenClear ? QPen(Qt::NoPen) : QPen(PenColor, 1));
+    painter.setPen(PenClear ? QPen(Qt::NoPen) : QPen(Qt::black, 1));
     painter.setBrush(BrushClear ? QBrush(Qt::NoBrush) : QBrush(BrushColor));
     const QRect figure = PenClear ? area : area.adjusted(0, 0, -1, -1);
     if (Kind == TKind::Circle) {

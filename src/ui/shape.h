@@ -13,8 +13,9 @@ public:
     explicit TShape(QWidget* owner);
 
     void SetKind(TKind kind);
-    void SetBrush(QColor color, bool clear = false);
-    void SetPen(QColor color, bool clear = false);
+    void SetBrush(QColor color);
+    void ClearBrush();  // outline only
+    void ClearPen();    // no outline
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -23,6 +24,5 @@ private:
     TKind Kind = TKind::Rectangle;
     QColor BrushColor = Qt::white;
     bool BrushClear = false;
-    QColor PenColor = Qt::black;
-    bool PenClear = false;
+    bool PenClear = false;  // the pen is black and one pixel wide otherwise
 };

@@ -61,13 +61,13 @@ void TForm1::CreateControls()
     // Drawn in this order, each over the one before.
     TempShapeFrame = MakeShape(this, {40, 12, 9, 150}, TShape::TKind::Rectangle);
     Shape1 = MakeShape(this, {32, 160, 25, 25}, TShape::TKind::Circle);
-    Shape1->SetBrush(Qt::white, true);
+    Shape1->ClearBrush();
     TempShape = MakeShape(this, {41, 88, 8, 75}, TShape::TKind::Rectangle);
     TempShape->SetBrush(Red);
-    TempShape->SetPen(Qt::black, true);
+    TempShape->ClearPen();
     Shape4 = MakeShape(this, {33, 161, 24, 24}, TShape::TKind::Circle);
     Shape4->SetBrush(Red);
-    Shape4->SetPen(Qt::black, true);
+    Shape4->ClearPen();
 
     const struct {
         QLabel* TForm1::*Field;
