@@ -30,14 +30,13 @@ void TSimBoard::ChangeLine(THandle device, TLineChange change)
 {
     if (device != BoardHandle || !Open)
         return;
-    switch (change) {
-    case TLineChange::SetDtr: SetLines(true, Rts); break;
-    case TLineChange::ClrDtr: SetLines(false, Rts); break;
-    case TLineChange::SetRts: SetLines(Dtr, true); break;
-    case TLineChange::ClrRts: SetLines(Dtr, false); break;
-    }
-    const bool dtrChange = change == TLineChange::SetDtr || change == TLineChange::ClrDtr;
-    Note(dtrChange ? TEvent::Scl : TEvent::Sda, dtrChange ? !Dtr : !Rts);
+    const bool dtr = change == TLineChange::SetDtr || change == TLineChange::ClrDtr;
+    const bool asserted = change == TLineChange::SetDtr || change == TLineChange::SetRts;
+    if (dtr)
+        SetLines(asserted, Rts);
+    else
+        SetLines(Dtr, asserted);
+    Note(dtr ? TEvent::Scl : TEvent::Sda, !asserted);  // the interface inverts
 }
 
 std::uint32_t TSimBoard::ReadModemStatus(THandle device)

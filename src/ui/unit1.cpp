@@ -6,7 +6,6 @@
 
 #include <QCloseEvent>
 #include <QCompleter>
-#include <QLineEdit>
 
 #include <exception>
 
