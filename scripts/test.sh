@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs the whole test suite (the window tests run headless).
+# The whole test suite: native, native under the sanitizers, then the Windows
+# build under Wine. Each part sets up what it needs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
-scripts/build.sh
-ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure --timeout 120 -j 2
+bash scripts/test-native.sh
+bash scripts/test-sanitizers.sh
+bash scripts/test-windows.sh
