@@ -111,7 +111,7 @@ void TMcp342xModel::LoadReadBytes()
     static constexpr int BitsOf[] = {12, 14, 16, 18};
     const int bits = BitsOf[(Settings >> 2) & 3];
     long code = static_cast<long>(Sample()) * GainOf[Settings & 3] / 2;
-    code = bits >= 16 ? code << (bits - 16) : code / (1L << (16 - bits));
+    code = bits >= 16 ? code * (1L << (bits - 16)) : code / (1L << (16 - bits));
     code = std::clamp(code, -(1L << (bits - 1)), (1L << (bits - 1)) - 1);
 
     ReadBytes.clear();
