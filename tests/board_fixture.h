@@ -17,7 +17,7 @@ inline void PrintTo(const TBusByte& byte, std::ostream* out)
 // wait unit by a scripted tick counter, with the board recording.
 struct TBoardFixture {
     explicit TBoardFixture(std::uint32_t waitCount = 1)
-        : Ticks({{0, 2}, {1, 2 + 256 * waitCount}, {2, 1}}), Board(std::ref(Ticks)), Link(Board)
+        : Ticks(TScriptedTicks::Calibrating(waitCount)), Board(std::ref(Ticks)), Link(Board)
     {
         Link.CalibrateWait();
         Board.SetRecording(true);

@@ -14,16 +14,21 @@ public:
         return OpenResult;
     }
     void CloseDevice(THandle device) override { Closed.push_back(device); }
-    void ChangeLine(THandle, TLineChange change) override { Changes.push_back(change); }
-    std::uint32_t ReadModemStatus(THandle) override
+    TCallResult ChangeLine(THandle, TLineChange change) override
+    {
+        Changes.push_back(change);
+        return LineResult;
+    }
+    TModemStatus ReadModemStatus(THandle) override
     {
         ++StatusReads;
-        return Status;
+        return {Status, LineResult};
     }
     std::uint32_t ReadTicks() override { return 0; }
 
     TDeviceOpen OpenResult{7, {}};
     std::uint32_t Status = 0;
+    TCallResult LineResult;
 
     std::vector<std::string> Opened;
     std::vector<THandle> Closed;

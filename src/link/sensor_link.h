@@ -5,6 +5,15 @@
 #include <cstdint>
 #include <string>
 
+// What one reading gave.
+enum class TReading {
+    Sample,        // a sample the converter vouched for
+    NoAnswer,      // nobody acknowledged the read address
+    SettingsLost,  // the converter had lost its settings; they were written again
+    LineFailed,    // a line call failed; the bits cannot be trusted
+    PortLost,      // the device is gone; the port must be closed
+};
+
 // The serial port seen as three lines, the two-wire bus driven on them, and the
 // converter's transactions on that bus. Line and bus operations live in
 // src/link; the converter's transactions (InitSensor, ReadSensor) in src/sensor.
@@ -28,9 +37,11 @@ public:
     void SetRts(std::uint8_t on);
     bool CtsOn();
 
-    // Why the last OpenPort or InitSensor failed: the device path and the
-    // system's reason, or that the converter did not answer.
+    // Why the last OpenPort, InitSensor or ReadSensor failed: the device path
+    // or the port and the system's reason, or that the converter did not answer.
     const std::string& FailReason() const { return LastFailure; }
+    // The first line call that failed since the transaction under way began.
+    const TCallResult& LineFault() const { return FirstLineFault; }
 
     // Timing: one wait unit is about 1/256 of a tick-counter step.
     void CalibrateWait();
@@ -46,13 +57,22 @@ public:
     bool I2CWrite(std::uint8_t byte);           // true when the device acknowledged
     std::uint8_t I2CRead(std::uint8_t nack);    // nack 0 acknowledges, 1 ends the read
 
-    // Converter transactions.
+    // Converter transactions. InitSensor opens the port and configures the
+    // converter; ConfigureSensor writes the configuration on the open port.
+    // ReadSensor writes the configuration again when the converter lost it.
     bool InitSensor(const std::string& portName);
-    bool ReadSensor(std::int16_t& sample);
+    bool ConfigureSensor();
+    TReading ReadSensor(std::int16_t& sample);
 
 private:
+    void NoteLineCall(const TCallResult& call);
+    // Turns a line fault of the transaction just ended into the failure reason.
+    bool TransactionFailed();
+
     TSerialServices& Os;
     THandle hComm = InvalidHandle;
     std::uint32_t WaitCount = 1;
+    std::string PortName;
     std::string LastFailure;
+    TCallResult FirstLineFault;
 };

@@ -8,6 +8,7 @@ bool TSensorLink::OpenPort(const std::string& portName)
         throw std::out_of_range("接続ポートが空です。COM1 などのポート名を入力してください。");
     const TDeviceOpen opened = Os.OpenDevice(portName);
     hComm = opened.Handle;
+    PortName = portName;
     LastFailure = opened.Failure;
     return PortOpened();
 }
@@ -23,15 +24,33 @@ bool TSensorLink::ClosePort()
 
 void TSensorLink::SetDtr(std::uint8_t on)
 {
-    Os.ChangeLine(hComm, on ? TLineChange::SetDtr : TLineChange::ClrDtr);
+    NoteLineCall(Os.ChangeLine(hComm, on ? TLineChange::SetDtr : TLineChange::ClrDtr));
 }
 
 void TSensorLink::SetRts(std::uint8_t on)
 {
-    Os.ChangeLine(hComm, on ? TLineChange::SetRts : TLineChange::ClrRts);
+    NoteLineCall(Os.ChangeLine(hComm, on ? TLineChange::SetRts : TLineChange::ClrRts));
 }
 
 bool TSensorLink::CtsOn()
 {
-    return (Os.ReadModemStatus(hComm) & MsCtsOn) != 0;
+    const TModemStatus status = Os.ReadModemStatus(hComm);
+    NoteLineCall(status.Call);
+    return (status.Lines & MsCtsOn) != 0;
+}
+
+// A failed call still has its defined result (a failed query reads all lines
+// off); the fault is kept so that the transaction's result is not trusted.
+void TSensorLink::NoteLineCall(const TCallResult& call)
+{
+    if (call.Failed && !FirstLineFault.Failed)
+        FirstLineFault = call;
+}
+
+bool TSensorLink::TransactionFailed()
+{
+    if (!FirstLineFault.Failed)
+        return false;
+    LastFailure = PortName + ": " + FirstLineFault.Reason;
+    return true;
 }

@@ -1,6 +1,7 @@
 #include "posix_services.h"
 
 #include "posix_device_path.h"
+#include "posix_serial_device.h"
 
 #include <cerrno>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -37,14 +39,40 @@ int ClaimExclusive(int fd)
     return 0;
 }
 
+std::string NotASerialPort(const std::string& path)
+{
+    return path + ": シリアルポートではありません";
+}
+
+// A failed call, and whether its error means the device has gone away (an
+// adapter pulled out, a device node whose hardware was removed).
+TCallResult Failure(int error)
+{
+    return {true, error == EIO || error == ENXIO || error == ENODEV, std::strerror(error)};
+}
+
 }  // namespace
 
 TDeviceOpen TPosixServices::OpenDevice(const std::string& portName)
 {
     const std::string path = PosixDevicePath(portName);
+    // Opening some devices does something by itself (a watchdog arms, a
+    // terminal changes hands), so the device is checked before it is opened,
+    // and checked again on the descriptor in case the path changed meanwhile.
+    struct stat checked {};
+    if (stat(path.c_str(), &checked) != 0)
+        return {InvalidHandle, Reason(path, errno)};
+    if (!S_ISCHR(checked.st_mode) || !IsSerialDevice(SysRoot, checked.st_rdev))
+        return {InvalidHandle, NotASerialPort(path)};
+
     const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return {InvalidHandle, Reason(path, errno)};
+    struct stat opened {};
+    if (fstat(fd, &opened) != 0 || !S_ISCHR(opened.st_mode) || opened.st_rdev != checked.st_rdev) {
+        close(fd);
+        return {InvalidHandle, NotASerialPort(path)};
+    }
     if (const int error = ClaimExclusive(fd)) {
         close(fd);
         return {InvalidHandle, Reason(path, error)};
@@ -61,19 +89,21 @@ void TPosixServices::CloseDevice(THandle device)
     close(fd);
 }
 
-void TPosixServices::ChangeLine(THandle device, TLineChange change)
+TCallResult TPosixServices::ChangeLine(THandle device, TLineChange change)
 {
     const bool set = change == TLineChange::SetDtr || change == TLineChange::SetRts;
     const int line = change == TLineChange::SetDtr || change == TLineChange::ClrDtr ? TIOCM_DTR : TIOCM_RTS;
-    ioctl(static_cast<int>(device), set ? TIOCMBIS : TIOCMBIC, &line);
+    if (ioctl(static_cast<int>(device), set ? TIOCMBIS : TIOCMBIC, &line) != 0)
+        return Failure(errno);
+    return {};
 }
 
-std::uint32_t TPosixServices::ReadModemStatus(THandle device)
+TModemStatus TPosixServices::ReadModemStatus(THandle device)
 {
     int lines = 0;
     if (ioctl(static_cast<int>(device), TIOCMGET, &lines) != 0)
-        return 0;
-    return (lines & TIOCM_CTS) ? MsCtsOn : 0;
+        return {0, Failure(errno)};
+    return {(lines & TIOCM_CTS) ? MsCtsOn : 0, {}};
 }
 
 std::uint32_t TPosixServices::ReadTicks()

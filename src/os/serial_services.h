@@ -20,6 +20,20 @@ struct TDeviceOpen {
     std::string Failure;  // device path and the system's reason, when Handle is invalid
 };
 
+// What became of one call on an open device.
+struct TCallResult {
+    bool Failed = false;
+    // The device itself is gone (an adapter pulled out): no later call on
+    // this handle can work.
+    bool DeviceGone = false;
+    std::string Reason;  // the system's own words, when Failed
+};
+
+struct TModemStatus {
+    std::uint32_t Lines = 0;  // 0 (all lines off) when the query failed
+    TCallResult Call;
+};
+
 // Everything the sensor link needs from the operating system. Each line
 // operation of the link is exactly one call here, so a native implementation
 // makes exactly one system call per method.
@@ -27,12 +41,12 @@ class TSerialServices {
 public:
     virtual ~TSerialServices() = default;
 
-    // Opens the device for a port name for exclusive use, with no line settings.
+    // Opens the device for a port name for exclusive use, with no line
+    // settings. Only a serial device is opened.
     virtual TDeviceOpen OpenDevice(const std::string& portName) = 0;
     virtual void CloseDevice(THandle device) = 0;
-    virtual void ChangeLine(THandle device, TLineChange change) = 0;
-    // The modem status word; 0 (all lines off) when the query fails.
-    virtual std::uint32_t ReadModemStatus(THandle device) = 0;
+    virtual TCallResult ChangeLine(THandle device, TLineChange change) = 0;
+    virtual TModemStatus ReadModemStatus(THandle device) = 0;
     // A coarse millisecond tick counter, only ever compared for equality.
     virtual std::uint32_t ReadTicks() = 0;
 };

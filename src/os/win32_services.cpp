@@ -11,8 +11,8 @@ HANDLE AsHandle(THandle device)
     return reinterpret_cast<HANDLE>(device);
 }
 
-// "path: the system's message", in the ANSI code page like every text here.
-std::string Reason(const std::string& path, DWORD error)
+// The system's message, in the ANSI code page like every text here.
+std::string SystemMessage(DWORD error)
 {
     char* text = nullptr;
     const DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
@@ -22,7 +22,45 @@ std::string Reason(const std::string& path, DWORD error)
     LocalFree(text);
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
         message.pop_back();
-    return path + ": " + message;
+    return message;
+}
+
+std::string Reason(const std::string& path, DWORD error)
+{
+    return path + ": " + SystemMessage(error);
+}
+
+// Errors that the serial drivers give once the device has been removed: a
+// USB adapter pulled out makes usbser and the vendor drivers fail every
+// request with one of these, depending on the driver.
+bool DeviceGone(DWORD error)
+{
+    switch (error) {
+    case ERROR_BAD_COMMAND:           // 22: most USB-serial drivers
+    case ERROR_GEN_FAILURE:           // 31
+    case ERROR_ACCESS_DENIED:         // 5: the handle's device object was torn down
+    case ERROR_OPERATION_ABORTED:     // 995
+    case ERROR_DEVICE_NOT_CONNECTED:  // 1167
+    case ERROR_DEVICE_REMOVED:        // 1617
+    case ERROR_NO_SUCH_DEVICE:        // 433
+    case ERROR_DEV_NOT_EXIST:         // 55
+        return true;
+    default:
+        return false;
+    }
+}
+
+TCallResult Failure(DWORD error)
+{
+    return {true, DeviceGone(error), SystemMessage(error)};
+}
+
+// A communications device answers GetCommProperties; a file, a pipe or
+// another kind of device does not.
+bool IsCommDevice(HANDLE device)
+{
+    COMMPROP properties{};
+    return GetFileType(device) == FILE_TYPE_CHAR && GetCommProperties(device, &properties);
 }
 
 }  // namespace
@@ -35,6 +73,10 @@ TDeviceOpen TWin32Services::OpenDevice(const std::string& portName)
                                       FILE_FLAG_OVERLAPPED | FILE_ATTRIBUTE_NORMAL, nullptr);
     if (device == INVALID_HANDLE_VALUE)
         return {InvalidHandle, Reason(path, GetLastError())};
+    if (!IsCommDevice(device)) {
+        CloseHandle(device);
+        return {InvalidHandle, path + ": シリアルポートではありません"};
+    }
     return {reinterpret_cast<THandle>(device), {}};
 }
 
@@ -43,7 +85,7 @@ void TWin32Services::CloseDevice(THandle device)
     CloseHandle(AsHandle(device));
 }
 
-void TWin32Services::ChangeLine(THandle device, TLineChange change)
+TCallResult TWin32Services::ChangeLine(THandle device, TLineChange change)
 {
     DWORD function = 0;
     switch (change) {
@@ -52,14 +94,17 @@ void TWin32Services::ChangeLine(THandle device, TLineChange change)
     case TLineChange::SetRts: function = SETRTS; break;
     case TLineChange::ClrRts: function = CLRRTS; break;
     }
-    EscapeCommFunction(AsHandle(device), function);
+    if (!EscapeCommFunction(AsHandle(device), function))
+        return Failure(GetLastError());
+    return {};
 }
 
-std::uint32_t TWin32Services::ReadModemStatus(THandle device)
+TModemStatus TWin32Services::ReadModemStatus(THandle device)
 {
     DWORD status = 0;  // stays 0 (all lines off) when the query fails
-    GetCommModemStatus(AsHandle(device), &status);
-    return (status & MS_CTS_ON) ? MsCtsOn : 0;
+    if (!GetCommModemStatus(AsHandle(device), &status))
+        return {0, Failure(GetLastError())};
+    return {(status & MS_CTS_ON) ? MsCtsOn : 0u, {}};
 }
 
 std::uint32_t TWin32Services::ReadTicks()

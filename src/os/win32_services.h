@@ -7,7 +7,7 @@ class TWin32Services final : public TSerialServices {
 public:
     TDeviceOpen OpenDevice(const std::string& portName) override;
     void CloseDevice(THandle device) override;
-    void ChangeLine(THandle device, TLineChange change) override;
-    std::uint32_t ReadModemStatus(THandle device) override;
+    TCallResult ChangeLine(THandle device, TLineChange change) override;
+    TModemStatus ReadModemStatus(THandle device) override;
     std::uint32_t ReadTicks() override;
 };

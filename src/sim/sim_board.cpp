@@ -1,9 +1,20 @@
 #include "sim_board.h"
 
+#include <utility>
+
 TSimBoard::TSimBoard(std::function<std::uint32_t()> tickCounter) : Ticks(std::move(tickCounter)) {}
+
+namespace {
+
+// How Linux answers on a USB-serial device whose adapter was pulled out.
+const char* const RemovedDevice = "Input/output error";
+
+}  // namespace
 
 TDeviceOpen TSimBoard::OpenDevice(const std::string& portName)
 {
+    if (!Present)
+        return {InvalidHandle, portName + ": No such file or directory"};
     if (!OpenFailure.empty())
         return {InvalidHandle, portName + ": " + OpenFailure};
     if (Open)
@@ -26,10 +37,13 @@ void TSimBoard::CloseDevice(THandle device)
     Open = false;
 }
 
-void TSimBoard::ChangeLine(THandle device, TLineChange change)
+TCallResult TSimBoard::ChangeLine(THandle device, TLineChange change)
 {
     if (device != BoardHandle || !Open)
-        return;
+        return {true, false, "Bad file descriptor"};
+    TCallResult call = NextCall();
+    if (call.Failed)
+        return call;
     const bool dtr = change == TLineChange::SetDtr || change == TLineChange::ClrDtr;
     const bool asserted = change == TLineChange::SetDtr || change == TLineChange::SetRts;
     if (dtr)
@@ -37,21 +51,59 @@ void TSimBoard::ChangeLine(THandle device, TLineChange change)
     else
         SetLines(Dtr, asserted);
     Note(dtr ? TEvent::Scl : TEvent::Sda, !asserted);  // the interface inverts
+    return call;
 }
 
-std::uint32_t TSimBoard::ReadModemStatus(THandle device)
+TModemStatus TSimBoard::ReadModemStatus(THandle device)
 {
     if (device != BoardHandle || !Open)
-        return 0;
+        return {0, {true, false, "Bad file descriptor"}};
+    TCallResult call = NextCall();
+    if (call.Failed)
+        return {0, std::move(call)};
     const bool sda = BusSda();
     Note(TEvent::Sample, sda);
-    return sda ? 0 : MsCtsOn;
+    return {sda ? 0 : MsCtsOn, {}};
 }
 
 std::uint32_t TSimBoard::ReadTicks()
 {
     Note(TEvent::Tick, true);
     return Ticks();
+}
+
+void TSimBoard::UnplugAfter(std::size_t callsFromNow)
+{
+    Unplugging = true;
+    UnplugCall = CallsMade + callsFromNow;
+    if (callsFromNow == 0)
+        Present = false;
+}
+
+void TSimBoard::PlugIn()
+{
+    if (!Present)
+        Chip.PowerCycle();
+    Present = true;
+    Unplugging = false;
+}
+
+void TSimBoard::FailLineCall(std::size_t callsFromNow, std::string reason)
+{
+    FailingCall = CallsMade + callsFromNow;
+    FailingReason = std::move(reason);
+}
+
+TCallResult TSimBoard::NextCall()
+{
+    const std::size_t call = CallsMade++;
+    if (Unplugging && call >= UnplugCall)
+        Present = false;
+    if (!Present)
+        return {true, true, RemovedDevice};
+    if (!FailingReason.empty() && call == FailingCall)
+        return {true, false, std::exchange(FailingReason, {})};
+    return {};
 }
 
 void TSimBoard::SetRecording(bool on)

@@ -25,14 +25,24 @@ public:
 
     TDeviceOpen OpenDevice(const std::string& portName) override;
     void CloseDevice(THandle device) override;
-    void ChangeLine(THandle device, TLineChange change) override;
-    std::uint32_t ReadModemStatus(THandle device) override;
+    TCallResult ChangeLine(THandle device, TLineChange change) override;
+    TModemStatus ReadModemStatus(THandle device) override;
     std::uint32_t ReadTicks() override;
 
     // Board set-up.
     void SetFault(TFault fault) { Fault = fault; }
     // When not empty, every open fails with this reason.
     void SetOpenFailure(std::string reason) { OpenFailure = std::move(reason); }
+    // The adapter pulled out: every call on the open handle fails as a
+    // removed device's does, and opens fail until it is plugged in again,
+    // when the converter powers up with its defaults.
+    void Unplug() { UnplugAfter(0); }
+    // The same, once `callsFromNow` more line calls have been made.
+    void UnplugAfter(std::size_t callsFromNow);
+    void PlugIn();
+    // The line call `callsFromNow` calls ahead (0: the next one) fails with
+    // `reason` and has no effect; the port otherwise goes on working.
+    void FailLineCall(std::size_t callsFromNow, std::string reason);
     TMcp342xModel& Converter() { return Chip; }
 
     // Recording (off by default, so a long demo run keeps no history).
@@ -46,6 +56,8 @@ public:
 private:
     static constexpr THandle BoardHandle = 3;
 
+    // The fault for this line call, if one is due; counts the call.
+    TCallResult NextCall();
     void SetLines(bool dtr, bool rts);
     bool OthersSda() const;  // SDA as the master and the faults leave it
     bool BusSda() const;
@@ -55,6 +67,12 @@ private:
     TMcp342xModel Chip;
     TFault Fault = TFault::None;
     std::string OpenFailure;
+    bool Present = true;
+    bool Unplugging = false;
+    std::size_t UnplugCall = 0;
+    std::size_t CallsMade = 0;
+    std::size_t FailingCall = 0;
+    std::string FailingReason;  // empty: no call is set to fail
     bool Open = false;
     bool Dtr = false;
     bool Rts = false;

@@ -163,29 +163,51 @@ void TForm1::SetColumn(int column)
 void TForm1::StartBtnClick()
 {
     if (Link.InitSensor(cbPort->currentText().toLocal8Bit().toStdString())) {
-        StartBtn->setEnabled(false);
+        // Focus moves before the button it sits on is disabled, so it never
+        // falls into the port box.
         StopBtn->setEnabled(true);
+        StopBtn->setFocus();
+        StartBtn->setEnabled(false);
         Timer1->SetEnabled(true);
         return;
     }
-    Dialogs.ShowMessage(QStringLiteral("初期化に失敗しました\n") + QString::fromLocal8Bit(Link.FailReason()));
+    // The port is released before the box, which may stay up for a long time.
     Link.ClosePort();
+    Dialogs.ShowMessage(QStringLiteral("初期化に失敗しました\n") + QString::fromLocal8Bit(Link.FailReason()));
+    StartBtn->setFocus();
 }
 
 void TForm1::Timer1Timer()
 {
     std::int16_t sample = 0;
-    if (Link.ReadSensor(sample))
+    switch (Link.ReadSensor(sample)) {
+    case TReading::Sample:
         ShowTemp(RawToTemp(sample));
-    else
+        return;
+    case TReading::PortLost:
         ShowNoReading();
+        EndRun();
+        Dialogs.ShowMessage(QStringLiteral("接続が切れました\n") + QString::fromLocal8Bit(Link.FailReason()));
+        return;
+    case TReading::NoAnswer:
+    case TReading::SettingsLost:
+    case TReading::LineFailed:
+        ShowNoReading();
+        return;
+    }
 }
 
 void TForm1::StopBtnClick()
 {
+    EndRun();
+}
+
+void TForm1::EndRun()
+{
     Timer1->SetEnabled(false);
-    StopBtn->setEnabled(false);
     StartBtn->setEnabled(true);
+    StartBtn->setFocus();
+    StopBtn->setEnabled(false);
     Link.ClosePort();
 }
 

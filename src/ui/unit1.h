@@ -53,6 +53,8 @@ protected:
 private:
     void CreateControls();
     void SetColumn(int column);
+    // Back to idle: timer off, buttons back, port closed, focus on Start.
+    void EndRun();
     // Runs an event handler; an error that leaves it goes to the error box.
     void Dispatch(void (TForm1::*handler)());
 

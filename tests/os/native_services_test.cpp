@@ -1,5 +1,7 @@
 // The Linux serial services, exercised on pseudo-terminals made here (never
 // on the machine's own serial ports).
+#include "fake_sysfs.h"
+#include "os/posix_serial_device.h"
 #include "os/posix_services.h"
 
 #include <gtest/gtest.h>
@@ -7,8 +9,10 @@
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,10 +32,13 @@ public:
             Path = name;
         }
     }
-    ~TPty()
+    ~TPty() { CloseMaster(); }
+    // Hangs up the slave side, as a USB adapter pulled out does.
+    void CloseMaster()
     {
         if (Master >= 0)
             close(Master);
+        Master = -1;
     }
     TPty(const TPty&) = delete;
     TPty& operator=(const TPty&) = delete;
@@ -140,16 +147,134 @@ TEST_F(NativeServices, PermissionDeniedSaysWhyAndWhatHelps)
     }));
 }
 
-TEST_F(NativeServices, ModemStatusOfADeviceWithoutModemLinesIsAllOff)
+TEST_F(NativeServices, LineCallsOnADeviceWithoutModemLinesFailButTheDeviceIsThere)
 {
-    // A pseudo-terminal has no modem lines: the query fails, and the status
-    // reads as all lines off (the bus then reads high).
+    // A pseudo-terminal has no modem lines: the calls fail, the status reads
+    // as all lines off (the bus then reads high), and the device is not gone.
     const TDeviceOpen device = Os.OpenDevice(Pty.Path);
     ASSERT_NE(device.Handle, InvalidHandle) << device.Failure;
-    Os.ChangeLine(device.Handle, TLineChange::SetDtr);
-    EXPECT_EQ(Os.ReadModemStatus(device.Handle), 0u);
+    const TCallResult change = Os.ChangeLine(device.Handle, TLineChange::SetDtr);
+    EXPECT_TRUE(change.Failed);
+    EXPECT_FALSE(change.DeviceGone);
+    EXPECT_EQ(change.Reason, "Inappropriate ioctl for device");
+    const TModemStatus status = Os.ReadModemStatus(device.Handle);
+    EXPECT_EQ(status.Lines, 0u);
+    EXPECT_TRUE(status.Call.Failed);
+    EXPECT_FALSE(status.Call.DeviceGone);
     Os.CloseDevice(device.Handle);
-    EXPECT_EQ(Os.ReadModemStatus(InvalidHandle), 0u);
+
+    const TModemStatus closed = Os.ReadModemStatus(InvalidHandle);
+    EXPECT_EQ(closed.Lines, 0u);
+    EXPECT_TRUE(closed.Call.Failed);
+    EXPECT_FALSE(closed.Call.DeviceGone);
+}
+
+// A tty whose hardware went away is hung up by the kernel, and every call on
+// it fails with EIO from then on: that is a device gone, not a glitch.
+TEST_F(NativeServices, LineCallsOnAHungUpDeviceSayTheDeviceIsGone)
+{
+    const TDeviceOpen device = Os.OpenDevice(Pty.Path);
+    ASSERT_NE(device.Handle, InvalidHandle) << device.Failure;
+    Pty.CloseMaster();
+    const TCallResult change = Os.ChangeLine(device.Handle, TLineChange::ClrRts);
+    EXPECT_TRUE(change.Failed);
+    EXPECT_TRUE(change.DeviceGone);
+    EXPECT_EQ(change.Reason, "Input/output error");
+    const TModemStatus status = Os.ReadModemStatus(device.Handle);
+    EXPECT_EQ(status.Lines, 0u);
+    EXPECT_TRUE(status.Call.DeviceGone);
+    Os.CloseDevice(device.Handle);
+}
+
+// Watches a path for opens, to show that nothing opened it.
+class TOpenWatch {
+public:
+    explicit TOpenWatch(const std::string& path)
+        : Fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)), Watch(inotify_add_watch(Fd, path.c_str(), IN_OPEN))
+    {
+    }
+    ~TOpenWatch() { close(Fd); }
+    TOpenWatch(const TOpenWatch&) = delete;
+    TOpenWatch& operator=(const TOpenWatch&) = delete;
+
+    bool Watching() const { return Fd >= 0 && Watch >= 0; }
+    bool Opened() const
+    {
+        alignas(inotify_event) char events[4096];
+        return read(Fd, events, sizeof events) > 0;
+    }
+
+private:
+    int Fd;
+    int Watch;
+};
+
+// Anything but a serial device is refused before it is opened: opening a
+// watchdog arms it, and opening a terminal for exclusive use takes it over.
+TEST_F(NativeServices, RefusesWhatIsNotASerialPortWithoutOpeningIt)
+{
+    char folder[] = "/tmp/thermometer-test-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string file = std::string(folder) + "/passwd";
+    TFakeSysfs::Write(file, "root:x:0:0");
+    const std::string escape = "../.." + file;  // "/dev/" + this leaves /dev
+
+    const struct {
+        std::string Name;
+        std::string WatchedPath;
+    } cases[] = {
+        {file, file},                   // a regular file
+        {escape, file},                 // a name that climbs out of /dev
+        {"null", "/dev/null"},          // a character device of another kind
+        {"tty", "/dev/tty"},            // a terminal with no hardware behind it
+        {std::string(folder), folder},  // a folder
+    };
+    for (const auto& c : cases) {
+        TOpenWatch watch(c.WatchedPath);
+        ASSERT_TRUE(watch.Watching()) << c.WatchedPath;
+        const TDeviceOpen refused = Os.OpenDevice(c.Name);
+        EXPECT_EQ(refused.Handle, InvalidHandle) << c.Name;
+        EXPECT_NE(refused.Failure.find(": シリアルポートではありません"), std::string::npos) << refused.Failure;
+        EXPECT_FALSE(watch.Opened()) << c.Name << " was opened";
+    }
+    {
+        // The watch itself sees an open.
+        TOpenWatch watch(file);
+        close(open(file.c_str(), O_RDONLY | O_CLOEXEC));
+        EXPECT_TRUE(watch.Opened());
+    }
+    std::filesystem::remove_all(folder);
+}
+
+TEST(SerialDevice, TellsSerialPortsFromOtherDevicesBySysfs)
+{
+    TFakeSysfs sys;
+    sys.AddDevice("tty", "ttyUSB0", 188, 0, "pci0000:00/0000:00:14.0/usb1/1-2/1-2:1.0/ttyUSB0");
+    sys.AddDevice("tty", "ttyS0", 4, 64, "pnp0/00:04");
+    sys.AddDevice("tty", "ttyS5", 4, 69, "platform/serial8250");
+    sys.AddDevice("tty", "tty1", 4, 1, "");
+    sys.AddDevice("tty", "console", 5, 1, "");
+    sys.AddDevice("misc", "watchdog", 10, 130, "platform/iTCO_wdt");
+    sys.AddDevice("mem", "null", 1, 3, "");
+
+    const struct {
+        unsigned Major, Minor;
+        bool Serial;
+    } cases[] = {
+        {188, 0, true},   // a USB adapter
+        {4, 64, true},    // a standard port on the mainboard
+        {4, 69, true},    // a standard port the kernel made up: open, it just fails
+        {4, 1, false},    // a virtual console
+        {5, 1, false},    // the console
+        {10, 130, false}, // a watchdog: hardware, but not a tty
+        {1, 3, false},    // /dev/null
+        {166, 0, false},  // a device sysfs does not know
+        {136, 4, true},   // a pseudo-terminal's slave side
+        {143, 9, true},
+        {128, 0, false},  // the pseudo-terminal master side
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(IsSerialDevice(sys.Root(), makedev(c.Major, c.Minor)), c.Serial) << c.Major << ":" << c.Minor;
 }
 
 }  // namespace

@@ -17,10 +17,39 @@ TEST(Win32Services, MissingPortSaysWhichAndWhy)
     EXPECT_GT(missing.Failure.size(), std::string("\\\\.\\COM199: ").size());
 }
 
-TEST(Win32Services, FailedModemStatusQueryReadsAllLinesOff)
+TEST(Win32Services, FailedLineCallsSayWhyAndReadAllLinesOff)
 {
     TWin32Services os;
-    EXPECT_EQ(os.ReadModemStatus(reinterpret_cast<THandle>(INVALID_HANDLE_VALUE)), 0u);
+    const THandle invalid = reinterpret_cast<THandle>(INVALID_HANDLE_VALUE);
+    const TModemStatus status = os.ReadModemStatus(invalid);
+    EXPECT_EQ(status.Lines, 0u);
+    EXPECT_TRUE(status.Call.Failed);
+    EXPECT_FALSE(status.Call.DeviceGone) << "a bad handle is not a removed device";
+    EXPECT_FALSE(status.Call.Reason.empty());
+    const TCallResult change = os.ChangeLine(invalid, TLineChange::SetDtr);
+    EXPECT_TRUE(change.Failed);
+    EXPECT_FALSE(change.DeviceGone);
+}
+
+// A file or another kind of device opens with CreateFileA, but is not a
+// communications device: it is closed again at once and refused.
+TEST(Win32Services, RefusesWhatIsNotASerialPort)
+{
+    char folder[MAX_PATH] = {};
+    ASSERT_NE(GetTempPathA(MAX_PATH, folder), 0u);
+    const std::string file = std::string(folder) + "thermometer-test.txt";
+    const HANDLE created = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(created, INVALID_HANDLE_VALUE);
+    CloseHandle(created);
+
+    TWin32Services os;
+    for (const std::string& name : {std::string("\\?\") + file, std::string("NUL")}) {
+        const TDeviceOpen refused = os.OpenDevice(name);
+        EXPECT_EQ(refused.Handle, InvalidHandle) << name;
+        EXPECT_NE(refused.Failure.find(": シリアルポートではありません"), std::string::npos) << refused.Failure;
+    }
+    // Closed again: the file can be deleted, which an open handle with share mode 0 forbids.
+    EXPECT_TRUE(DeleteFileA(file.c_str()));
 }
 
 TEST(Win32Services, TickCounterMoves)

@@ -66,7 +66,7 @@ TEST_F(SensorTransactions, ReadingIsD1AndThreeBytesIn149UnitsAnd128Calls)
     Board.Converter().ClearLog();
 
     std::int16_t sample = 0;
-    ASSERT_TRUE(Link.ReadSensor(sample));
+    ASSERT_EQ(Link.ReadSensor(sample), TReading::Sample);
     EXPECT_EQ(sample, 8000);
     EXPECT_EQ(RawToTemp(sample), 2500);
     const TTraceCounts counts = Count(Fixture.TakeTrace());
@@ -89,7 +89,7 @@ TEST_F(SensorTransactions, HighByteFirstMakesASignedSample)
         SetSample(c.Sample);
         Board.Converter().ClearLog();
         std::int16_t sample = 12345;
-        ASSERT_TRUE(Link.ReadSensor(sample));
+        ASSERT_EQ(Link.ReadSensor(sample), TReading::Sample);
         EXPECT_EQ(sample, c.Sample);
         ASSERT_EQ(Bus().size(), 1u);
         ASSERT_EQ(Bus()[0].size(), 4u);
@@ -105,7 +105,7 @@ TEST_F(SensorTransactions, ReadyBitDoesNotMatter)
     SetSample(-200);
     Board.Converter().SetFresh(false);
     std::int16_t sample = 0;
-    ASSERT_TRUE(Link.ReadSensor(sample));
+    ASSERT_EQ(Link.ReadSensor(sample), TReading::Sample);
     EXPECT_EQ(sample, -200);
     EXPECT_EQ(RawToTemp(sample), -62);
     Link.ClosePort();
@@ -136,7 +136,7 @@ TEST_F(SensorTransactions, NoConverterMeansNoStartAndNoSample)
     EXPECT_EQ(init.WaitUnits, 77);
 
     std::int16_t sample = 4321;
-    EXPECT_FALSE(Link.ReadSensor(sample));
+    EXPECT_EQ(Link.ReadSensor(sample), TReading::NoAnswer);
     EXPECT_EQ(sample, 4321);
     const TTraceCounts read = Count(Fixture.TakeTrace());
     EXPECT_EQ(read.WaitUnits, 149);
@@ -144,25 +144,108 @@ TEST_F(SensorTransactions, NoConverterMeansNoStartAndNoSample)
     Link.ClosePort();
 }
 
-TEST_F(SensorTransactions, StuckDataLineOrLostSettingsGiveNoSample)
+TEST_F(SensorTransactions, StuckDataLineGivesNoSample)
 {
     ASSERT_TRUE(Link.InitSensor("COM1"));
     SetSample(8000);
-    std::int16_t sample = 0;
-
     Board.SetFault(TSimBoard::TFault::SdaStuckLow);
-    EXPECT_FALSE(Link.ReadSensor(sample));
-
-    Board.SetFault(TSimBoard::TFault::None);
-    Board.Converter().PowerCycle();  // back to 12 bits at gain 1
-    EXPECT_FALSE(Link.ReadSensor(sample));
+    std::int16_t sample = 0;
+    EXPECT_EQ(Link.ReadSensor(sample), TReading::SettingsLost);
     EXPECT_EQ(sample, 0);
     Link.ClosePort();
+}
 
-    // The next start configures it again.
+// A converter that lost power answers with its defaults; the settings are
+// written again at once on the open port, so the next reading is right.
+TEST_F(SensorTransactions, LostSettingsAreWrittenAgainRightAfterTheReading)
+{
     ASSERT_TRUE(Link.InitSensor("COM1"));
-    EXPECT_TRUE(Link.ReadSensor(sample));
+    SetSample(8000);
+    Board.Converter().PowerCycle();  // back to 12 bits at gain 1
+    Board.Converter().ClearLog();
+    Fixture.TakeTrace();
+
+    std::int16_t sample = 0;
+    EXPECT_EQ(Link.ReadSensor(sample), TReading::SettingsLost);
+    EXPECT_EQ(sample, 0);
+    const TTraceCounts counts = Count(Fixture.TakeTrace());
+    EXPECT_EQ(counts.WaitUnits, 149 + 77) << "the reading, then exactly one configuration";
+    EXPECT_EQ(counts.Changes + counts.Samples, 128 + 68);
+    ASSERT_EQ(Bus().size(), 2u);
+    EXPECT_EQ(Bus()[0][3].Value, 0x10) << "the default settings' echo";
+    EXPECT_EQ(Bus()[1], (TBusTransaction{{0xD0, true, true}, {0x99, true, true}}));
+    EXPECT_TRUE(Board.OpenedPorts().empty()) << "no new open";
+
+    EXPECT_EQ(Link.ReadSensor(sample), TReading::Sample);
     EXPECT_EQ(sample, 8000);
+    Link.ClosePort();
+}
+
+// The sample 8000 (0x1F40) read with call 40 failed: that call is the sample
+// of bit 6 of the high byte (start 4 calls, address 30, two to release the
+// line, then three per bit), which a failed query reads as 1, giving 0x5F40,
+// 76.20 degrees. No failed call may pass for a reading, wherever it falls.
+TEST_F(SensorTransactions, AFailedLineCallAnywhereInAReadingIsNoReading)
+{
+    ASSERT_TRUE(Link.InitSensor("COM1"));
+    SetSample(8000);
+    for (const std::size_t call : {0u, 3u, 20u, 33u, 40u, 41u, 80u, 127u}) {
+        Board.FailLineCall(call, "Protocol error");
+        std::int16_t sample = 1234;
+        EXPECT_EQ(Link.ReadSensor(sample), TReading::LineFailed) << "call " << call;
+        EXPECT_EQ(sample, 1234) << "call " << call;
+        EXPECT_EQ(Link.LineFault().Reason, "Protocol error");
+        EXPECT_FALSE(Link.LineFault().DeviceGone);
+        EXPECT_EQ(Link.FailReason(), "COM1: Protocol error");
+
+        // The port works on: the next reading is good.
+        ASSERT_EQ(Link.ReadSensor(sample), TReading::Sample) << "after call " << call;
+        EXPECT_EQ(sample, 8000);
+    }
+    Link.ClosePort();
+}
+
+TEST_F(SensorTransactions, AFailedLineCallDuringConfigurationIsAFailedStart)
+{
+    for (const std::size_t call : {0u, 34u, 67u}) {
+        Board.FailLineCall(call, "Protocol error");
+        EXPECT_FALSE(Link.InitSensor("ttyUSB0")) << "call " << call;
+        EXPECT_EQ(Link.FailReason(), "ttyUSB0: Protocol error");
+        Link.ClosePort();
+    }
+    EXPECT_TRUE(Link.InitSensor("ttyUSB0"));
+    Link.ClosePort();
+}
+
+TEST_F(SensorTransactions, ARemovedDeviceIsALostPort)
+{
+    ASSERT_TRUE(Link.InitSensor("ttyUSB0"));
+    Board.Unplug();
+    std::int16_t sample = 1234;
+    EXPECT_EQ(Link.ReadSensor(sample), TReading::PortLost);
+    EXPECT_EQ(sample, 1234);
+    EXPECT_TRUE(Link.LineFault().DeviceGone);
+    EXPECT_EQ(Link.FailReason(), "ttyUSB0: Input/output error");
+    Link.ClosePort();
+
+    EXPECT_FALSE(Link.InitSensor("ttyUSB0")) << "not there until plugged in";
+    Board.PlugIn();
+    ASSERT_TRUE(Link.InitSensor("ttyUSB0"));
+    EXPECT_EQ(Link.ReadSensor(sample), TReading::Sample);
+    EXPECT_EQ(sample, 0);
+    Link.ClosePort();
+}
+
+// The reading found the settings lost, and the port went away before they
+// could be written again.
+TEST_F(SensorTransactions, ADeviceRemovedWhileTheSettingsAreWrittenAgainIsALostPort)
+{
+    ASSERT_TRUE(Link.InitSensor("COM1"));
+    Board.Converter().PowerCycle();
+    Board.UnplugAfter(128 + 10);
+    std::int16_t sample = 0;
+    EXPECT_EQ(Link.ReadSensor(sample), TReading::PortLost);
+    EXPECT_EQ(Link.FailReason(), "COM1: Input/output error");
     Link.ClosePort();
 }
 

@@ -7,22 +7,30 @@
 
 #include <QString>
 
+#include <functional>
+
 #include <vector>
 
 // Answers the modal boxes at once and remembers what they said.
 class TDialogLog final : public TDialogs {
 public:
-    void ShowMessage(const QString& text) override { Messages.push_back(text); }
+    void ShowMessage(const QString& text) override
+    {
+        Messages.push_back(text);
+        if (WhileShown)
+            WhileShown();
+    }
     void ShowException(const QString& message) override { Errors.push_back(message); }
 
     std::vector<QString> Messages;
     std::vector<QString> Errors;
+    std::function<void()> WhileShown;  // runs while a message box would be up
 };
 
 // The real window on the simulated board, calibrated by a scripted tick
 // counter to one read per wait unit.
 struct TFormFixture {
-    TFormFixture() : Ticks({{0, 2}, {1, 2}, {2, 1}}), Board(std::ref(Ticks)), Form(Board, Dialogs)
+    TFormFixture() : Ticks(TScriptedTicks::Calibrating(1)), Board(std::ref(Ticks)), Form(Board, Dialogs)
     {
         Board.SetRecording(true);
         Board.Converter().SetSampleSource([this] { return Sample; });

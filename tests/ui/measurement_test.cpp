@@ -1,6 +1,7 @@
 #include "form_fixture.h"
 #include "os/posix_services.h"
 
+#include <QApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -87,14 +88,98 @@ TEST_F(Measurement, EmptyPortNameShowsTheErrorBoxAndChangesNothing)
     EXPECT_TRUE(Board.Events().empty()) << "no line was touched";
 }
 
-TEST_F(Measurement, ConverterThatDoesNotAnswerAtStartClosesThePort)
+TEST_F(Measurement, ConverterThatDoesNotAnswerAtStartClosesThePortBeforeTheBox)
 {
     Board.SetFault(TSimBoard::TFault::NoConverter);
+    bool openDuringBox = true;
+    Fixture.Dialogs.WhileShown = [&] { openDuringBox = Board.PortOpen(); };
     QTest::mouseClick(Form.StartBtn, Qt::LeftButton);
     ASSERT_EQ(Fixture.Dialogs.Messages.size(), 1u);
     EXPECT_TRUE(Fixture.Dialogs.Messages[0].startsWith("初期化に失敗しました\nCOM1: "));
+    EXPECT_FALSE(openDuringBox) << "the box must not hold the port";
     EXPECT_TRUE(Fixture.Idle());
     EXPECT_EQ(Board.CloseCalls(), 1);
+}
+
+TEST_F(Measurement, ALineCallThatFailsDuringConfigurationIsAFailedStartWithTheSystemsReason)
+{
+    Board.FailLineCall(30, "Protocol error");
+    QTest::mouseClick(Form.StartBtn, Qt::LeftButton);
+    ASSERT_EQ(Fixture.Dialogs.Messages.size(), 1u);
+    EXPECT_EQ(Fixture.Dialogs.Messages[0], "初期化に失敗しました\nCOM1: Protocol error");
+    EXPECT_TRUE(Fixture.Idle());
+}
+
+// Call 40 of a reading is the sample of bit 6 of the high byte: failed, it
+// read 1 and turned 25.00 into 76.20 degrees, shown as a good reading.
+TEST_F(Measurement, AReadingWithAFailedLineCallIsNoReadingAndTheRunGoesOn)
+{
+    QTest::mouseClick(Form.StartBtn, Qt::LeftButton);
+    ASSERT_TRUE(Fixture.Measuring());
+    Fixture.Sample = 8000;
+    Board.FailLineCall(40, "Protocol error");
+    Form.Timer1Timer();
+    EXPECT_EQ(Form.TempPnl->text(), "--.--℃");
+    EXPECT_EQ(Form.TempShape->height(), 0);
+    EXPECT_TRUE(Fixture.Measuring());
+    EXPECT_TRUE(Fixture.Dialogs.Messages.empty());
+
+    Form.Timer1Timer();
+    EXPECT_EQ(Form.TempPnl->text(), "25.00℃");
+    Form.close();
+}
+
+TEST_F(Measurement, AConverterThatLostItsSettingsIsSetUpAgainAndTheNextTickReadsRight)
+{
+    QTest::mouseClick(Form.StartBtn, Qt::LeftButton);
+    Fixture.Sample = 3200;
+    Form.Timer1Timer();
+    EXPECT_EQ(Form.TempPnl->text(), "10.00℃");
+
+    Board.Converter().PowerCycle();
+    Form.Timer1Timer();
+    EXPECT_EQ(Form.TempPnl->text(), "--.--℃");
+    EXPECT_EQ(ConfigurationsWritten(), 2u);
+    Form.Timer1Timer();
+    EXPECT_EQ(Form.TempPnl->text(), "10.00℃");
+    EXPECT_EQ(Board.OpenedPorts(), std::vector<std::string>{"COM1"}) << "on the open port";
+    EXPECT_TRUE(Fixture.Measuring());
+    EXPECT_TRUE(Fixture.Dialogs.Messages.empty());
+    Form.close();
+}
+
+TEST_F(Measurement, APortThatIsLostStopsTheRunAndSaysSo)
+{
+    Form.show();
+    QApplication::setActiveWindow(&Form);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
+    QTest::mouseClick(Form.StartBtn, Qt::LeftButton);
+    Form.Timer1Timer();
+    ASSERT_TRUE(Fixture.Measuring());
+
+    bool openDuringBox = true;
+    Fixture.Dialogs.WhileShown = [&] { openDuringBox = Board.PortOpen(); };
+    Board.Unplug();
+    Form.Timer1Timer();
+    ASSERT_EQ(Fixture.Dialogs.Messages.size(), 1u);
+    EXPECT_EQ(Fixture.Dialogs.Messages[0], "接続が切れました\nCOM1: Input/output error");
+    EXPECT_FALSE(openDuringBox);
+    EXPECT_TRUE(Fixture.Idle());
+    EXPECT_EQ(Board.CloseCalls(), 1);
+    EXPECT_EQ(Form.TempPnl->text(), "--.--℃");
+    EXPECT_EQ(QApplication::focusWidget(), Form.StartBtn);
+
+    // Start fails while the adapter is out and works once it is back.
+    QTest::mouseClick(Form.StartBtn, Qt::LeftButton);
+    ASSERT_EQ(Fixture.Dialogs.Messages.size(), 2u);
+    EXPECT_TRUE(Fixture.Idle());
+    Board.PlugIn();
+    QTest::mouseClick(Form.StartBtn, Qt::LeftButton);
+    EXPECT_TRUE(Fixture.Measuring());
+    Fixture.Sample = -200;
+    Form.Timer1Timer();
+    EXPECT_EQ(Form.TempPnl->text(), "-0.62℃");
+    Form.close();
 }
 
 TEST_F(Measurement, ConverterLostDuringARunShowsNoReadingAndTheRunGoesOn)
