@@ -9,14 +9,14 @@
 
 #include <exception>
 
-int RunApplication(int& argc, char** argv, TSerialServices& services)
+int RunApplication(int& argc, char** argv, TSerialServices& services, TPortBox::TPortLister listPorts)
 {
     QApplication application(argc, argv);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/thermometer.xpm")));
     DesignFonts::Register();
     TQtDialogs dialogs;
     try {
-        TForm1 form(services, dialogs);
+        TForm1 form(services, dialogs, std::move(listPorts));
         Form1 = &form;
         form.show();
         QApplication::exec();

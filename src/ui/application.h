@@ -1,8 +1,11 @@
 #pragma once
 
+#include "port_box.h"
+
 class TSerialServices;
 
 // Starts the window framework, creates the thermometer window on the given
-// serial services and runs until the window is closed. Errors that escape are
-// shown in the error box; the result is 0 on every path.
-int RunApplication(int& argc, char** argv, TSerialServices& services);
+// serial services, with the port list from `listPorts`, and runs until the
+// window is closed. Errors that escape are shown in the error box; the result
+// is 0 on every path.
+int RunApplication(int& argc, char** argv, TSerialServices& services, TPortBox::TPortLister listPorts);

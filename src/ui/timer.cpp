@@ -4,7 +4,8 @@
 
 TTimer::TTimer(QObject* owner) : QObject(owner)
 {
-    Timer.setTimerType(Qt::CoarseTimer);
+    // A coarse timer drifts by up to 5 % of its interval; readings come on the second.
+    Timer.setTimerType(Qt::PreciseTimer);
     connect(&Timer, &QTimer::timeout, this, [this] {
         if (OnTimer)
             OnTimer();

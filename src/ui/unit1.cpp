@@ -5,7 +5,6 @@
 #include "sensor/raw_to_temp.h"
 
 #include <QCloseEvent>
-#include <QCompleter>
 
 #include <exception>
 
@@ -35,13 +34,14 @@ TShape* MakeShape(QWidget* owner, QRect geometry, TShape::TKind kind)
 
 }  // namespace
 
-TForm1::TForm1(TSerialServices& services, TDialogs& dialogs, QWidget* owner)
+TForm1::TForm1(TSerialServices& services, TDialogs& dialogs, TPortBox::TPortLister listPorts, QWidget* owner)
     : QWidget(owner, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       Link(services),
       Dialogs(dialogs)
 {
     CreateControls();
+    cbPort->ListPortsWith(std::move(listPorts));
     Link.CalibrateWait();
 }
 
@@ -106,20 +106,16 @@ void TForm1::CreateControls()
     StopBtn = new QPushButton(QStringLiteral("停止"), this);
     StopBtn->setGeometry(232, 136, 75, 37);
     StopBtn->setEnabled(false);
+    // Enter presses the focused button, as Space does.
+    StartBtn->setAutoDefault(true);
+    StopBtn->setAutoDefault(true);
 
-    cbPort = new QComboBox(this);
+    cbPort = new TPortBox(this);
     cbPort->setGeometry(196, 12, 77, 20);
-    cbPort->setEditable(true);
-    cbPort->setInsertPolicy(QComboBox::NoInsert);
     cbPort->setMaxVisibleItems(8);
     for (int n = 1; n <= 10; ++n)
         cbPort->addItem(QStringLiteral("COM%1").arg(n));
     cbPort->setCurrentIndex(0);
-    auto* completer = new QCompleter(cbPort->model(), cbPort);
-    completer->setCompletionMode(QCompleter::InlineCompletion);
-    completer->setCaseSensitivity(Qt::CaseInsensitive);
-    completer->setModelSorting(QCompleter::UnsortedModel);
-    cbPort->setCompleter(completer);
 
     setTabOrder(StartBtn, StopBtn);
     setTabOrder(StopBtn, cbPort);

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "link/sensor_link.h"
+#include "port_box.h"
 #include "shape.h"
 #include "timer.h"
 
-#include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
@@ -18,7 +18,8 @@ class TDialogs;
 // start and stop measuring.
 class TForm1 : public QWidget {
 public:
-    TForm1(TSerialServices& services, TDialogs& dialogs, QWidget* owner = nullptr);
+    // `listPorts` finds the serial ports present for the port box's list.
+    TForm1(TSerialServices& services, TDialogs& dialogs, TPortBox::TPortLister listPorts, QWidget* owner = nullptr);
 
     TShape* TempShapeFrame;
     TShape* Shape1;
@@ -33,7 +34,7 @@ public:
     QLabel* Label5;
     QPushButton* StopBtn;
     QLabel* Label6;
-    QComboBox* cbPort;
+    TPortBox* cbPort;
     TTimer* Timer1;
 
     TSensorLink Link;

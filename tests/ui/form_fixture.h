@@ -28,9 +28,11 @@ public:
 };
 
 // The real window on the simulated board, calibrated by a scripted tick
-// counter to one read per wait unit.
+// counter to one read per wait unit. Its port list is `Ports`.
 struct TFormFixture {
-    TFormFixture() : Ticks(TScriptedTicks::Calibrating(1)), Board(std::ref(Ticks)), Form(Board, Dialogs)
+    TFormFixture()
+        : Ticks(TScriptedTicks::Calibrating(1)), Board(std::ref(Ticks)),
+          Form(Board, Dialogs, [this] { return Ports; })
     {
         Board.SetRecording(true);
         Board.Converter().SetSampleSource([this] { return Sample; });
@@ -48,6 +50,7 @@ struct TFormFixture {
     }
 
     std::int16_t Sample = 8000;
+    std::vector<TPortInfo> Ports;
     TScriptedTicks Ticks;
     TSimBoard Board;
     TDialogLog Dialogs;

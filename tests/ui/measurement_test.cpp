@@ -217,7 +217,7 @@ TEST(MeasurementOnTheSystem, MissingDeviceNamesThePathAndTheReason)
 {
     TPosixServices services;
     TDialogLog dialogs;
-    TForm1 form(services, dialogs);
+    TForm1 form(services, dialogs, [] { return std::vector<TPortInfo>{}; });
     form.cbPort->setEditText("/dev/thermometer-test-no-such-port");
     QTest::mouseClick(form.StartBtn, Qt::LeftButton);
     ASSERT_EQ(dialogs.Messages.size(), 1u);

@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QFontInfo>
 #include <QImage>
-#include <QLineEdit>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -125,30 +124,6 @@ TEST(Window, ColumnIsDrawnWhereShowTempPutsIt)
         EXPECT_EQ(picture.pixelColor(40, top), QColor(Qt::black)) << "tube outline";
         EXPECT_EQ(picture.pixelColor(48, top), QColor(Qt::black)) << "tube outline";
     }
-}
-
-TEST(Window, PortBoxCompletesFromTheFirstMatchingItem)
-{
-    TFormFixture fixture;
-    TForm1& form = fixture.Form;
-    form.show();
-    QApplication::setActiveWindow(&form);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
-    form.cbPort->setFocus();
-    QLineEdit* edit = form.cbPort->lineEdit();
-    ASSERT_NE(edit, nullptr);
-    ASSERT_EQ(form.cbPort->count(), 10);
-    EXPECT_EQ(form.cbPort->itemText(9), "COM10");
-
-    edit->clear();
-    QTest::keyClicks(edit, "c");
-    EXPECT_EQ(edit->text().toUpper(), "COM1");
-    EXPECT_EQ(edit->selectedText(), "OM1");
-
-    edit->clear();
-    QTest::keyClicks(edit, "ttyUSB0");
-    EXPECT_EQ(edit->text(), "ttyUSB0");  // anything may be typed
-    EXPECT_EQ(form.cbPort->currentText(), "ttyUSB0");
 }
 
 }  // namespace
