@@ -38,7 +38,7 @@ double Quantile(std::vector<double> values, double q)
 // Lines that cost nothing, so only the link's own work and its waits remain.
 class TNullLines final : public TSerialServices {
 public:
-    TDeviceOpen OpenDevice(const std::string&) override { return {1, {}}; }
+    TDeviceOpen OpenDevice(const std::string&) override { return {1, TOpenRefusal::None, "null", {}}; }
     void CloseDevice(THandle) override {}
     TCallResult ChangeLine(THandle, TLineChange) override { return {}; }
     TModemStatus ReadModemStatus(THandle) override { return {MsCtsOn, {}}; }

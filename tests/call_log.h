@@ -26,7 +26,7 @@ public:
     }
     std::uint32_t ReadTicks() override { return 0; }
 
-    TDeviceOpen OpenResult{7, {}};
+    TDeviceOpen OpenResult{7, TOpenRefusal::None, "/dev/ttyS0", {}};
     std::uint32_t Status = 0;
     TCallResult LineResult;
 

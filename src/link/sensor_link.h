@@ -14,6 +14,15 @@ enum class TReading {
     PortLost,      // the device is gone; the port must be closed
 };
 
+// Why the last start or reading failed.
+struct TLinkFailure {
+    enum TKind { None, Open, NoConverter, LineCall } Kind = None;
+    TOpenRefusal Refusal = TOpenRefusal::None;  // for Open
+    bool DeviceGone = false;                     // for LineCall
+    std::string Where;   // the device path for Open, otherwise the port as named
+    std::string Reason;  // the system's own words
+};
+
 // The serial port seen as three lines, the two-wire bus driven on them, and the
 // converter's transactions on that bus. Line and bus operations live in
 // src/link; the converter's transactions (InitSensor, ReadSensor) in src/sensor.
@@ -37,11 +46,8 @@ public:
     void SetRts(std::uint8_t on);
     bool CtsOn();
 
-    // Why the last OpenPort, InitSensor or ReadSensor failed: the device path
-    // or the port and the system's reason, or that the converter did not answer.
-    const std::string& FailReason() const { return LastFailure; }
-    // The first line call that failed since the transaction under way began.
-    const TCallResult& LineFault() const { return FirstLineFault; }
+    // Why the last OpenPort, InitSensor or ReadSensor failed.
+    const TLinkFailure& Failure() const { return LastFailure; }
 
     // Timing: one wait unit is about 1/256 of a tick-counter step.
     void CalibrateWait();
@@ -66,13 +72,13 @@ public:
 
 private:
     void NoteLineCall(const TCallResult& call);
-    // Turns a line fault of the transaction just ended into the failure reason.
+    // Turns a line fault of the transaction just ended into the failure.
     bool TransactionFailed();
 
     TSerialServices& Os;
     THandle hComm = InvalidHandle;
     std::uint32_t WaitCount = 1;
     std::string PortName;
-    std::string LastFailure;
-    TCallResult FirstLineFault;
+    TLinkFailure LastFailure;
+    TCallResult FirstLineFault;  // since the transaction under way began
 };

@@ -9,7 +9,8 @@ bool TSensorLink::OpenPort(const std::string& portName)
     const TDeviceOpen opened = Os.OpenDevice(portName);
     hComm = opened.Handle;
     PortName = portName;
-    LastFailure = opened.Failure;
+    LastFailure = PortOpened() ? TLinkFailure{}
+                               : TLinkFailure{TLinkFailure::Open, opened.Refusal, false, opened.Path, opened.Reason};
     return PortOpened();
 }
 
@@ -51,6 +52,7 @@ bool TSensorLink::TransactionFailed()
 {
     if (!FirstLineFault.Failed)
         return false;
-    LastFailure = PortName + ": " + FirstLineFault.Reason;
+    LastFailure = {TLinkFailure::LineCall, TOpenRefusal::None, FirstLineFault.DeviceGone, PortName,
+                   FirstLineFault.Reason};
     return true;
 }

@@ -14,14 +14,12 @@
 
 namespace {
 
-std::string Reason(const std::string& path, int error)
+TDeviceOpen Refused(const std::string& path, int error)
 {
-    std::string text = path + ": " + std::strerror(error);
-    if (error == EACCES || error == EPERM)
-        text += "（dialout グループに入ると使えます: sudo usermod -aG dialout $USER の後、再ログイン）";
-    else if (error == EBUSY)
-        text += "（ほかのプログラムが使用中です）";
-    return text;
+    const TOpenRefusal refusal = error == EACCES || error == EPERM ? TOpenRefusal::Denied
+                                 : error == EBUSY                  ? TOpenRefusal::Busy
+                                                                   : TOpenRefusal::System;
+    return {InvalidHandle, refusal, path, std::strerror(error)};
 }
 
 // Claims the open device for us alone: refuses a port that another program
@@ -39,9 +37,9 @@ int ClaimExclusive(int fd)
     return 0;
 }
 
-std::string NotASerialPort(const std::string& path)
+TDeviceOpen NotASerialPort(const std::string& path)
 {
-    return path + ": シリアルポートではありません";
+    return {InvalidHandle, TOpenRefusal::NotSerial, path, {}};
 }
 
 // A failed call, and whether its error means the device has gone away (an
@@ -61,23 +59,23 @@ TDeviceOpen TPosixServices::OpenDevice(const std::string& portName)
     // and checked again on the descriptor in case the path changed meanwhile.
     struct stat checked {};
     if (stat(path.c_str(), &checked) != 0)
-        return {InvalidHandle, Reason(path, errno)};
+        return Refused(path, errno);
     if (!S_ISCHR(checked.st_mode) || !IsSerialDevice(SysRoot, checked.st_rdev))
-        return {InvalidHandle, NotASerialPort(path)};
+        return NotASerialPort(path);
 
     const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return {InvalidHandle, Reason(path, errno)};
+        return Refused(path, errno);
     struct stat opened {};
     if (fstat(fd, &opened) != 0 || !S_ISCHR(opened.st_mode) || opened.st_rdev != checked.st_rdev) {
         close(fd);
-        return {InvalidHandle, NotASerialPort(path)};
+        return NotASerialPort(path);
     }
     if (const int error = ClaimExclusive(fd)) {
         close(fd);
-        return {InvalidHandle, Reason(path, error)};
+        return Refused(path, error);
     }
-    return {fd, {}};
+    return {fd, TOpenRefusal::None, path, {}};
 }
 
 void TPosixServices::CloseDevice(THandle device)

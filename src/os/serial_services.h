@@ -15,9 +15,20 @@ enum class TLineChange { SetDtr, ClrDtr, SetRts, ClrRts };
 // Bit of the modem status word that reports CTS.
 constexpr std::uint32_t MsCtsOn = 0x0010;
 
+// Why a device did not open.
+enum class TOpenRefusal {
+    None,
+    System,     // the system's reason says it all (no such device, ...)
+    Denied,     // no permission to open it
+    Busy,       // another program holds it
+    NotSerial,  // it is not a serial port, so it was not opened
+};
+
 struct TDeviceOpen {
     THandle Handle = InvalidHandle;
-    std::string Failure;  // device path and the system's reason, when Handle is invalid
+    TOpenRefusal Refusal = TOpenRefusal::None;
+    std::string Path;    // the device path as it was tried
+    std::string Reason;  // the system's own words, when it refused
 };
 
 // What became of one call on an open device.

@@ -25,9 +25,13 @@ std::string SystemMessage(DWORD error)
     return message;
 }
 
-std::string Reason(const std::string& path, DWORD error)
+// Windows refuses a port that another program has open with "access denied".
+TDeviceOpen Refused(const std::string& path, DWORD error)
 {
-    return path + ": " + SystemMessage(error);
+    const TOpenRefusal refusal = error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION
+                                     ? TOpenRefusal::Busy
+                                     : TOpenRefusal::System;
+    return {InvalidHandle, refusal, path, SystemMessage(error)};
 }
 
 // Errors that the serial drivers give once the device has been removed: a
@@ -72,12 +76,12 @@ TDeviceOpen TWin32Services::OpenDevice(const std::string& portName)
     const HANDLE device = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                                       FILE_FLAG_OVERLAPPED | FILE_ATTRIBUTE_NORMAL, nullptr);
     if (device == INVALID_HANDLE_VALUE)
-        return {InvalidHandle, Reason(path, GetLastError())};
+        return Refused(path, GetLastError());
     if (!IsCommDevice(device)) {
         CloseHandle(device);
-        return {InvalidHandle, path + ": シリアルポートではありません"};
+        return {InvalidHandle, TOpenRefusal::NotSerial, path, {}};
     }
-    return {reinterpret_cast<THandle>(device), {}};
+    return {reinterpret_cast<THandle>(device), TOpenRefusal::None, path, {}};
 }
 
 void TWin32Services::CloseDevice(THandle device)

@@ -17,7 +17,7 @@ bool TSensorLink::ConfigureSensor()
         return false;
     if (addressAcked && configAcked)
         return true;
-    LastFailure = PortName + ": 温度センサーが応答しません（接続とインターフェースの電源を確認してください）";
+    LastFailure = {TLinkFailure::NoConverter, TOpenRefusal::None, false, PortName, {}};
     return false;
 }
 
@@ -32,14 +32,14 @@ TReading TSensorLink::ReadSensor(std::int16_t& sample)
     I2CStop();
     // One failed line call can flip any bit, the settings' echo included.
     if (TransactionFailed())
-        return FirstLineFault.DeviceGone ? TReading::PortLost : TReading::LineFailed;
+        return LastFailure.DeviceGone ? TReading::PortLost : TReading::LineFailed;
     if (!addressAcked)
         return TReading::NoAnswer;
     // A converter that lost power comes back with its defaults, and a stuck
     // data line gives bytes that look like a sample: the echo of the settings
     // tells both apart from a reading.
     if ((status & Mcp342x::SettingsMask) != (Mcp342x::Configuration & Mcp342x::SettingsMask)) {
-        if (!ConfigureSensor() && FirstLineFault.DeviceGone)
+        if (!ConfigureSensor() && LastFailure.DeviceGone)
             return TReading::PortLost;
         return TReading::SettingsLost;
     }

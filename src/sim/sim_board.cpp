@@ -14,17 +14,17 @@ const char* const RemovedDevice = "Input/output error";
 TDeviceOpen TSimBoard::OpenDevice(const std::string& portName)
 {
     if (!Present)
-        return {InvalidHandle, portName + ": No such file or directory"};
+        return {InvalidHandle, TOpenRefusal::System, portName, "No such file or directory"};
     if (!OpenFailure.empty())
-        return {InvalidHandle, portName + ": " + OpenFailure};
+        return {InvalidHandle, TOpenRefusal::System, portName, OpenFailure};
     if (Open)
-        return {InvalidHandle, portName + ": Device or resource busy"};
+        return {InvalidHandle, TOpenRefusal::Busy, portName, "Device or resource busy"};
     Open = true;
     if (Recording)
         Opened.push_back(portName);
     // Like a Linux serial driver, opening raises DTR and RTS: both bus lines low.
     SetLines(true, true);
-    return {BoardHandle, {}};
+    return {BoardHandle, TOpenRefusal::None, portName, {}};
 }
 
 void TSimBoard::CloseDevice(THandle device)

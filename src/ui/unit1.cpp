@@ -2,6 +2,7 @@
 
 #include "design_fonts.h"
 #include "dialogs.h"
+#include "sensor/failure_text.h"
 #include "sensor/raw_to_temp.h"
 
 #include <QCloseEvent>
@@ -169,7 +170,7 @@ void TForm1::StartBtnClick()
     }
     // The port is released before the box, which may stay up for a long time.
     Link.ClosePort();
-    Dialogs.ShowMessage(QStringLiteral("初期化に失敗しました\n") + QString::fromLocal8Bit(Link.FailReason()));
+    Dialogs.ShowMessage(QStringLiteral("初期化に失敗しました\n") + FailureLine());
     StartBtn->setFocus();
 }
 
@@ -183,7 +184,7 @@ void TForm1::Timer1Timer()
     case TReading::PortLost:
         ShowNoReading();
         EndRun();
-        Dialogs.ShowMessage(QStringLiteral("接続が切れました\n") + QString::fromLocal8Bit(Link.FailReason()));
+        Dialogs.ShowMessage(QStringLiteral("接続が切れました\n") + FailureLine());
         return;
     case TReading::NoAnswer:
     case TReading::SettingsLost:
@@ -191,6 +192,11 @@ void TForm1::Timer1Timer()
         ShowNoReading();
         return;
     }
+}
+
+QString TForm1::FailureLine() const
+{
+    return QString::fromLocal8Bit(FailureText(Link.Failure(), TLanguage::Japanese));
 }
 
 void TForm1::StopBtnClick()

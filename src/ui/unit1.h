@@ -54,6 +54,8 @@ protected:
 private:
     void CreateControls();
     void SetColumn(int column);
+    // Why the link failed, for the second line of a message.
+    QString FailureLine() const;
     // Back to idle: timer off, buttons back, port closed, focus on Start.
     void EndRun();
     // Runs an event handler; an error that leaves it goes to the error box.

@@ -27,11 +27,13 @@ TEST(SerialPort, OpensOnceAndClosesOnce)
 TEST(SerialPort, FailedOpenKeepsTheReasonAndStaysClosed)
 {
     TCallLog os;
-    os.OpenResult = {InvalidHandle, "/dev/ttyS9: No such file or directory"};
+    os.OpenResult = {InvalidHandle, TOpenRefusal::System, "/dev/ttyS9", "No such file or directory"};
     TSensorLink link(os);
     EXPECT_FALSE(link.OpenPort("COM10"));
     EXPECT_FALSE(link.PortOpened());
-    EXPECT_EQ(link.FailReason(), "/dev/ttyS9: No such file or directory");
+    EXPECT_EQ(link.Failure().Kind, TLinkFailure::Open);
+    EXPECT_EQ(link.Failure().Where, "/dev/ttyS9");
+    EXPECT_EQ(link.Failure().Reason, "No such file or directory");
     link.ClosePort();
     EXPECT_TRUE(os.Closed.empty());
 }

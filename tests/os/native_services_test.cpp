@@ -81,24 +81,25 @@ protected:
 TEST_F(NativeServices, OpensExclusivelyAndReleasesOnClose)
 {
     const TDeviceOpen first = Os.OpenDevice(Pty.Path);
-    ASSERT_NE(first.Handle, InvalidHandle) << first.Failure;
-    EXPECT_TRUE(first.Failure.empty());
+    ASSERT_NE(first.Handle, InvalidHandle) << first.Reason;
+    EXPECT_EQ(first.Refusal, TOpenRefusal::None);
 
     const TDeviceOpen second = Os.OpenDevice(Pty.Path);
     EXPECT_EQ(second.Handle, InvalidHandle);
-    EXPECT_NE(second.Failure.find(Pty.Path), std::string::npos);
-    EXPECT_NE(second.Failure.find("busy"), std::string::npos) << second.Failure;
+    EXPECT_EQ(second.Path, Pty.Path);
+    EXPECT_EQ(second.Refusal, TOpenRefusal::Busy);
+    EXPECT_EQ(second.Reason, "Device or resource busy");
 
     Os.CloseDevice(first.Handle);
     const TDeviceOpen again = Os.OpenDevice(Pty.Path);
-    ASSERT_NE(again.Handle, InvalidHandle) << again.Failure;
+    ASSERT_NE(again.Handle, InvalidHandle) << again.Reason;
     Os.CloseDevice(again.Handle);
 }
 
 TEST_F(NativeServices, OtherProgramsCannotOpenWhatWeHold)
 {
     const TDeviceOpen ours = Os.OpenDevice(Pty.Path);
-    ASSERT_NE(ours.Handle, InvalidHandle) << ours.Failure;
+    ASSERT_NE(ours.Handle, InvalidHandle) << ours.Reason;
 
     // Root passes the exclusive flag, so the other program is unprivileged.
     ASSERT_EQ(chmod(Pty.Path.c_str(), 0666), 0);
@@ -122,11 +123,11 @@ TEST_F(NativeServices, RefusesAPortAnotherProgramHolds)
     ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
     const TDeviceOpen locked = Os.OpenDevice(Pty.Path);
     EXPECT_EQ(locked.Handle, InvalidHandle);
-    EXPECT_NE(locked.Failure.find("busy"), std::string::npos) << locked.Failure;
+    EXPECT_EQ(locked.Refusal, TOpenRefusal::Busy);
 
     close(other);
     const TDeviceOpen free = Os.OpenDevice(Pty.Path);
-    EXPECT_NE(free.Handle, InvalidHandle) << free.Failure;
+    EXPECT_NE(free.Handle, InvalidHandle) << free.Reason;
     Os.CloseDevice(free.Handle);
 }
 
@@ -134,7 +135,9 @@ TEST_F(NativeServices, MissingDeviceSaysWhich)
 {
     const TDeviceOpen missing = Os.OpenDevice("/dev/thermometer-test-no-such-port");
     EXPECT_EQ(missing.Handle, InvalidHandle);
-    EXPECT_EQ(missing.Failure, "/dev/thermometer-test-no-such-port: No such file or directory");
+    EXPECT_EQ(missing.Refusal, TOpenRefusal::System);
+    EXPECT_EQ(missing.Path, "/dev/thermometer-test-no-such-port");
+    EXPECT_EQ(missing.Reason, "No such file or directory");
 }
 
 TEST_F(NativeServices, PermissionDeniedSaysWhyAndWhatHelps)
@@ -142,8 +145,8 @@ TEST_F(NativeServices, PermissionDeniedSaysWhyAndWhatHelps)
     ASSERT_EQ(chmod(Pty.Path.c_str(), geteuid() == 0 ? 0600 : 0), 0);
     EXPECT_TRUE(AsUnprivileged([&] {
         const TDeviceOpen denied = Os.OpenDevice(Pty.Path);
-        return denied.Handle == InvalidHandle && denied.Failure.find("Permission denied") != std::string::npos &&
-               denied.Failure.find("dialout") != std::string::npos;
+        return denied.Handle == InvalidHandle && denied.Refusal == TOpenRefusal::Denied &&
+               denied.Reason == "Permission denied";
     }));
 }
 
@@ -152,7 +155,7 @@ TEST_F(NativeServices, LineCallsOnADeviceWithoutModemLinesFailButTheDeviceIsTher
     // A pseudo-terminal has no modem lines: the calls fail, the status reads
     // as all lines off (the bus then reads high), and the device is not gone.
     const TDeviceOpen device = Os.OpenDevice(Pty.Path);
-    ASSERT_NE(device.Handle, InvalidHandle) << device.Failure;
+    ASSERT_NE(device.Handle, InvalidHandle) << device.Reason;
     const TCallResult change = Os.ChangeLine(device.Handle, TLineChange::SetDtr);
     EXPECT_TRUE(change.Failed);
     EXPECT_FALSE(change.DeviceGone);
@@ -174,7 +177,7 @@ TEST_F(NativeServices, LineCallsOnADeviceWithoutModemLinesFailButTheDeviceIsTher
 TEST_F(NativeServices, LineCallsOnAHungUpDeviceSayTheDeviceIsGone)
 {
     const TDeviceOpen device = Os.OpenDevice(Pty.Path);
-    ASSERT_NE(device.Handle, InvalidHandle) << device.Failure;
+    ASSERT_NE(device.Handle, InvalidHandle) << device.Reason;
     Pty.CloseMaster();
     const TCallResult change = Os.ChangeLine(device.Handle, TLineChange::ClrRts);
     EXPECT_TRUE(change.Failed);
@@ -234,7 +237,7 @@ TEST_F(NativeServices, RefusesWhatIsNotASerialPortWithoutOpeningIt)
         ASSERT_TRUE(watch.Watching()) << c.WatchedPath;
         const TDeviceOpen refused = Os.OpenDevice(c.Name);
         EXPECT_EQ(refused.Handle, InvalidHandle) << c.Name;
-        EXPECT_NE(refused.Failure.find(": シリアルポートではありません"), std::string::npos) << refused.Failure;
+        EXPECT_EQ(refused.Refusal, TOpenRefusal::NotSerial) << c.Name << ": " << refused.Reason;
         EXPECT_FALSE(watch.Opened()) << c.Name << " was opened";
     }
     {

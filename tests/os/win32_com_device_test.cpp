@@ -32,12 +32,12 @@ protected:
 TEST_F(Win32ComDevice, OpensAndClosesThePort)
 {
     const TDeviceOpen device = Os.OpenDevice(Port);
-    ASSERT_NE(device.Handle, InvalidHandle) << device.Failure;
-    EXPECT_TRUE(device.Failure.empty());
+    ASSERT_NE(device.Handle, InvalidHandle) << device.Reason;
+    EXPECT_EQ(device.Refusal, TOpenRefusal::None);
     Os.CloseDevice(device.Handle);
 
     const TDeviceOpen again = Os.OpenDevice(Port);
-    ASSERT_NE(again.Handle, InvalidHandle) << again.Failure;
+    ASSERT_NE(again.Handle, InvalidHandle) << again.Reason;
     Os.CloseDevice(again.Handle);
 }
 
@@ -46,10 +46,11 @@ TEST_F(Win32ComDevice, SecondOpenIsRefusedWhileWeHoldThePort)
     if (UnderWine())
         GTEST_SKIP() << "Wine does not enforce share mode 0 on a serial port";
     const TDeviceOpen first = Os.OpenDevice(Port);
-    ASSERT_NE(first.Handle, InvalidHandle) << first.Failure;
+    ASSERT_NE(first.Handle, InvalidHandle) << first.Reason;
     const TDeviceOpen second = Os.OpenDevice(Port);
     EXPECT_EQ(second.Handle, InvalidHandle);
-    EXPECT_EQ(second.Failure.rfind("\\\\.\\" + Port + ": ", 0), 0u) << second.Failure;
+    EXPECT_EQ(second.Refusal, TOpenRefusal::Busy) << second.Reason;
+    EXPECT_EQ(second.Path, "\\\\.\\" + Port);
     Os.CloseDevice(first.Handle);
 }
 

@@ -13,8 +13,9 @@ TEST(Win32Services, MissingPortSaysWhichAndWhy)
     TWin32Services os;
     const TDeviceOpen missing = os.OpenDevice("COM199");
     EXPECT_EQ(missing.Handle, InvalidHandle);
-    EXPECT_EQ(missing.Failure.rfind("\\\\.\\COM199: ", 0), 0u) << missing.Failure;
-    EXPECT_GT(missing.Failure.size(), std::string("\\\\.\\COM199: ").size());
+    EXPECT_EQ(missing.Refusal, TOpenRefusal::System);
+    EXPECT_EQ(missing.Path, "\\\\.\\COM199");
+    EXPECT_FALSE(missing.Reason.empty());
 }
 
 TEST(Win32Services, FailedLineCallsSayWhyAndReadAllLinesOff)
@@ -46,7 +47,7 @@ TEST(Win32Services, RefusesWhatIsNotASerialPort)
     for (const std::string& name : {std::string("\\?\") + file, std::string("NUL")}) {
         const TDeviceOpen refused = os.OpenDevice(name);
         EXPECT_EQ(refused.Handle, InvalidHandle) << name;
-        EXPECT_NE(refused.Failure.find(": シリアルポートではありません"), std::string::npos) << refused.Failure;
+        EXPECT_EQ(refused.Refusal, TOpenRefusal::NotSerial) << name;
     }
     // Closed again: the file can be deleted, which an open handle with share mode 0 forbids.
     EXPECT_TRUE(DeleteFileA(file.c_str()));

@@ -119,7 +119,9 @@ TEST_F(SensorTransactions, PortThatDoesNotOpenSendsNothing)
     Board.SetOpenFailure("No such file or directory");
     EXPECT_FALSE(Link.InitSensor("COM7"));
     EXPECT_FALSE(Link.PortOpened());
-    EXPECT_EQ(Link.FailReason(), "COM7: No such file or directory");
+    EXPECT_EQ(Link.Failure().Kind, TLinkFailure::Open);
+    EXPECT_EQ(Link.Failure().Where, "COM7");
+    EXPECT_EQ(Link.Failure().Reason, "No such file or directory");
     EXPECT_EQ(Fixture.TakeTrace(), "");
     EXPECT_TRUE(Bus().empty());
 }
@@ -131,7 +133,8 @@ TEST_F(SensorTransactions, NoConverterMeansNoStartAndNoSample)
     Board.SetFault(TSimBoard::TFault::NoConverter);
     EXPECT_FALSE(Link.InitSensor("COM1"));
     EXPECT_TRUE(Link.PortOpened());  // the caller closes it
-    EXPECT_NE(Link.FailReason().find("COM1"), std::string::npos);
+    EXPECT_EQ(Link.Failure().Kind, TLinkFailure::NoConverter);
+    EXPECT_EQ(Link.Failure().Where, "COM1");
     const TTraceCounts init = Count(Fixture.TakeTrace());
     EXPECT_EQ(init.WaitUnits, 77);
 
@@ -194,9 +197,10 @@ TEST_F(SensorTransactions, AFailedLineCallAnywhereInAReadingIsNoReading)
         std::int16_t sample = 1234;
         EXPECT_EQ(Link.ReadSensor(sample), TReading::LineFailed) << "call " << call;
         EXPECT_EQ(sample, 1234) << "call " << call;
-        EXPECT_EQ(Link.LineFault().Reason, "Protocol error");
-        EXPECT_FALSE(Link.LineFault().DeviceGone);
-        EXPECT_EQ(Link.FailReason(), "COM1: Protocol error");
+        EXPECT_EQ(Link.Failure().Kind, TLinkFailure::LineCall);
+        EXPECT_FALSE(Link.Failure().DeviceGone);
+        EXPECT_EQ(Link.Failure().Where, "COM1");
+        EXPECT_EQ(Link.Failure().Reason, "Protocol error");
 
         // The port works on: the next reading is good.
         ASSERT_EQ(Link.ReadSensor(sample), TReading::Sample) << "after call " << call;
@@ -210,7 +214,9 @@ TEST_F(SensorTransactions, AFailedLineCallDuringConfigurationIsAFailedStart)
     for (const std::size_t call : {0u, 34u, 67u}) {
         Board.FailLineCall(call, "Protocol error");
         EXPECT_FALSE(Link.InitSensor("ttyUSB0")) << "call " << call;
-        EXPECT_EQ(Link.FailReason(), "ttyUSB0: Protocol error");
+        EXPECT_EQ(Link.Failure().Kind, TLinkFailure::LineCall);
+        EXPECT_EQ(Link.Failure().Where, "ttyUSB0");
+        EXPECT_EQ(Link.Failure().Reason, "Protocol error");
         Link.ClosePort();
     }
     EXPECT_TRUE(Link.InitSensor("ttyUSB0"));
@@ -224,8 +230,8 @@ TEST_F(SensorTransactions, ARemovedDeviceIsALostPort)
     std::int16_t sample = 1234;
     EXPECT_EQ(Link.ReadSensor(sample), TReading::PortLost);
     EXPECT_EQ(sample, 1234);
-    EXPECT_TRUE(Link.LineFault().DeviceGone);
-    EXPECT_EQ(Link.FailReason(), "ttyUSB0: Input/output error");
+    EXPECT_TRUE(Link.Failure().DeviceGone);
+    EXPECT_EQ(Link.Failure().Reason, "Input/output error");
     Link.ClosePort();
 
     EXPECT_FALSE(Link.InitSensor("ttyUSB0")) << "not there until plugged in";
@@ -245,7 +251,8 @@ TEST_F(SensorTransactions, ADeviceRemovedWhileTheSettingsAreWrittenAgainIsALostP
     Board.UnplugAfter(128 + 10);
     std::int16_t sample = 0;
     EXPECT_EQ(Link.ReadSensor(sample), TReading::PortLost);
-    EXPECT_EQ(Link.FailReason(), "COM1: Input/output error");
+    EXPECT_TRUE(Link.Failure().DeviceGone);
+    EXPECT_EQ(Link.Failure().Where, "COM1");
     Link.ClosePort();
 }
 

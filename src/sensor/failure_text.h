@@ -1,0 +1,12 @@
+#pragma once
+
+#include "link/sensor_link.h"
+
+#include <string>
+
+enum class TLanguage { Japanese, English };
+
+// A failure of the link as one line for the user: where, and why. The window
+// shows it in Japanese, the command-line program in English; the system's own
+// words are passed on as they are.
+std::string FailureText(const TLinkFailure& failure, TLanguage language);
