@@ -4,6 +4,7 @@
 #include "dialogs.h"
 #include "sensor/failure_text.h"
 #include "sensor/raw_to_temp.h"
+#include "sensor/temp_text.h"
 
 #include <QCloseEvent>
 
@@ -132,15 +133,9 @@ void TForm1::CreateControls()
 
 void TForm1::ShowTemp(std::int32_t t)
 {
-    const bool negative = t < 0;
-    const std::int64_t magnitude = negative ? -std::int64_t{t} : t;
-    const std::int64_t whole = magnitude / 100;
-    const std::int64_t fraction = magnitude % 100;
-    TempPnl->setText(QStringLiteral("%1%2.%3℃")
-                         .arg(negative ? QStringLiteral("-") : QString())
-                         .arg(whole)
-                         .arg(fraction, 2, 10, QLatin1Char('0')));
-    SetColumn(static_cast<int>(negative ? DegreesBelowZero - whole : DegreesBelowZero + whole));
+    TempPnl->setText(QString::fromLatin1(TempText(t)) + QStringLiteral("℃"));
+    const std::int32_t whole = (t < 0 ? -(t / 100) : t / 100);
+    SetColumn(t < 0 ? DegreesBelowZero - whole : DegreesBelowZero + whole);
 }
 
 void TForm1::ShowNoReading()

@@ -1,0 +1,165 @@
+// thermometer-cli: the thermometer's readings for scripts, logs and machines
+// without a display, on the same link, sensor code and messages as the window.
+#include "demo_script.h"
+#include "measurement_run.h"
+#include "os/native_services.h"
+#include "os/port_list.h"
+#include "sim/room_climate.h"
+#include "sim/sim_board.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const char* const Description =
+    "Reads the temperature converter on the serial-port interface board and\n"
+    "writes the readings to standard output, one line each.\n"
+    "\n"
+    "PORT is a name as the window takes it: COM1 ... COM256, ttyUSB0, ttyACM0 or\n"
+    "a path such as /dev/serial/by-id/usb-...\n"
+    "\n"
+    "Exit status:\n"
+    "  0  every reading was taken\n"
+    "  1  a bad option\n"
+    "  2  the port did not open or the converter did not answer\n"
+    "  3  the connection was lost during the run (readings so far are kept)\n"
+    "  4  the run ended with some readings unanswered\n"
+    "SIGINT and SIGTERM end the run between readings; the last line is complete.";
+
+struct TCommand {
+    TRunPlan Plan;
+    TLogFormat Format = TLogFormat::Text;
+    bool Demo = false;
+    bool List = false;
+};
+
+int BadOption(const QString& message)
+{
+    std::fprintf(stderr, "thermometer-cli: %s\nTry 'thermometer-cli --help'.\n", qPrintable(message));
+    return ExitBadOption;
+}
+
+// Fills `command` from the command line; returns an exit code when the
+// program should end at once (help, version or a bad option).
+std::optional<int> ParseCommandLine(const QStringList& arguments, TCommand& command)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QString::fromLatin1(Description));
+    parser.addPositionalArgument(QStringLiteral("PORT"), QStringLiteral("the serial port of the interface board"),
+                                 QStringLiteral("[PORT]"));
+    const QCommandLineOption interval(QStringLiteral("interval"),
+                                      QStringLiteral("Seconds between readings, 0.1 or more (default 1)."),
+                                      QStringLiteral("SECONDS"), QStringLiteral("1"));
+    const QCommandLineOption count(QStringLiteral("count"),
+                                   QStringLiteral("Readings to take; 0 reads until interrupted (default 1)."),
+                                   QStringLiteral("N"), QStringLiteral("1"));
+    const QCommandLineOption format(QStringLiteral("format"),
+                                    QStringLiteral("Output: text (\"25.00 °C\"), csv (time,celsius) or json "
+                                                   "(one object a line). Default text."),
+                                    QStringLiteral("FORMAT"), QStringLiteral("text"));
+    const QCommandLineOption demo(QStringLiteral("demo"),
+                                  QStringLiteral("Read a simulated board with a drifting room temperature."));
+    const QCommandLineOption list(QStringLiteral("list"),
+                                  QStringLiteral("List the serial ports present (none is opened) and exit."));
+    parser.addOptions({interval, count, format, demo, list});
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+
+    if (!parser.parse(arguments))
+        return BadOption(parser.errorText());
+    if (parser.isSet(help))
+        parser.showHelp(ExitAllRead);
+    if (parser.isSet(version))
+        parser.showVersion();
+
+    bool ok = false;
+    const double seconds = parser.value(interval).toDouble(&ok);
+    if (!ok || !(seconds >= 0.1 && seconds <= 86400))
+        return BadOption(QStringLiteral("--interval must be a number of seconds from 0.1 to 86400"));
+    command.Plan.Interval = std::chrono::nanoseconds(static_cast<long long>(seconds * 1e9));
+    command.Plan.Count = parser.value(count).toULongLong(&ok);
+    if (!ok)
+        return BadOption(QStringLiteral("--count must be a whole number, 0 or more"));
+    const QString formatName = parser.value(format);
+    if (formatName == QLatin1String("text"))
+        command.Format = TLogFormat::Text;
+    else if (formatName == QLatin1String("csv"))
+        command.Format = TLogFormat::Csv;
+    else if (formatName == QLatin1String("json"))
+        command.Format = TLogFormat::Json;
+    else
+        return BadOption(QStringLiteral("--format must be text, csv or json"));
+    command.Demo = parser.isSet(demo);
+    command.List = parser.isSet(list);
+
+    const QStringList ports = parser.positionalArguments();
+    if (ports.size() > 1)
+        return BadOption(QStringLiteral("one port at a time"));
+    if (ports.isEmpty() && !command.Demo && !command.List)
+        return BadOption(QStringLiteral("which port? Name one, or use --list to see them"));
+    command.Plan.Port = ports.isEmpty() ? std::string("COM1") : ports.front().toLocal8Bit().toStdString();
+    if (command.Plan.Port.empty())
+        return BadOption(QStringLiteral("the port name is empty"));
+    return std::nullopt;
+}
+
+int ListPorts()
+{
+    for (const TPortInfo& port : ListSerialPorts()) {
+        std::string details = port.Details;
+        for (char& c : details)
+            if (c == '\n')
+                c = '\t';
+        std::printf("%s%s%s\n", port.Name.c_str(), details.empty() ? "" : "\t", details.c_str());
+    }
+    return ExitAllRead;
+}
+
+int Measure(TCommand& command, TSerialServices& services)
+{
+    TStopSignal stop;
+    TSensorLink link(services);
+    link.CalibrateWait();
+    TReadingLog log(stdout, command.Format);
+    return RunMeasurement(link, command.Plan, log, stop, stderr);
+}
+
+int MeasureDemo(TCommand& command)
+{
+    TNativeServices native;
+    TSimBoard board([&native] { return native.ReadTicks(); });
+    const QByteArray scriptText = qgetenv("THERMO_DEMO_SCRIPT");
+    if (scriptText.isEmpty()) {
+        board.Converter().SetSampleSource(TRoomClimate());
+        return Measure(command, board);
+    }
+    const std::optional<TDemoScript> script = TDemoScript::Parse(scriptText.toStdString());
+    if (!script)
+        return BadOption(QStringLiteral("THERMO_DEMO_SCRIPT: each entry is a temperature, --, reset or lost"));
+    std::int16_t sample = 0;
+    board.Converter().SetSampleSource([&sample] { return sample; });
+    command.Plan.BeforeReading = [&](std::uint64_t index) { script->Apply(index, board, sample); };
+    return Measure(command, board);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("thermometer-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(THERMO_VERSION));
+    TCommand command;
+    if (const std::optional<int> exitCode = ParseCommandLine(QCoreApplication::arguments(), command))
+        return *exitCode;
+    if (command.List)
+        return ListPorts();
+    if (command.Demo)
+        return MeasureDemo(command);
+    TNativeServices native;
+    return Measure(command, native);
+}

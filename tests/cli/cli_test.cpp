@@ -1,0 +1,207 @@
+// thermometer-cli run as a user runs it, on the simulated board (and, for
+// the failures to start, on devices that are not the interface).
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <pty.h>
+#include <signal.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+struct TRun {
+    int ExitCode = -1;
+    QString Out;
+    QString Err;
+};
+
+QString Program()
+{
+    return qEnvironmentVariable("THERMO_CLI");
+}
+
+// Runs the program with `arguments`, the demo board following `script`.
+TRun RunCli(const QStringList& arguments, const QString& script = {})
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("DISPLAY"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    if (!script.isEmpty())
+        environment.insert(QStringLiteral("THERMO_DEMO_SCRIPT"), script);
+    process.setProcessEnvironment(environment);
+    process.start(Program(), arguments);
+    if (!process.waitForFinished(30000))
+        return {};
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+}
+
+// Replaces each time stamp by "TIME", after checking its form.
+QString WithoutTimes(QString text)
+{
+    static const QRegularExpression stamp(
+        QStringLiteral(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d)"));
+    return text.replace(stamp, QStringLiteral("TIME"));
+}
+
+TEST(Cli, WritesEachFormatByteForByte)
+{
+    ASSERT_FALSE(Program().isEmpty()) << "THERMO_CLI names the program";
+    const QString script = QStringLiteral("25.00,-0.62,--,102.39");
+    const QStringList common{QStringLiteral("--demo"), QStringLiteral("--count"), QStringLiteral("4"),
+                             QStringLiteral("--interval"), QStringLiteral("0.1"), QStringLiteral("--format")};
+    const struct {
+        const char* Format;
+        const char* Expected;
+    } cases[] = {
+        {"text", "25.00 °C\n-0.62 °C\n--.--\n102.39 °C\n"},
+        {"csv", "time,celsius\nTIME,25.00\nTIME,-0.62\nTIME,\nTIME,102.39\n"},
+        {"json",
+         "{\"time\":\"TIME\",\"celsius\":25.00}\n{\"time\":\"TIME\",\"celsius\":-0.62}\n"
+         "{\"time\":\"TIME\",\"celsius\":null}\n{\"time\":\"TIME\",\"celsius\":102.39}\n"},
+    };
+    for (const auto& c : cases) {
+        const TRun run = RunCli(common + QStringList{QString::fromLatin1(c.Format)}, script);
+        EXPECT_EQ(WithoutTimes(run.Out), QString::fromUtf8(c.Expected)) << c.Format;
+        EXPECT_EQ(run.ExitCode, 4) << c.Format << ": one reading got no answer";
+        EXPECT_EQ(run.Err, "thermometer-cli: 1 of 4 readings got no answer\n") << c.Format;
+    }
+}
+
+TEST(Cli, TakesOneReadingByDefaultAndKeepsCountAndSchedule)
+{
+    TRun one = RunCli({QStringLiteral("--demo")}, QStringLiteral("21.50"));
+    EXPECT_EQ(one.ExitCode, 0);
+    EXPECT_EQ(one.Out, "21.50 °C\n");
+    EXPECT_EQ(one.Err, "");
+
+    // Ten readings a fifth of a second apart take at least 1.8 s in all, and
+    // each comes in its own slot.
+    const TRun ten = RunCli({QStringLiteral("--demo"), QStringLiteral("--count"), QStringLiteral("10"),
+                          QStringLiteral("--interval"), QStringLiteral("0.2"), QStringLiteral("--format"),
+                          QStringLiteral("csv")},
+                         QStringLiteral("20.00"));
+    EXPECT_EQ(ten.ExitCode, 0) << ten.Err.toStdString();
+    QStringList lines = ten.Out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 11) << ten.Out.toStdString();
+    lines.removeFirst();
+    std::vector<QDateTime> times;
+    for (const QString& line : lines)
+        times.push_back(QDateTime::fromString(line.section(',', 0, 0), Qt::ISODateWithMs));
+    for (std::size_t i = 1; i < times.size(); ++i) {
+        const qint64 since = times[0].msecsTo(times[i]);
+        EXPECT_GE(since, static_cast<qint64>(i) * 200 - 5) << "reading " << i;
+    }
+}
+
+TEST(Cli, ExitCodesSayHowTheRunEnded)
+{
+    const struct {
+        QStringList Arguments;
+        const char* Script;
+        int ExitCode;
+        const char* Err;  // the start of what goes to standard error
+    } cases[] = {
+        {{"--demo", "--count", "3", "--interval", "0.1"}, "25.00", 0, ""},
+        {{"--demo", "--count", "3", "--interval", "0.1"}, "25.00,--", 4, "thermometer-cli: 2 of 3 readings"},
+        {{"--demo", "--count", "0", "--interval", "0.1"}, "25.00,24.00,lost", 3,
+         "thermometer-cli: connection lost: COM1: Input/output error"},
+        {{"--demo", "--count", "3", "--interval", "0.1"}, "25.00,reset,25.00", 4, "thermometer-cli: 1 of 3"},
+        {{"--bogus"}, "", 1, "thermometer-cli: Unknown option 'bogus'."},
+        {{"--demo", "--interval", "0.05"}, "", 1, "thermometer-cli: --interval"},
+        {{"--demo", "--format", "xml"}, "", 1, "thermometer-cli: --format"},
+        {{"--demo", "--count", "-1"}, "", 1, "thermometer-cli: --count"},
+        {{}, "", 1, "thermometer-cli: which port?"},
+        {{"COM1", "COM2"}, "", 1, "thermometer-cli: one port"},
+        {{"/dev/thermometer-test-no-such-port"}, "", 2,
+         "thermometer-cli: cannot start: /dev/thermometer-test-no-such-port: "},
+    };
+    for (const auto& c : cases) {
+        const TRun run = RunCli(c.Arguments, QString::fromLatin1(c.Script));
+        EXPECT_EQ(run.ExitCode, c.ExitCode) << c.Arguments.join(' ').toStdString() << " " << c.Script;
+        EXPECT_EQ(run.Err.toStdString().rfind(c.Err, 0), 0u)
+            << c.Arguments.join(' ').toStdString() << " [" << c.Script << "] exit " << run.ExitCode << ": "
+            << run.Err.toStdString();
+    }
+    // A lost connection keeps the readings taken before it.
+    const TRun lost = RunCli({QStringLiteral("--demo"), QStringLiteral("--count"), QStringLiteral("0"),
+                           QStringLiteral("--interval"), QStringLiteral("0.1")},
+                          QStringLiteral("25.00,24.00,lost"));
+    EXPECT_EQ(lost.Out, "25.00 °C\n24.00 °C\n");
+}
+
+TEST(Cli, HelpNamesTheExitCodes)
+{
+    const TRun help = RunCli({QStringLiteral("--help")});
+    EXPECT_EQ(help.ExitCode, 0);
+    for (const char* line : {"0  every reading was taken", "2  the port did not open", "3  the connection was lost",
+                             "4  the run ended with some readings unanswered", "--interval", "--count", "--format",
+                             "--demo", "--list"})
+        EXPECT_TRUE(help.Out.contains(QString::fromLatin1(line))) << line;
+}
+
+#ifndef _WIN32
+// A pseudo-terminal opens but has no modem lines: the configuration fails
+// and the reason is the system's.
+TEST(Cli, ADeviceWithoutModemLinesIsAFailedStart)
+{
+    int master = -1;
+    int slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    close(slave);
+    const TRun run = RunCli({QString::fromLatin1(name)});
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_EQ(run.Err, QStringLiteral("thermometer-cli: cannot start: %1: Inappropriate ioctl for device\n")
+                           .arg(QString::fromLatin1(name)));
+    close(master);
+}
+
+TEST(Cli, InterruptedStreamLeavesACompleteFile)
+{
+    QTemporaryFile file;
+    ASSERT_TRUE(file.open());
+    QProcess process;
+    process.setStandardOutputFile(file.fileName());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("THERMO_DEMO_SCRIPT"), QStringLiteral("23.25"));
+    process.setProcessEnvironment(environment);
+    process.start(Program(), {QStringLiteral("--demo"), QStringLiteral("--count"), QStringLiteral("0"),
+                              QStringLiteral("--interval"), QStringLiteral("0.1"), QStringLiteral("--format"),
+                              QStringLiteral("csv")});
+    ASSERT_TRUE(process.waitForStarted());
+    // Wait for a few rows, then interrupt as Ctrl+C does.
+    for (int i = 0; i < 100 && file.size() < 120; ++i)
+        QThread::msleep(50);
+    ASSERT_EQ(kill(static_cast<pid_t>(process.processId()), SIGINT), 0);
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "the signal ended the run, not the process";
+    EXPECT_EQ(process.exitCode(), 0);
+
+    const QString text = QString::fromUtf8(file.readAll());
+    ASSERT_TRUE(text.endsWith('\n')) << text.toStdString();
+    const QStringList lines = text.split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 3);
+    EXPECT_EQ(lines[0], "time,celsius");
+    for (int i = 1; i < lines.size(); ++i)
+        EXPECT_EQ(WithoutTimes(lines[i]), "TIME,23.25") << i;
+}
+#endif
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
