@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# Builds the Debian package, runs the validators on it and on the desktop
+# files, installs it into a clean root made here (dpkg --root, no system
+# change) and starts the installed programs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh lintian desktop-file-utils appstream fontconfig
+bash scripts/package-deb.sh
+deb=$(ls dist/thermometer_*_amd64.deb)
+
+desktop-file-validate res/*.desktop
+appstreamcli validate --no-net res/*.metainfo.xml
+lintian --fail-on error,warning --allow-root "$deb"
+
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+touch "$root/var/lib/dpkg/status"
+# The dependencies are the host's: only this package goes into the root.
+dpkg --root="$root" --force-depends --force-not-root --install "$deb" >"$root/dpkg.log" 2>&1 ||
+  { cat "$root/dpkg.log" >&2; exit 1; }
+
+fail() { echo "test-package: $*" >&2; exit 1; }
+for file in usr/bin/thermometer usr/bin/thermometer-demo usr/bin/thermometer-cli \
+    usr/share/applications/io.github.digitalthermometer.Thermometer.desktop \
+    usr/share/applications/io.github.digitalthermometer.ThermometerDemo.desktop \
+    usr/share/metainfo/io.github.digitalthermometer.Thermometer.metainfo.xml \
+    usr/share/icons/hicolor/scalable/apps/thermometer.svg \
+    usr/share/man/man1/thermometer.1.gz usr/share/man/man1/thermometer-demo.1.gz \
+    usr/share/man/man1/thermometer-cli.1.gz usr/share/doc/thermometer/copyright; do
+  [ -e "$root/$file" ] || fail "$file is missing"
+done
+for size in 16 32 48 64 128 256; do
+  [ -e "$root/usr/share/icons/hicolor/${size}x${size}/apps/thermometer.png" ] || fail "no ${size}px icon"
+done
+file "$root/usr/bin/thermometer" | grep -q ', stripped' || fail "thermometer is not stripped"
+dpkg-deb -f "$deb" Depends | grep -q 'fonts-ipafont-gothic' || fail "no dependency on the Japanese font"
+dpkg --root="$root" -L thermometer | grep -q '^/usr/bin/thermometer-cli$' || fail "dpkg does not know the files"
+
+# The installed programs run: the command-line program reads the demo board,
+# the window starts (offscreen) and its designed fonts resolve to the
+# Japanese fonts the package depends on.
+[ "$(THERMO_DEMO_SCRIPT=21.50 "$root/usr/bin/thermometer-cli" --demo)" = "21.50 °C" ] || fail "thermometer-cli"
+fc-match -f '%{family}\n' 'IPAPGothic' | grep -q 'IPAPGothic' || fail "IPA P Gothic is not installed"
+fc-match -f '%{family}\n' 'IPAGothic' | grep -q 'IPAGothic' || fail "IPA Gothic is not installed"
+status=0
+QT_QPA_PLATFORM=offscreen timeout 3 "$root/usr/bin/thermometer-demo" 2>"$root/stderr" || status=$?
+[ "$status" = 124 ] || { cat "$root/stderr" >&2; fail "thermometer-demo ended early ($status)"; }
+if grep -i 'font' "$root/stderr"; then fail "the window complained about its fonts"; fi
+echo "test-package: $deb installs and runs"
