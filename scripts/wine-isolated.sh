@@ -2,7 +2,9 @@
 # Runs a command (usually ctest on the Windows build) in a private mount
 # namespace whose /dev holds no serial device, with one Wine server and a
 # private Wine prefix for all of it.
-# Usage: scripts/wine-isolated.sh PREFIX_DIR COMMAND [ARG ...]
+# Usage: scripts/wine-isolated.sh [--keep-display] PREFIX_DIR COMMAND [ARG ...]
+#   --keep-display  let Wine use $DISPLAY (an Xvfb, say) for real windows;
+#                   without it, Wine's desktop starts without a display.
 set -euo pipefail
 
 if [ -z "${THERMO_WINE_NAMESPACE:-}" ]; then
@@ -12,6 +14,11 @@ if [ -z "${THERMO_WINE_NAMESPACE:-}" ]; then
   exec env THERMO_WINE_NAMESPACE=1 unshare --mount --map-root-user --propagation private "$0" "$@"
 fi
 
+keep_display=no
+if [ "${1:-}" = --keep-display ]; then
+  keep_display=yes
+  shift
+fi
 prefix=$(realpath -m "$1")
 shift
 
@@ -42,7 +49,10 @@ if compgen -G '/dev/tty[A-Za-z]*' >/dev/null; then
 fi
 
 export WINEPREFIX=$prefix WINEDEBUG=${WINEDEBUG:--all} WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
-unset DISPLAY WAYLAND_DISPLAY
+unset WAYLAND_DISPLAY
+if [ "$keep_display" = no ]; then
+  unset DISPLAY
+fi
 mkdir -p "$WINEPREFIX"
 wineserver --persistent >"$WINEPREFIX/wineserver.log" 2>&1
 trap 'wineserver --kill || true' EXIT

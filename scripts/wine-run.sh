@@ -8,4 +8,10 @@ if compgen -G '/dev/ttyS*' >/dev/null || compgen -G '/dev/ttyUSB*' >/dev/null ||
   exit 125
 fi
 : "${WINEPREFIX:?wine-run: WINEPREFIX is not set; run through scripts/wine-isolated.sh}"
+# Wine passes no QT_* variable on to Windows programs, but passes WINEQT_* on
+# as QT_*. Offscreen on Windows sees only the fonts in QT_QPA_FONTDIR.
+if [ -n "${QT_QPA_PLATFORM:-}" ]; then
+  export WINEQT_QPA_PLATFORM=$QT_QPA_PLATFORM
+fi
+export WINEQT_QPA_FONTDIR=${WINEQT_QPA_FONTDIR:-Z:/usr/share/fonts/opentype/ipafont-gothic}
 exec wine "$@"

@@ -34,6 +34,9 @@ TDeviceOpen Refused(const std::string& path, DWORD error)
     return {InvalidHandle, refusal, path, SystemMessage(error)};
 }
 
+// ERROR_NO_SUCH_DEVICE, which not every SDK's headers name.
+constexpr DWORD ErrorNoSuchDevice = 433;
+
 // Errors that the serial drivers give once the device has been removed: a
 // USB adapter pulled out makes usbser and the vendor drivers fail every
 // request with one of these, depending on the driver.
@@ -46,7 +49,7 @@ bool DeviceGone(DWORD error)
     case ERROR_OPERATION_ABORTED:     // 995
     case ERROR_DEVICE_NOT_CONNECTED:  // 1167
     case ERROR_DEVICE_REMOVED:        // 1617
-    case ERROR_NO_SUCH_DEVICE:        // 433
+    case ErrorNoSuchDevice:           // 433
     case ERROR_DEV_NOT_EXIST:         // 55
         return true;
     default:

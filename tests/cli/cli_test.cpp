@@ -15,13 +15,36 @@
 #include <unistd.h>
 #endif
 
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
 namespace {
+
+#ifdef _WIN32
+#define NO_SUCH_PORT_PATH "\\\\.\\thermometer-test-no-such-port"
+#else
+#define NO_SUCH_PORT_PATH "/dev/thermometer-test-no-such-port"
+#endif
 
 struct TRun {
     int ExitCode = -1;
     QString Out;
     QString Err;
 };
+
+// Text as written; Windows ends its lines with CR LF, as text files there do.
+QString Text(const QByteArray& bytes)
+{
+    QString text = QString::fromUtf8(bytes);
+#ifdef _WIN32
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+#endif
+    return text;
+}
 
 QString Program()
 {
@@ -42,7 +65,7 @@ TRun RunCli(const QStringList& arguments, const QString& script = {})
     if (!process.waitForFinished(30000))
         return {};
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+            Text(process.readAllStandardOutput()), Text(process.readAllStandardError())};
 }
 
 // Replaces each time stamp by "TIME", after checking its form.
@@ -122,8 +145,7 @@ TEST(Cli, ExitCodesSayHowTheRunEnded)
         {{"--demo", "--count", "-1"}, "", 1, "thermometer-cli: --count"},
         {{}, "", 1, "thermometer-cli: which port?"},
         {{"COM1", "COM2"}, "", 1, "thermometer-cli: one port"},
-        {{"/dev/thermometer-test-no-such-port"}, "", 2,
-         "thermometer-cli: cannot start: /dev/thermometer-test-no-such-port: "},
+        {{"thermometer-test-no-such-port"}, "", 2, "thermometer-cli: cannot start: " NO_SUCH_PORT_PATH ": "},
     };
     for (const auto& c : cases) {
         const TRun run = RunCli(c.Arguments, QString::fromLatin1(c.Script));
@@ -187,7 +209,7 @@ TEST(Cli, InterruptedStreamLeavesACompleteFile)
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << "the signal ended the run, not the process";
     EXPECT_EQ(process.exitCode(), 0);
 
-    const QString text = QString::fromUtf8(file.readAll());
+    const QString text = Text(file.readAll());
     ASSERT_TRUE(text.endsWith('\n')) << text.toStdString();
     const QStringList lines = text.split('\n', Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 3);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <ostream>
 
 namespace {
 
@@ -10,6 +11,12 @@ struct TCalibrationCase {
     std::array<std::uint32_t, 4> SameReads;  // per counted step: reads that still return its reference
     std::uint32_t WaitCount;
 };
+
+void PrintTo(const TCalibrationCase& c, std::ostream* out)
+{
+    *out << "steps of " << c.SameReads[0] << ", " << c.SameReads[1] << ", " << c.SameReads[2] << ", "
+         << c.SameReads[3] << " reads";
+}
 
 class CalibrateWait : public testing::TestWithParam<TCalibrationCase> {};
 

@@ -44,7 +44,7 @@ TEST(Win32Services, RefusesWhatIsNotASerialPort)
     CloseHandle(created);
 
     TWin32Services os;
-    for (const std::string& name : {std::string("\\?\") + file, std::string("NUL")}) {
+    for (const std::string& name : {std::string(R"(\\?\)") + file, std::string("NUL")}) {
         const TDeviceOpen refused = os.OpenDevice(name);
         EXPECT_EQ(refused.Handle, InvalidHandle) << name;
         EXPECT_EQ(refused.Refusal, TOpenRefusal::NotSerial) << name;

@@ -1,5 +1,5 @@
 #include "form_fixture.h"
-#include "os/posix_services.h"
+#include "os/native_services.h"
 
 #include <QApplication>
 #include <QTest>
@@ -212,17 +212,26 @@ TEST_F(Measurement, ClosingTheWindowReleasesThePortOnlyWhenOpen)
     EXPECT_FALSE(Board.PortOpen());
 }
 
-// The real Linux services: a device that is not there says which and why.
+// The system's own services: a device that is not there says which and why.
 TEST(MeasurementOnTheSystem, MissingDeviceNamesThePathAndTheReason)
 {
-    TPosixServices services;
+    TNativeServices services;
     TDialogLog dialogs;
     TForm1 form(services, dialogs, [] { return std::vector<TPortInfo>{}; });
-    form.cbPort->setEditText("/dev/thermometer-test-no-such-port");
+    form.cbPort->setEditText("thermometer-test-no-such-port");
     QTest::mouseClick(form.StartBtn, Qt::LeftButton);
     ASSERT_EQ(dialogs.Messages.size(), 1u);
-    EXPECT_EQ(dialogs.Messages[0],
-              "初期化に失敗しました\n/dev/thermometer-test-no-such-port: No such file or directory");
+#ifdef _WIN32
+    const QString path = "\\\\.\\thermometer-test-no-such-port: ";
+#else
+    const QString path = "/dev/thermometer-test-no-such-port: ";
+#endif
+    const QString firstLine = QStringLiteral("初期化に失敗しました\n");
+    EXPECT_TRUE(dialogs.Messages[0].startsWith(firstLine + path)) << dialogs.Messages[0].toStdString();
+    EXPECT_GT(dialogs.Messages[0].size(), firstLine.size() + path.size()) << "the system's reason follows";
+#ifndef _WIN32
+    EXPECT_TRUE(dialogs.Messages[0].endsWith("No such file or directory"));
+#endif
     EXPECT_TRUE(form.StartBtn->isEnabled());
     EXPECT_FALSE(form.Timer1->Enabled());
 }

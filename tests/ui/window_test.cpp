@@ -84,10 +84,11 @@ TEST(Window, DesignedFontsResolveToInstalledGothicFonts)
     TFormFixture fixture;
     const QFontInfo panel(fixture.Form.TempPnl->font());
     const QFontInfo window(fixture.Form.font());
-    EXPECT_EQ(panel.family(), "IPAGothic");
+    // A Japanese system names the IPA fonts in Japanese.
+    EXPECT_TRUE(panel.family() == "IPAGothic" || panel.family() == "IPAゴシック") << panel.family().toStdString();
     const QFontMetrics digits(fixture.Form.TempPnl->font());
     EXPECT_EQ(digits.horizontalAdvance('1'), digits.horizontalAdvance('W')) << "fixed pitch";
-    EXPECT_EQ(window.family(), "IPAPGothic");
+    EXPECT_TRUE(window.family() == "IPAPGothic" || window.family() == "IPA Pゴシック") << window.family().toStdString();
     EXPECT_EQ(fixture.Form.font().family(), DesignFonts::Proportional());
     // "℃" and the Japanese captions have glyphs: they never fall back to boxes.
     EXPECT_TRUE(QFontMetrics(fixture.Form.TempPnl->font()).inFont(QChar(0x2103)));
