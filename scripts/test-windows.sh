@@ -18,3 +18,16 @@ cmake -S . -B "$cross" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$cross" --parallel 2
 scripts/wine-isolated.sh "$cross/wineprefix" \
   ctest --test-dir "$cross" --output-on-failure --timeout 300 -j 2
+# Once more with the real Windows platform on a display, as a Japanese
+# Windows (code page 932) shows the window.
+scripts/wine-desktop.sh "$cross/wineprefix-desktop" \
+  env -u QT_QPA_PLATFORM scripts/wine-run.sh "$cross/tests/ui/ui_tests.exe"
+# The zip for Windows users, and its command-line program run from it.
+bash scripts/package-windows.sh
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+(cd "$unpacked" && cmake -E tar xf "$OLDPWD"/dist/thermometer-*-windows-x86_64.zip)
+reading=$(THERMO_DEMO_SCRIPT=21.50 scripts/wine-isolated.sh "$cross/wineprefix" \
+  scripts/wine-run.sh "$unpacked"/thermometer-*/thermometer-cli.exe --demo | tr -d '\r')
+[ "$reading" = "21.50 °C" ] || { echo "test-windows: the zipped thermometer-cli said '$reading'" >&2; exit 1; }
+echo "test-windows: the zip's programs run"

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Takes the screenshots of the Windows program under Wine, as a Japanese
+# Windows shows it: the demo measuring (docs/window-windows.png) and the real
+# program's failed start on COM1, where no COM port exists (printed path).
+# Needs the Windows build (scripts/test-windows.sh).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh openbox xdotool imagemagick >&2
+cross=${WINDOWS_BUILD_DIR:-build-windows}
+if [ "${1:-}" != --inside ]; then
+  exec scripts/wine-desktop.sh "$cross/wineprefix-desktop" "$0" --inside
+fi
+
+openbox >/dev/null 2>&1 &
+window_manager=$!
+trap 'kill $window_manager 2>/dev/null || true' EXIT
+find_window() {
+  for _ in $(seq 80); do
+    id=$(xdotool search --name "$1" 2>/dev/null | head -1)
+    [ -n "$id" ] && { echo "$id"; return; }
+    sleep 0.25
+  done
+  echo "screenshot-windows: no window '$1'" >&2
+  exit 1
+}
+# A window with the frame and title bar the window manager gives it.
+grab() {
+  import -frame -window "$1" "$2"
+}
+# Keys go to the focused window, as a person's would.
+press() {
+  xdotool windowactivate --sync "$1"
+  xdotool key "$2"
+}
+
+run() {
+  (cd "$cross/src/ui" && "$OLDPWD/scripts/wine-run.sh" "./$1") &
+}
+run thermometer-demo.exe
+program=$!
+demo=$(find_window "デジタル温度計")
+press "$demo" space
+sleep 3.5
+grab "$demo" docs/window-windows.png
+press "$demo" alt+F4
+wait $program || true
+
+run thermometer.exe
+program=$!
+real=$(find_window "デジタル温度計")
+press "$real" space
+box=$(find_window "^thermometer")
+sleep 1
+grab "$box" "${FAILURE_SHOT:-/tmp/windows-com1-failure.png}"
+echo "failure box: ${FAILURE_SHOT:-/tmp/windows-com1-failure.png}"
+press "$box" Return
+sleep 0.5
+press "$real" alt+F4
+wait $program || true
