@@ -21,7 +21,7 @@ scripts/wine-isolated.sh "$cross/wineprefix" \
 # Once more with the real Windows platform on a display, as a Japanese
 # Windows (code page 932) shows the window.
 scripts/wine-desktop.sh "$cross/wineprefix-desktop" \
-  env -u QT_QPA_PLATFORM scripts/wine-run.sh "$cross/tests/ui/ui_tests.exe"
+  scripts/wine-run.sh "$cross/tests/ui/ui_tests.exe" -platform windows
 # The zip for Windows users, and its command-line program run from it.
 bash scripts/package-windows.sh
 unpacked=$(mktemp -d)
