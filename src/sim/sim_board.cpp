@@ -13,7 +13,7 @@ const char* const RemovedDevice = "Input/output error";
 
 TDeviceOpen TSimBoard::OpenDevice(const std::string& portName)
 {
-    if (!Present)
+    if (Unplugged())
         return {InvalidHandle, TOpenRefusal::System, portName, "No such file or directory"};
     if (!OpenFailure.empty())
         return {InvalidHandle, TOpenRefusal::System, portName, OpenFailure};
@@ -74,18 +74,14 @@ std::uint32_t TSimBoard::ReadTicks()
 
 void TSimBoard::UnplugAfter(std::size_t callsFromNow)
 {
-    Unplugging = true;
     UnplugCall = CallsMade + callsFromNow;
-    if (callsFromNow == 0)
-        Present = false;
 }
 
 void TSimBoard::PlugIn()
 {
-    if (!Present)
+    if (Unplugged())
         Chip.PowerCycle();
-    Present = true;
-    Unplugging = false;
+    UnplugCall.reset();
 }
 
 void TSimBoard::FailLineCall(std::size_t callsFromNow, std::string reason)
@@ -97,9 +93,7 @@ void TSimBoard::FailLineCall(std::size_t callsFromNow, std::string reason)
 TCallResult TSimBoard::NextCall()
 {
     const std::size_t call = CallsMade++;
-    if (Unplugging && call >= UnplugCall)
-        Present = false;
-    if (!Present)
+    if (UnplugCall && call >= *UnplugCall)
         return {true, true, RemovedDevice};
     if (!FailingReason.empty() && call == FailingCall)
         return {true, false, std::exchange(FailingReason, {})};

@@ -4,6 +4,7 @@
 #include "os/serial_services.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,9 +68,8 @@ private:
     TMcp342xModel Chip;
     TFault Fault = TFault::None;
     std::string OpenFailure;
-    bool Present = true;
-    bool Unplugging = false;
-    std::size_t UnplugCall = 0;
+    bool Unplugged() const { return UnplugCall && CallsMade >= *UnplugCall; }
+    std::optional<std::size_t> UnplugCall;  // the first call made without the adapter
     std::size_t CallsMade = 0;
     std::size_t FailingCall = 0;
     std::string FailingReason;  // empty: no call is set to fail
