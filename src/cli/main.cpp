@@ -4,6 +4,7 @@
 #include "measurement_run.h"
 #include "os/native_services.h"
 #include "os/port_list.h"
+#include "sim/adapter_profile.h"
 #include "sim/room_climate.h"
 #include "sim/sim_board.h"
 
@@ -25,7 +26,8 @@ const char* const Description =
     "Exit status:\n"
     "  0  every reading was taken\n"
     "  1  a bad option\n"
-    "  2  the port did not open or the converter did not answer\n"
+    "  2  the port did not open, no interface board was found on it, or the\n"
+    "     converter did not answer\n"
     "  3  the connection was lost during the run (readings so far are kept)\n"
     "  4  the run ended with some readings unanswered\n"
     "SIGINT and SIGTERM end the run between readings; the last line is complete.";
@@ -132,6 +134,9 @@ int MeasureDemo(TCommand& command)
 {
     TNativeServices native;
     TSimBoard board([&native] { return native.ReadTicks(); });
+    const QByteArray adapter = qgetenv("THERMO_DEMO_ADAPTER");
+    if (!adapter.isEmpty() && !UseAdapter(adapter.toStdString(), board))
+        return BadOption(QStringLiteral("THERMO_DEMO_ADAPTER: no adapter called '%1'").arg(QString::fromLocal8Bit(adapter)));
     const QByteArray scriptText = qgetenv("THERMO_DEMO_SCRIPT");
     if (scriptText.isEmpty()) {
         board.Converter().SetSampleSource(TRoomClimate());

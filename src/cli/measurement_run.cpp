@@ -7,9 +7,10 @@
 
 namespace {
 
-void Report(std::FILE* errors, const char* what, const TSensorLink& link)
+void Report(std::FILE* errors, const std::string& what, const TSensorLink& link)
 {
-    std::fprintf(errors, "thermometer-cli: %s: %s\n", what, FailureText(link.Failure(), TLanguage::English).c_str());
+    std::fprintf(errors, "thermometer-cli: %s: %s\n", what.c_str(),
+                 FailureText(link.Failure(), TLanguage::English).c_str());
 }
 
 }  // namespace
@@ -19,7 +20,7 @@ int RunMeasurement(TSensorLink& link, const TRunPlan& plan, TReadingLog& log, TS
 {
     if (!link.InitSensor(plan.Port)) {
         link.ClosePort();
-        Report(errors, "cannot start", link);
+        Report(errors, StartFailureTitle(link.Failure(), TLanguage::English), link);
         return ExitNoStart;
     }
     log.WriteHeader();

@@ -14,7 +14,7 @@
 enum TExitCode : int {
     ExitAllRead = 0,       // every reading was taken
     ExitBadOption = 1,     // the command line was wrong
-    ExitNoStart = 2,       // the port did not open, or the converter did not answer
+    ExitNoStart = 2,       // the port did not open, no board answered, or the converter did not
     ExitLost = 3,          // the connection was lost during the run
     ExitSomeUnanswered = 4 // the run ended with some ticks unanswered
 };

@@ -51,15 +51,18 @@ std::uint8_t Run(TSensorLink& link, TBusSequence steps, std::uint8_t out = 1)
 void TSensorLink::SetScl(std::uint8_t level)
 {
     SetDtr(level ? 0 : 1);
+    Settle.NoteChange();
 }
 
 void TSensorLink::SetSda(std::uint8_t level)
 {
     SetRts(level ? 0 : 1);
+    Settle.NoteChange();
 }
 
 std::uint8_t TSensorLink::GetSda()
 {
+    Settle.AwaitSettled();
     return CtsOn() ? 0 : 1;
 }
 

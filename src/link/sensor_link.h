@@ -1,8 +1,10 @@
 #pragma once
 
+#include "cts_settle.h"
 #include "os/serial_services.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // What one reading gave.
@@ -14,13 +16,21 @@ enum class TReading {
     PortLost,      // the device is gone; the port must be closed
 };
 
+// How the data line failed to come back through the board.
+enum class TEchoFault {
+    None,
+    CtsStuckOn,   // SDA released still reads low: no board, or CTS not reported
+    CtsStuckOff,  // SDA driven low still reads high: no board
+};
+
 // Why the last start or reading failed.
 struct TLinkFailure {
-    enum TKind { None, Open, NoConverter, LineCall } Kind = None;
+    enum TKind { None, Open, NoBoard, NoConverter, LineCall } Kind = None;
     TOpenRefusal Refusal = TOpenRefusal::None;  // for Open
     bool DeviceGone = false;                     // for LineCall
     std::string Where;   // the device path for Open, otherwise the port as named
     std::string Reason;  // the system's own words
+    TEchoFault Echo = TEchoFault::None;  // for NoBoard
 };
 
 // The serial port seen as three lines, the two-wire bus driven on them, and the
@@ -63,9 +73,16 @@ public:
     bool I2CWrite(std::uint8_t byte);           // true when the device acknowledged
     std::uint8_t I2CRead(std::uint8_t nack);    // nack 0 acknowledges, 1 ends the read
 
-    // Converter transactions. InitSensor opens the port and configures the
-    // converter; ConfigureSensor writes the configuration on the open port.
-    // ReadSensor writes the configuration again when the converter lost it.
+    // Checks with SCL low that SDA comes back through the board, released and
+    // driven low, and measures how late CTS shows it; every later read of
+    // SDA waits for that. Fails as NoBoard when CTS does not follow.
+    bool CheckEcho();
+    TCtsSettle::TClock::duration CtsLag() const { return Settle.Lag(); }
+
+    // Converter transactions. InitSensor opens the port, checks the board's
+    // echo and configures the converter; ConfigureSensor writes the
+    // configuration on the open port. ReadSensor checks the echo and writes
+    // the configuration again when the converter lost it.
     bool InitSensor(const std::string& portName);
     bool ConfigureSensor();
     TReading ReadSensor(std::int16_t& sample);
@@ -74,10 +91,12 @@ private:
     void NoteLineCall(const TCallResult& call);
     // Turns a line fault of the transaction just ended into the failure.
     bool TransactionFailed();
+    std::optional<TCtsSettle::TClock::duration> AwaitSda(std::uint8_t level);
 
     TSerialServices& Os;
     THandle hComm = InvalidHandle;
     std::uint32_t WaitCount = 1;
+    TCtsSettle Settle;
     std::string PortName;
     TLinkFailure LastFailure;
     TCallResult FirstLineFault;  // since the transaction under way began

@@ -7,6 +7,10 @@ struct TWords {
     const char* Busy;
     const char* NotSerial;
     const char* NoConverter;
+    const char* CtsStuckOn;
+    const char* CtsStuckOff;
+    const char* StartFailed;
+    const char* NoBoard;
 };
 
 constexpr TWords Japanese = {
@@ -14,6 +18,10 @@ constexpr TWords Japanese = {
     "（ほかのプログラムが使用中です）",
     "シリアルポートではありません",
     "温度センサーが応答しません（接続とインターフェースの電源を確認してください）",
+    "CTS が常にオンです（ボードがつながっていないか、CTS を読めないアダプターです。ttyACM などの CDC-ACM アダプターは CTS を読めません）",
+    "CTS が常にオフです（ボードがつながっていないか、電源が入っていません）",
+    "初期化に失敗しました",
+    "インターフェースボードが見つかりません",
 };
 
 constexpr TWords English = {
@@ -21,6 +29,11 @@ constexpr TWords English = {
     " (another program is using it)",
     "not a serial port",
     "the temperature converter does not answer (check the wiring and the interface's power)",
+    "CTS stays on (no board is connected, or the adapter does not report CTS, as CDC-ACM adapters such as ttyACM "
+    "do not)",
+    "CTS stays off (no board is connected, or it has no power)",
+    "cannot start",
+    "no interface board found",
 };
 
 }  // namespace
@@ -31,6 +44,8 @@ std::string FailureText(const TLinkFailure& failure, TLanguage language)
     std::string text = failure.Where + ": ";
     switch (failure.Kind) {
     case TLinkFailure::NoConverter: return text + words.NoConverter;
+    case TLinkFailure::NoBoard:
+        return text + (failure.Echo == TEchoFault::CtsStuckOn ? words.CtsStuckOn : words.CtsStuckOff);
     case TLinkFailure::Open:
         if (failure.Refusal == TOpenRefusal::NotSerial)
             return text + words.NotSerial;
@@ -44,4 +59,10 @@ std::string FailureText(const TLinkFailure& failure, TLanguage language)
     case TLinkFailure::None: break;
     }
     return text + failure.Reason;
+}
+
+std::string StartFailureTitle(const TLinkFailure& failure, TLanguage language)
+{
+    const TWords& words = language == TLanguage::Japanese ? Japanese : English;
+    return failure.Kind == TLinkFailure::NoBoard ? words.NoBoard : words.StartFailed;
 }

@@ -10,3 +10,7 @@ enum class TLanguage { Japanese, English };
 // shows it in Japanese, the command-line program in English; the system's own
 // words are passed on as they are.
 std::string FailureText(const TLinkFailure& failure, TLanguage language);
+
+// What a failed start is called, before the failure's own line: no board on
+// the port, or the start failed for another reason.
+std::string StartFailureTitle(const TLinkFailure& failure, TLanguage language);

@@ -3,7 +3,7 @@
 
 bool TSensorLink::InitSensor(const std::string& portName)
 {
-    return OpenPort(portName) && ConfigureSensor();
+    return OpenPort(portName) && CheckEcho() && ConfigureSensor();
 }
 
 bool TSensorLink::ConfigureSensor()
@@ -37,9 +37,10 @@ TReading TSensorLink::ReadSensor(std::int16_t& sample)
         return TReading::NoAnswer;
     // A converter that lost power comes back with its defaults, and a stuck
     // data line gives bytes that look like a sample: the echo of the settings
-    // tells both apart from a reading.
+    // tells both apart from a reading. A converter that lost power may sit on
+    // an adapter that was re-plugged too, so the echo is measured again.
     if ((status & Mcp342x::SettingsMask) != (Mcp342x::Configuration & Mcp342x::SettingsMask)) {
-        if (!ConfigureSensor() && LastFailure.DeviceGone)
+        if (!(CheckEcho() && ConfigureSensor()) && LastFailure.DeviceGone)
             return TReading::PortLost;
         return TReading::SettingsLost;
     }

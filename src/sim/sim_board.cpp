@@ -1,5 +1,6 @@
 #include "sim_board.h"
 
+#include <algorithm>
 #include <utility>
 
 TSimBoard::TSimBoard(std::function<std::uint32_t()> tickCounter) : Ticks(std::move(tickCounter)) {}
@@ -61,7 +62,7 @@ TModemStatus TSimBoard::ReadModemStatus(THandle device)
     TCallResult call = NextCall();
     if (call.Failed)
         return {0, std::move(call)};
-    const bool sda = BusSda();
+    const bool sda = CtsSda();
     Note(TEvent::Sample, sda);
     return {sda ? 0 : MsCtsOn, {}};
 }
@@ -92,6 +93,10 @@ void TSimBoard::FailLineCall(std::size_t callsFromNow, std::string reason)
 
 TCallResult TSimBoard::NextCall()
 {
+    if (std::find(Callers.begin(), Callers.end(), std::this_thread::get_id()) == Callers.end())
+        Callers.push_back(std::this_thread::get_id());
+    if (CallDelay != TClock::duration::zero())
+        std::this_thread::sleep_for(CallDelay);
     const std::size_t call = CallsMade++;
     if (UnplugCall && call >= *UnplugCall)
         return {true, true, RemovedDevice};
@@ -115,10 +120,32 @@ void TSimBoard::ClearRecord()
 
 void TSimBoard::SetLines(bool dtr, bool rts)
 {
+    const bool before = BusSda();
     Dtr = dtr;
     Rts = rts;
     if (Fault != TFault::NoConverter)
         Chip.Update(!Dtr, OthersSda());
+    if (CtsLag == TClock::duration::zero()) {
+        SdaHistory.clear();
+        return;
+    }
+    if (SdaHistory.empty())
+        SdaHistory.push_back({TClock::time_point{}, before});
+    if (SdaHistory.back().Level != BusSda())
+        SdaHistory.push_back({TClock::now(), BusSda()});
+}
+
+bool TSimBoard::CtsSda()
+{
+    if (Cts != TCts::Echo)
+        return Cts == TCts::StuckOff;  // the interface inverts
+    if (SdaHistory.empty())
+        return BusSda();
+    // The newest change old enough to show; the ones before it are done with.
+    const TClock::time_point shown = TClock::now() - CtsLag;
+    while (SdaHistory.size() > 1 && SdaHistory[1].At <= shown)
+        SdaHistory.pop_front();
+    return SdaHistory.front().Level;
 }
 
 bool TSimBoard::OthersSda() const

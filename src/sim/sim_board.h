@@ -3,9 +3,12 @@
 #include "mcp342x_model.h"
 #include "os/serial_services.h"
 
+#include <chrono>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 // The interface board on a serial port, simulated: it inverts DTR into SCL,
@@ -15,6 +18,10 @@
 class TSimBoard final : public TSerialServices {
 public:
     enum class TFault { None, NoConverter, SdaStuckLow };
+    // What CTS reports: the data line, or one level whatever the line does
+    // (no board on the port, or an adapter that cannot read CTS).
+    enum class TCts { Echo, StuckOn, StuckOff };
+    using TClock = std::chrono::steady_clock;
 
     // What the link did, at bus level (after the board's inversion).
     struct TEvent {
@@ -32,6 +39,11 @@ public:
 
     // Board set-up.
     void SetFault(TFault fault) { Fault = fault; }
+    void SetCts(TCts cts) { Cts = cts; }
+    // A USB-serial adapter: every line call takes `delay` (one USB transfer),
+    // and CTS is a copy of the line as it was `lag` ago.
+    void SetCallDelay(TClock::duration delay) { CallDelay = delay; }
+    void SetCtsLag(TClock::duration lag) { CtsLag = lag; }
     // When not empty, every open fails with this reason.
     void SetOpenFailure(std::string reason) { OpenFailure = std::move(reason); }
     // The adapter pulled out: every call on the open handle fails as a
@@ -53,13 +65,18 @@ public:
     const std::vector<std::string>& OpenedPorts() const { return Opened; }
     int CloseCalls() const { return Closes; }
     bool PortOpen() const { return Open; }
+    // Every thread that made a line call, recording or not.
+    const std::vector<std::thread::id>& CallingThreads() const { return Callers; }
 
 private:
     static constexpr THandle BoardHandle = 3;
 
-    // The fault for this line call, if one is due; counts the call.
+    // The fault for this line call, if one is due; counts the call and
+    // takes the adapter's time.
     TCallResult NextCall();
     void SetLines(bool dtr, bool rts);
+    // SDA as CTS shows it now.
+    bool CtsSda();
     bool OthersSda() const;  // SDA as the master and the faults leave it
     bool BusSda() const;
     void Note(TEvent::TKind kind, bool level);
@@ -76,6 +93,16 @@ private:
     bool Open = false;
     bool Dtr = false;
     bool Rts = false;
+    TCts Cts = TCts::Echo;
+    TClock::duration CallDelay{};
+    TClock::duration CtsLag{};
+    // The bus's SDA since the oldest change a lagging CTS may still show.
+    struct TSdaChange {
+        TClock::time_point At;
+        bool Level;
+    };
+    std::deque<TSdaChange> SdaHistory;
+    std::vector<std::thread::id> Callers;
 
     bool Recording = false;
     std::vector<TEvent> Record;

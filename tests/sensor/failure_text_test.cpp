@@ -28,11 +28,31 @@ TEST(FailureText, SaysWhereAndWhyInTheUsersLanguage)
          "COM1: the temperature converter does not answer (check the wiring and the interface's power)"},
         {{F::LineCall, R::None, true, "ttyUSB0", "Input/output error"}, "ttyUSB0: Input/output error",
          "ttyUSB0: Input/output error"},
+        {{F::NoBoard, R::None, false, "ttyACM0", "", TEchoFault::CtsStuckOn},
+         "ttyACM0: CTS が常にオンです（ボードがつながっていないか、CTS を読めないアダプターです。ttyACM などの "
+         "CDC-ACM アダプターは CTS を読めません）",
+         "ttyACM0: CTS stays on (no board is connected, or the adapter does not report CTS, as CDC-ACM adapters "
+         "such as ttyACM do not)"},
+        {{F::NoBoard, R::None, false, "COM3", "", TEchoFault::CtsStuckOff},
+         "COM3: CTS が常にオフです（ボードがつながっていないか、電源が入っていません）",
+         "COM3: CTS stays off (no board is connected, or it has no power)"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FailureText(c.Failure, TLanguage::Japanese), c.Japanese);
         EXPECT_EQ(FailureText(c.Failure, TLanguage::English), c.English);
     }
+}
+
+// A missing board has a title of its own, so that nobody goes looking for a
+// converter on a port where there is no board at all.
+TEST(FailureText, AMissingBoardIsNamedInTheTitle)
+{
+    const TLinkFailure noBoard{TLinkFailure::NoBoard, TOpenRefusal::None, false, "COM1", "", TEchoFault::CtsStuckOn};
+    const TLinkFailure noConverter{TLinkFailure::NoConverter, TOpenRefusal::None, false, "COM1", ""};
+    EXPECT_EQ(StartFailureTitle(noBoard, TLanguage::Japanese), "インターフェースボードが見つかりません");
+    EXPECT_EQ(StartFailureTitle(noBoard, TLanguage::English), "no interface board found");
+    EXPECT_EQ(StartFailureTitle(noConverter, TLanguage::Japanese), "初期化に失敗しました");
+    EXPECT_EQ(StartFailureTitle(noConverter, TLanguage::English), "cannot start");
 }
 
 }  // namespace

@@ -1,0 +1,37 @@
+#include "adapter_profile.h"
+
+#include <chrono>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+struct TAdapter {
+    const char* Name;
+    std::chrono::microseconds CallDelay;
+    std::chrono::microseconds CtsLag;
+    TSimBoard::TCts Cts;
+};
+
+constexpr TAdapter Adapters[] = {
+    {"port", 0us, 0us, TSimBoard::TCts::Echo},
+    {"usb", 1000us, 0us, TSimBoard::TCts::Echo},
+    {"usb-late-cts", 1000us, 4000us, TSimBoard::TCts::Echo},
+    {"cdc-acm", 1000us, 0us, TSimBoard::TCts::StuckOn},
+    {"no-board", 0us, 0us, TSimBoard::TCts::StuckOff},
+};
+
+}  // namespace
+
+bool UseAdapter(const std::string& name, TSimBoard& board)
+{
+    for (const TAdapter& adapter : Adapters) {
+        if (name != adapter.Name)
+            continue;
+        board.SetCallDelay(adapter.CallDelay);
+        board.SetCtsLag(adapter.CtsLag);
+        board.SetCts(adapter.Cts);
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "sim_board.h"
+
+#include <string>
+
+// The kinds of serial port a board is reached through, for the demos and
+// their tests:
+//   "port"          a port on the motherboard: line calls take no time;
+//   "usb"           a USB-serial adapter with live CTS (FTDI, CP210x): 1 ms a call;
+//   "usb-late-cts"  one whose CTS is a late copy (CH340, PL2303): 1 ms a call,
+//                   CTS 4 ms late;
+//   "cdc-acm"       a CDC-ACM adapter, which reports CTS always on;
+//   "no-board"      a port with nothing on it: CTS always off.
+// Returns false, changing nothing, for any other name.
+bool UseAdapter(const std::string& name, TSimBoard& board);

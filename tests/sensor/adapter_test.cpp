@@ -1,0 +1,173 @@
+// The board reached through the ports people have: a motherboard port, a
+// USB-serial adapter whose every line call is a USB transfer, one whose CTS is
+// a late copy, one that cannot read CTS, and a port with no board at all.
+#include "board_fixture.h"
+#include "sensor/raw_to_temp.h"
+#include "sim/adapter_profile.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class Adapter : public testing::Test {
+protected:
+    Adapter() { Board.Converter().SetSampleSource([this] { return Sample; }); }
+
+    std::size_t LineCallsIn(const std::string& trace) const
+    {
+        std::size_t calls = 0;
+        for (std::size_t i = 0; i + 1 < trace.size(); ++i)
+            calls += (i == 0 || trace[i - 1] == ' ') && (trace[i] == 'C' || trace[i] == 'D' || trace[i] == 'S');
+        return calls;
+    }
+
+    std::int16_t Sample = 8000;
+    TBoardFixture Fixture;
+    TSimBoard& Board = Fixture.Board;
+    TSensorLink& Link = Fixture.Link;
+};
+
+// A port that follows at once: the check toggles SDA under a low clock, which
+// no start or stop condition can come from, and nothing waits afterwards.
+TEST_F(Adapter, TheEchoOnAPortThatFollowsAtOnceIsSevenCallsAndNoLag)
+{
+    ASSERT_TRUE(Link.OpenPort("COM1"));
+    Fixture.TakeTrace();
+    ASSERT_TRUE(Link.CheckEcho());
+    EXPECT_EQ(Fixture.TakeTrace(), "C0 D1 S1 D0 S0 D1 C1");
+    EXPECT_EQ(Link.CtsLag(), 0ns);
+    EXPECT_TRUE(Board.Converter().Transactions().empty()) << "the converter saw no transaction";
+    Link.ClosePort();
+}
+
+// Without the board nothing follows the data line; a port whose CTS never
+// moves is no board, whichever way it is stuck, and nothing is configured.
+TEST_F(Adapter, CtsThatDoesNotFollowIsNoBoardAndSaysWhichWay)
+{
+    const struct {
+        TSimBoard::TCts Cts;
+        TEchoFault Fault;
+    } cases[] = {{TSimBoard::TCts::StuckOn, TEchoFault::CtsStuckOn}, {TSimBoard::TCts::StuckOff, TEchoFault::CtsStuckOff}};
+    for (const auto& c : cases) {
+        Board.SetCts(c.Cts);
+        EXPECT_FALSE(Link.InitSensor("ttyACM0"));
+        EXPECT_EQ(Link.Failure().Kind, TLinkFailure::NoBoard);
+        EXPECT_EQ(Link.Failure().Echo, c.Fault);
+        EXPECT_EQ(Link.Failure().Where, "ttyACM0");
+        EXPECT_TRUE(Board.Converter().Transactions().empty()) << "nothing was sent to a converter";
+        const std::string trace = Fixture.TakeTrace();
+        EXPECT_EQ(trace.substr(trace.size() - 5), "D1 C1") << "released, clock up again";
+        Link.ClosePort();
+    }
+}
+
+// A converter that is present needs a board whose echo works: with the echo
+// right but nobody at 0x68, the converter is what does not answer.
+TEST_F(Adapter, ABoardWithoutAConverterIsNotANoBoard)
+{
+    Board.SetFault(TSimBoard::TFault::NoConverter);
+    EXPECT_FALSE(Link.InitSensor("COM1"));
+    EXPECT_EQ(Link.Failure().Kind, TLinkFailure::NoConverter);
+    Link.ClosePort();
+}
+
+// A CTS that lags 4 ms: without waiting for it the bits read are the ones
+// before, and the reading is wrong or missing; measured at start, every read
+// waits and the reading is right.
+TEST_F(Adapter, ALateCtsIsMeasuredAtStartAndWaitedFor)
+{
+    Board.SetCtsLag(4ms);
+    ASSERT_TRUE(Link.OpenPort("COM1"));
+    ASSERT_TRUE(Link.ConfigureSensor() || true);
+    std::int16_t sample = 0;
+    const TReading unchecked = Link.ReadSensor(sample);
+    EXPECT_FALSE(unchecked == TReading::Sample && sample == 8000) << "the simulated lag must bite";
+    Link.ClosePort();
+
+    ASSERT_TRUE(Link.InitSensor("COM1"));
+    EXPECT_GE(Link.CtsLag(), 4ms);
+    EXPECT_LT(Link.CtsLag(), 50ms);
+    Fixture.TakeTrace();
+    for (const std::int16_t expected : {std::int16_t{8000}, std::int16_t{-200}}) {
+        Sample = expected;
+        ASSERT_EQ(Link.ReadSensor(sample), TReading::Sample);
+        EXPECT_EQ(sample, expected);
+        EXPECT_EQ(LineCallsIn(Fixture.TakeTrace()), 128u) << "the waits add no line calls";
+    }
+    Link.ClosePort();
+}
+
+// Still showing the idle bus from before the port was opened, CTS reads
+// released SDA as high at once, and then never shows it driven low.
+TEST_F(Adapter, ACtsLaterThanTheLimitIsNoBoard)
+{
+    Board.SetCtsLag(80ms);
+    EXPECT_FALSE(Link.InitSensor("COM1"));
+    EXPECT_EQ(Link.Failure().Kind, TLinkFailure::NoBoard);
+    EXPECT_EQ(Link.Failure().Echo, TEchoFault::CtsStuckOff);
+    Link.ClosePort();
+}
+
+// The slow adapter of the benchmark: each call a 1 ms transfer, CTS 4 ms late.
+TEST_F(Adapter, TheSlowAdapterReadsRightWithTheSameBusSequence)
+{
+    ASSERT_TRUE(UseAdapter("usb-late-cts", Board));
+    ASSERT_TRUE(Link.InitSensor("ttyUSB0"));
+    Fixture.TakeTrace();
+    std::int16_t sample = 0;
+    ASSERT_EQ(Link.ReadSensor(sample), TReading::Sample);
+    EXPECT_EQ(RawToTemp(sample), 2500);
+    EXPECT_EQ(LineCallsIn(Fixture.TakeTrace()), 128u);
+    Link.ClosePort();
+}
+
+// The settings were lost: the echo is measured again before the
+// configuration is written again.
+TEST_F(Adapter, TheLagIsMeasuredAgainWhenTheSettingsAreWrittenAgain)
+{
+    Board.SetCtsLag(4ms);
+    ASSERT_TRUE(Link.InitSensor("COM1"));
+    ASSERT_GE(Link.CtsLag(), 4ms);
+    Board.SetCtsLag(0ms);
+    Board.Converter().PowerCycle();
+    std::int16_t sample = 0;
+    EXPECT_EQ(Link.ReadSensor(sample), TReading::SettingsLost);
+    EXPECT_EQ(Link.CtsLag(), 0ns);
+    ASSERT_EQ(Link.ReadSensor(sample), TReading::Sample);
+    EXPECT_EQ(sample, 8000);
+    Link.ClosePort();
+}
+
+// A failed call during the check is a line fault, not a missing board; a
+// removed device ends the check at once instead of polling to the limit.
+TEST_F(Adapter, AFailedCallDuringTheEchoIsALineFault)
+{
+    for (const std::size_t call : {0u, 2u, 4u, 6u}) {
+        Board.FailLineCall(call, "Protocol error");
+        EXPECT_FALSE(Link.InitSensor("COM1")) << "call " << call;
+        EXPECT_EQ(Link.Failure().Kind, TLinkFailure::LineCall) << "call " << call;
+        EXPECT_EQ(Link.Failure().Reason, "Protocol error");
+        Link.ClosePort();
+    }
+    Fixture.TakeTrace();
+    Board.UnplugAfter(2);
+    EXPECT_FALSE(Link.InitSensor("COM1"));
+    EXPECT_TRUE(Link.Failure().DeviceGone);
+    EXPECT_LE(LineCallsIn(Fixture.TakeTrace()), 7u) << "no polling on a gone device";
+    Link.ClosePort();
+}
+
+TEST(AdapterNames, OnlyKnownNamesChangeTheBoard)
+{
+    TSimBoard board([] { return 0u; });
+    EXPECT_TRUE(UseAdapter("port", board));
+    EXPECT_TRUE(UseAdapter("cdc-acm", board));
+    EXPECT_FALSE(UseAdapter("ftdi", board));
+    EXPECT_FALSE(UseAdapter("", board));
+}
+
+}  // namespace
