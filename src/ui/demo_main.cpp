@@ -1,15 +1,26 @@
 // The thermometer on a simulated interface board, for trying it without the
 // hardware: any port name opens, and the converter sees a room's temperature.
+// THERMO_DEMO_ADAPTER names the kind of port the board is reached through
+// (see sim/adapter_profile.h); the default is a port on the motherboard.
 #include "application.h"
 #include "os/native_services.h"
 #include "os/port_list.h"
+#include "sim/adapter_profile.h"
 #include "sim/room_climate.h"
 #include "sim/sim_board.h"
+
+#include <cstdio>
+#include <cstdlib>
 
 int main(int argc, char** argv)
 {
     TNativeServices native;
     TSimBoard board([&native] { return native.ReadTicks(); });
     board.Converter().SetSampleSource(TRoomClimate());
+    const char* adapter = std::getenv("THERMO_DEMO_ADAPTER");
+    if (adapter && *adapter && !UseAdapter(adapter, board)) {
+        std::fprintf(stderr, "thermometer-demo: THERMO_DEMO_ADAPTER: no adapter called '%s'\n", adapter);
+        return 1;
+    }
     return RunApplication(argc, argv, board, [] { return ListSerialPorts(); });
 }

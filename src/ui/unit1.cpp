@@ -39,12 +39,13 @@ TShape* MakeShape(QWidget* owner, QRect geometry, TShape::TKind kind)
 TForm1::TForm1(TSerialServices& services, TDialogs& dialogs, TPortBox::TPortLister listPorts, QWidget* owner)
     : QWidget(owner, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      Link(services),
+      Link(services, [this] { QMetaObject::invokeMethod(this, [this] { Link.Deliver(); }, Qt::QueuedConnection); }),
       Dialogs(dialogs)
 {
     CreateControls();
     cbPort->ListPortsWith(std::move(listPorts));
-    Link.CalibrateWait();
+    // The window appears at once; a Start clicked meanwhile waits its turn.
+    Link.Calibrate();
 }
 
 void TForm1::CreateControls()
@@ -126,9 +127,9 @@ void TForm1::CreateControls()
     Timer1 = new TTimer(this);
     Timer1->SetInterval(1000);
 
-    connect(StartBtn, &QPushButton::clicked, this, [this] { Dispatch(&TForm1::StartBtnClick); });
-    connect(StopBtn, &QPushButton::clicked, this, [this] { Dispatch(&TForm1::StopBtnClick); });
-    Timer1->OnTimer = [this] { Dispatch(&TForm1::Timer1Timer); };
+    connect(StartBtn, &QPushButton::clicked, this, [this] { Dispatch([this] { StartBtnClick(); }); });
+    connect(StopBtn, &QPushButton::clicked, this, [this] { Dispatch([this] { StopBtnClick(); }); });
+    Timer1->OnTimer = [this] { Dispatch([this] { Timer1Timer(); }); };
 }
 
 void TForm1::ShowTemp(std::int32_t t)
@@ -154,7 +155,21 @@ void TForm1::SetColumn(int column)
 
 void TForm1::StartBtnClick()
 {
-    if (Link.InitSensor(cbPort->currentText().toLocal8Bit().toStdString())) {
+    if (Starting)
+        return;
+    Starting = true;
+    Link.Start(cbPort->currentText().toLocal8Bit().toStdString(),
+               [this](const TLinkThread::TStartResult& result) { Dispatch([&] { StartDone(result); }); });
+}
+
+void TForm1::StartDone(const TLinkThread::TStartResult& result)
+{
+    Starting = false;
+    if (!result.Error.empty()) {
+        Dialogs.ShowException(QString::fromLocal8Bit(result.Error.c_str()));
+        return;
+    }
+    if (result.Started) {
         // Focus moves before the button it sits on is disabled, so it never
         // falls into the port box.
         StopBtn->setEnabled(true);
@@ -163,23 +178,35 @@ void TForm1::StartBtnClick()
         Timer1->SetEnabled(true);
         return;
     }
-    // The port is released before the box, which may stay up for a long time.
-    Link.ClosePort();
-    Dialogs.ShowMessage(QStringLiteral("初期化に失敗しました\n") + FailureLine());
+    // The port was released before the box, which may stay up for a long time.
+    ShowFailure(QString::fromLocal8Bit(StartFailureTitle(result.Failure, TLanguage::Japanese).c_str()),
+                result.Failure);
     StartBtn->setFocus();
 }
 
+// A tick that comes while the reading before it is still under way is
+// skipped, not queued.
 void TForm1::Timer1Timer()
 {
-    std::int16_t sample = 0;
-    switch (Link.ReadSensor(sample)) {
+    if (Reading)
+        return;
+    Reading = true;
+    Link.Read([this](const TLinkThread::TReadResult& result) { Dispatch([&] { ReadingDone(result); }); });
+}
+
+void TForm1::ReadingDone(const TLinkThread::TReadResult& result)
+{
+    Reading = false;
+    if (!StopBtn->isEnabled())
+        return;  // the run ended while the reading was under way
+    switch (result.Reading) {
     case TReading::Sample:
-        ShowTemp(RawToTemp(sample));
+        ShowTemp(RawToTemp(result.Sample));
         return;
     case TReading::PortLost:
         ShowNoReading();
         EndRun();
-        Dialogs.ShowMessage(QStringLiteral("接続が切れました\n") + FailureLine());
+        ShowFailure(QStringLiteral("接続が切れました"), result.Failure);
         return;
     case TReading::NoAnswer:
     case TReading::SettingsLost:
@@ -189,9 +216,10 @@ void TForm1::Timer1Timer()
     }
 }
 
-QString TForm1::FailureLine() const
+void TForm1::ShowFailure(const QString& title, const TLinkFailure& failure)
 {
-    return QString::fromLocal8Bit(FailureText(Link.Failure(), TLanguage::Japanese));
+    Dialogs.ShowMessage(title + QLatin1Char('\n') +
+                        QString::fromLocal8Bit(FailureText(failure, TLanguage::Japanese).c_str()));
 }
 
 void TForm1::StopBtnClick()
@@ -205,24 +233,29 @@ void TForm1::EndRun()
     StartBtn->setEnabled(true);
     StartBtn->setFocus();
     StopBtn->setEnabled(false);
-    Link.ClosePort();
+    Link.Close();
 }
 
+// The port is closed once the reading under way has finished, and no tick
+// may send another after it.
 void TForm1::FormClose()
 {
-    Link.ClosePort();
+    Timer1->SetEnabled(false);
+    Link.Close();
+    Link.AwaitIdle();
 }
 
 void TForm1::closeEvent(QCloseEvent* event)
 {
-    Dispatch(&TForm1::FormClose);
+    Dispatch([this] { FormClose(); });
     event->accept();
 }
 
-void TForm1::Dispatch(void (TForm1::*handler)())
+template <typename THandler>
+void TForm1::Dispatch(THandler handler)
 {
     try {
-        (this->*handler)();
+        handler();
     } catch (const std::exception& error) {
         Dialogs.ShowException(QString::fromLocal8Bit(error.what()));
     } catch (...) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "link/sensor_link.h"
+#include "link_thread.h"
 #include "port_box.h"
 #include "shape.h"
 #include "timer.h"
@@ -37,7 +37,9 @@ public:
     TPortBox* cbPort;
     TTimer* Timer1;
 
-    TSensorLink Link;
+    // The bus runs on a thread of its own; the handlers send it requests and
+    // show what comes back.
+    TLinkThread Link;
 
     void StartBtnClick();
     void StopBtnClick();
@@ -54,14 +56,21 @@ protected:
 private:
     void CreateControls();
     void SetColumn(int column);
-    // Why the link failed, for the second line of a message.
-    QString FailureLine() const;
+    void StartDone(const TLinkThread::TStartResult& result);
+    void ReadingDone(const TLinkThread::TReadResult& result);
+    // A message box: the title line, then where and why the link failed.
+    void ShowFailure(const QString& title, const TLinkFailure& failure);
     // Back to idle: timer off, buttons back, port closed, focus on Start.
     void EndRun();
-    // Runs an event handler; an error that leaves it goes to the error box.
-    void Dispatch(void (TForm1::*handler)());
+    // Runs an event handler or a result; an error that leaves it goes to the
+    // error box.
+    template <typename THandler>
+    void Dispatch(THandler handler);
 
     TDialogs& Dialogs;
+    // A request whose result has not come back yet.
+    bool Starting = false;
+    bool Reading = false;
 };
 
 // The one window.

@@ -6,6 +6,7 @@
 #include "ui/unit1.h"
 
 #include <QString>
+#include <QTest>
 
 #include <functional>
 
@@ -34,8 +35,32 @@ struct TFormFixture {
         : Ticks(TScriptedTicks::Calibrating(1)), Board(std::ref(Ticks)),
           Form(Board, Dialogs, [this] { return Ports; })
     {
+        Form.Link.AwaitIdle();  // the calibration, which the window sent at once
         Board.SetRecording(true);
         Board.Converter().SetSampleSource([this] { return Sample; });
+    }
+
+    // Waits for the link's thread to finish every request sent so far, then
+    // shows what came back, as the window's event loop would.
+    void Sync()
+    {
+        Form.Link.AwaitIdle();
+        Form.Link.Deliver();
+    }
+    void Click(QPushButton* button)
+    {
+        QTest::mouseClick(button, Qt::LeftButton);
+        Sync();
+    }
+    void Press(QWidget* widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(widget, key, modifiers);
+        Sync();
+    }
+    void Tick()
+    {
+        Form.Timer1Timer();
+        Sync();
     }
 
     bool Idle() const

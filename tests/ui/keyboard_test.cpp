@@ -29,7 +29,7 @@ protected:
 TEST_F(Keyboard, FocusFollowsTheRun)
 {
     EXPECT_EQ(Focused(), Form.StartBtn) << "at start";
-    QTest::keyClick(Form.StartBtn, Qt::Key_Space);
+    Fixture.Press(Form.StartBtn, Qt::Key_Space);
     ASSERT_TRUE(Fixture.Measuring());
     EXPECT_EQ(Focused(), Form.StopBtn) << "after Start";
     EXPECT_FALSE(Form.cbPort->lineEdit()->hasSelectedText()) << "focus never passed through the port box";
@@ -37,12 +37,12 @@ TEST_F(Keyboard, FocusFollowsTheRun)
     // A stray key while measuring reaches the stop button, not the port name.
     QTest::keyClick(Focused(), Qt::Key_A);
     EXPECT_EQ(Form.cbPort->currentText(), "COM1");
-    QTest::keyClick(Focused(), Qt::Key_Space);
+    Fixture.Press(Focused(), Qt::Key_Space);
     EXPECT_TRUE(Fixture.Idle()) << "Space stops the run";
     EXPECT_EQ(Focused(), Form.StartBtn) << "after Stop";
 
     Fixture.Board.SetOpenFailure("No such file or directory");
-    QTest::keyClick(Form.StartBtn, Qt::Key_Space);
+    Fixture.Press(Form.StartBtn, Qt::Key_Space);
     ASSERT_EQ(Fixture.Dialogs.Messages.size(), 1u);
     EXPECT_TRUE(Fixture.Idle());
     EXPECT_EQ(Focused(), Form.StartBtn) << "after a failed start";
@@ -52,7 +52,7 @@ TEST_F(Keyboard, FocusReturnsToStartAfterAFailedStartBeginningInThePortBox)
 {
     Form.cbPort->setFocus();
     Fixture.Board.SetOpenFailure("No such file or directory");
-    QTest::mouseClick(Form.StartBtn, Qt::LeftButton);
+    Fixture.Click(Form.StartBtn);
     ASSERT_EQ(Fixture.Dialogs.Messages.size(), 1u);
     EXPECT_EQ(Focused(), Form.StartBtn);
 }
@@ -64,10 +64,10 @@ TEST_F(Keyboard, EnterAndKeypadEnterPressTheFocusedButton)
         Qt::KeyboardModifiers Modifiers;
     } keys[] = {{Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier}};
     for (const auto& key : keys) {
-        QTest::keyClick(Focused(), key.Key, key.Modifiers);
+        Fixture.Press(Focused(), key.Key, key.Modifiers);
         EXPECT_TRUE(Fixture.Measuring()) << "Enter on 測定";
         EXPECT_EQ(Focused(), Form.StopBtn);
-        QTest::keyClick(Focused(), key.Key, key.Modifiers);
+        Fixture.Press(Focused(), key.Key, key.Modifiers);
         EXPECT_TRUE(Fixture.Idle()) << "Enter on 停止";
         EXPECT_EQ(Focused(), Form.StartBtn);
     }

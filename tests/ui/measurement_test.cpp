@@ -27,7 +27,7 @@ protected:
 
 TEST_F(Measurement, StartTicksStopAndStartAgain)
 {
-    QTest::mouseClick(Form.StartBtn, Qt::LeftButton);
+    Fixture.Click(Form.StartBtn);
     EXPECT_TRUE(Fixture.Measuring());
     EXPECT_EQ(Form.Timer1->Interval(), 1000);
     EXPECT_EQ(Board.OpenedPorts(), std::vector<std::string>{"COM1"});
@@ -36,20 +36,20 @@ TEST_F(Measurement, StartTicksStopAndStartAgain)
     EXPECT_TRUE(Fixture.Dialogs.Messages.empty());
 
     Fixture.Sample = 8000;
-    Form.Timer1Timer();
+    Fixture.Tick();
     EXPECT_EQ(Form.TempPnl->text(), "25.00℃");
     EXPECT_EQ(Form.TempShape->height(), 75);
     Fixture.Sample = -200;
-    Form.Timer1Timer();
+    Fixture.Tick();
     EXPECT_EQ(Form.TempPnl->text(), "-0.62℃");
 
     Form.cbPort->setEditText("COM2");  // no effect until the next Start
-    QTest::mouseClick(Form.StopBtn, Qt::LeftButton);
+    Fixture.Click(Form.StopBtn);
     EXPECT_TRUE(Fixture.Idle());
     EXPECT_EQ(Board.CloseCalls(), 1);
     EXPECT_EQ(Form.TempPnl->text(), "-0.62℃") << "the last reading stays";
 
-    QTest::mouseClick(Form.StartBtn, Qt::LeftButton);
+    Fixture.Click(Form.StartBtn);
     EXPECT_TRUE(Fixture.Measuring());
     EXPECT_EQ(Board.OpenedPorts(), (std::vector<std::string>{"COM1", "COM2"}));
     EXPECT_EQ(ConfigurationsWritten(), 2u);
@@ -59,7 +59,7 @@ TEST_F(Measurement, StartTicksStopAndStartAgain)
 TEST_F(Measurement, TheTimerTakesAReadingEverySecond)
 {
     Fixture.Sample = 6400;
-    QTest::mouseClick(Form.StartBtn, Qt::LeftButton);
+    Fixture.Click(Form.StartBtn);
     ASSERT_TRUE(Fixture.Measuring());
     EXPECT_TRUE(QTest::qWaitFor([&] { return Form.TempPnl->text() == "20.00℃"; }, 3000));
     Form.close();
@@ -68,7 +68,7 @@ TEST_F(Measurement, TheTimerTakesAReadingEverySecond)
 TEST_F(Measurement, PortThatDoesNotOpenLeavesTheWindowIdle)
 {
     Board.SetOpenFailure("No such file or directory");
-    QTest::mouseClick(Form.StartBtn, Qt::LeftButton);
+    Fixture.Click(Form.StartBtn);
     ASSERT_EQ(Fixture.Dialogs.Messages.size(), 1u);
     EXPECT_EQ(Fixture.Dialogs.Messages[0], "初期化に失敗しました\nCOM1: No such file or directory");
     EXPECT_TRUE(Fixture.Dialogs.Errors.empty());
@@ -79,7 +79,7 @@ TEST_F(Measurement, PortThatDoesNotOpenLeavesTheWindowIdle)
 TEST_F(Measurement, EmptyPortNameShowsTheErrorBoxAndChangesNothing)
 {
     Form.cbPort->setEditText("");
-    QTest::mouseClick(Form.StartBtn, Qt::LeftButton);
+    Fixture.Click(Form.StartBtn);
     ASSERT_EQ(Fixture.Dialogs.Errors.size(), 1u);
     EXPECT_FALSE(Fixture.Dialogs.Errors[0].isEmpty());
     EXPECT_TRUE(Fixture.Dialogs.Messages.empty());
@@ -93,7 +93,7 @@ TEST_F(Measurement, ConverterThatDoesNotAnswerAtStartClosesThePortBeforeTheBox)
     Board.SetFault(TSimBoard::TFault::NoConverter);
     bool openDuringBox = true;
     Fixture.Dialogs.WhileShown = [&] { openDuringBox = Board.PortOpen(); };
-    QTest::mouseClick(Form.StartBtn, Qt::LeftButton);
+    Fixture.Click(Form.StartBtn);
     ASSERT_EQ(Fixture.Dialogs.Messages.size(), 1u);
     EXPECT_TRUE(Fixture.Dialogs.Messages[0].startsWith("初期化に失敗しました\nCOM1: "));
     EXPECT_FALSE(openDuringBox) << "the box must not hold the port";
@@ -104,7 +104,7 @@ TEST_F(Measurement, ConverterThatDoesNotAnswerAtStartClosesThePortBeforeTheBox)
 TEST_F(Measurement, ALineCallThatFailsDuringConfigurationIsAFailedStartWithTheSystemsReason)
 {
     Board.FailLineCall(30, "Protocol error");
-    QTest::mouseClick(Form.StartBtn, Qt::LeftButton);
+    Fixture.Click(Form.StartBtn);
     ASSERT_EQ(Fixture.Dialogs.Messages.size(), 1u);
     EXPECT_EQ(Fixture.Dialogs.Messages[0], "初期化に失敗しました\nCOM1: Protocol error");
     EXPECT_TRUE(Fixture.Idle());
@@ -114,33 +114,33 @@ TEST_F(Measurement, ALineCallThatFailsDuringConfigurationIsAFailedStartWithTheSy
 // read 1 and turned 25.00 into 76.20 degrees, shown as a good reading.
 TEST_F(Measurement, AReadingWithAFailedLineCallIsNoReadingAndTheRunGoesOn)
 {
-    QTest::mouseClick(Form.StartBtn, Qt::LeftButton);
+    Fixture.Click(Form.StartBtn);
     ASSERT_TRUE(Fixture.Measuring());
     Fixture.Sample = 8000;
     Board.FailLineCall(40, "Protocol error");
-    Form.Timer1Timer();
+    Fixture.Tick();
     EXPECT_EQ(Form.TempPnl->text(), "--.--℃");
     EXPECT_EQ(Form.TempShape->height(), 0);
     EXPECT_TRUE(Fixture.Measuring());
     EXPECT_TRUE(Fixture.Dialogs.Messages.empty());
 
-    Form.Timer1Timer();
+    Fixture.Tick();
     EXPECT_EQ(Form.TempPnl->text(), "25.00℃");
     Form.close();
 }
 
 TEST_F(Measurement, AConverterThatLostItsSettingsIsSetUpAgainAndTheNextTickReadsRight)
 {
-    QTest::mouseClick(Form.StartBtn, Qt::LeftButton);
+    Fixture.Click(Form.StartBtn);
     Fixture.Sample = 3200;
-    Form.Timer1Timer();
+    Fixture.Tick();
     EXPECT_EQ(Form.TempPnl->text(), "10.00℃");
 
     Board.Converter().PowerCycle();
-    Form.Timer1Timer();
+    Fixture.Tick();
     EXPECT_EQ(Form.TempPnl->text(), "--.--℃");
     EXPECT_EQ(ConfigurationsWritten(), 2u);
-    Form.Timer1Timer();
+    Fixture.Tick();
     EXPECT_EQ(Form.TempPnl->text(), "10.00℃");
     EXPECT_EQ(Board.OpenedPorts(), std::vector<std::string>{"COM1"}) << "on the open port";
     EXPECT_TRUE(Fixture.Measuring());
@@ -153,14 +153,14 @@ TEST_F(Measurement, APortThatIsLostStopsTheRunAndSaysSo)
     Form.show();
     QApplication::setActiveWindow(&Form);
     ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
-    QTest::mouseClick(Form.StartBtn, Qt::LeftButton);
-    Form.Timer1Timer();
+    Fixture.Click(Form.StartBtn);
+    Fixture.Tick();
     ASSERT_TRUE(Fixture.Measuring());
 
     bool openDuringBox = true;
     Fixture.Dialogs.WhileShown = [&] { openDuringBox = Board.PortOpen(); };
     Board.Unplug();
-    Form.Timer1Timer();
+    Fixture.Tick();
     ASSERT_EQ(Fixture.Dialogs.Messages.size(), 1u);
     EXPECT_EQ(Fixture.Dialogs.Messages[0], "接続が切れました\nCOM1: Input/output error");
     EXPECT_FALSE(openDuringBox);
@@ -170,31 +170,31 @@ TEST_F(Measurement, APortThatIsLostStopsTheRunAndSaysSo)
     EXPECT_EQ(QApplication::focusWidget(), Form.StartBtn);
 
     // Start fails while the adapter is out and works once it is back.
-    QTest::mouseClick(Form.StartBtn, Qt::LeftButton);
+    Fixture.Click(Form.StartBtn);
     ASSERT_EQ(Fixture.Dialogs.Messages.size(), 2u);
     EXPECT_TRUE(Fixture.Idle());
     Board.PlugIn();
-    QTest::mouseClick(Form.StartBtn, Qt::LeftButton);
+    Fixture.Click(Form.StartBtn);
     EXPECT_TRUE(Fixture.Measuring());
     Fixture.Sample = -200;
-    Form.Timer1Timer();
+    Fixture.Tick();
     EXPECT_EQ(Form.TempPnl->text(), "-0.62℃");
     Form.close();
 }
 
 TEST_F(Measurement, ConverterLostDuringARunShowsNoReadingAndTheRunGoesOn)
 {
-    QTest::mouseClick(Form.StartBtn, Qt::LeftButton);
-    Form.Timer1Timer();
+    Fixture.Click(Form.StartBtn);
+    Fixture.Tick();
     Board.SetFault(TSimBoard::TFault::NoConverter);
-    Form.Timer1Timer();
+    Fixture.Tick();
     EXPECT_EQ(Form.TempPnl->text(), "--.--℃");
     EXPECT_EQ(Form.TempShape->height(), 0);
     EXPECT_TRUE(Fixture.Measuring());
 
     Board.SetFault(TSimBoard::TFault::None);
     Fixture.Sample = 3200;
-    Form.Timer1Timer();
+    Fixture.Tick();
     EXPECT_EQ(Form.TempPnl->text(), "10.00℃");
     EXPECT_TRUE(Fixture.Dialogs.Messages.empty());
     Form.close();
@@ -205,7 +205,7 @@ TEST_F(Measurement, ClosingTheWindowReleasesThePortOnlyWhenOpen)
     Form.close();
     EXPECT_EQ(Board.CloseCalls(), 0) << "idle: no port call";
 
-    QTest::mouseClick(Form.StartBtn, Qt::LeftButton);
+    Fixture.Click(Form.StartBtn);
     ASSERT_TRUE(Board.PortOpen());
     Form.close();
     EXPECT_EQ(Board.CloseCalls(), 1);
@@ -220,6 +220,8 @@ TEST(MeasurementOnTheSystem, MissingDeviceNamesThePathAndTheReason)
     TForm1 form(services, dialogs, [] { return std::vector<TPortInfo>{}; });
     form.cbPort->setEditText("thermometer-test-no-such-port");
     QTest::mouseClick(form.StartBtn, Qt::LeftButton);
+    form.Link.AwaitIdle();
+    form.Link.Deliver();
     ASSERT_EQ(dialogs.Messages.size(), 1u);
 #ifdef _WIN32
     const QString path = "\\\\.\\thermometer-test-no-such-port: ";

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "link/sensor_link.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+// The one thread that drives the bus. It owns the link: the window sends it
+// requests, which run one at a time in the order sent, and each result comes
+// back to the window's thread as a call of the function given with the
+// request. A bus transaction on a USB-serial adapter takes a good part of a
+// second; here it never holds up the window.
+class TLinkThread {
+public:
+    struct TStartResult {
+        bool Started = false;
+        std::string Error;  // a request that could not be made at all (no port name)
+        TLinkFailure Failure;
+    };
+    struct TReadResult {
+        TReading Reading = TReading::NoAnswer;
+        std::int16_t Sample = 0;
+        TLinkFailure Failure;
+    };
+
+    // `wake` is called on the link's thread whenever results are waiting; it
+    // must have Deliver called soon on the window's thread.
+    TLinkThread(TSerialServices& services, std::function<void()> wake);
+    TLinkThread(const TLinkThread&) = delete;
+    TLinkThread& operator=(const TLinkThread&) = delete;
+    // Finishes the requests already sent, then ends the thread. Leaves the
+    // port as it is: the window closes it.
+    ~TLinkThread();
+
+    // Requests, from the window's thread.
+    void Calibrate();
+    // Opens the port and sets the converter up; a port that fails to start
+    // is closed before the result comes back.
+    void Start(const std::string& portName, std::function<void(const TStartResult&)> done);
+    // One reading; a lost port is closed before the result comes back.
+    void Read(std::function<void(const TReadResult&)> done);
+    // Closes the port once the request under way has finished.
+    void Close();
+    // Blocks until every request sent so far has run: at most the one under
+    // way and those queued behind it.
+    void AwaitIdle();
+
+    // On the window's thread: runs the results that have come back, in order.
+    void Deliver();
+
+private:
+    void Send(std::function<void()> job);
+    void Reply(std::function<void()> result);
+    void Run();
+
+    TSensorLink Link;  // only the link's thread touches it
+    std::function<void()> Wake;
+
+    std::mutex Lock;
+    std::condition_variable Changed;
+    std::deque<std::function<void()>> Jobs;
+    std::deque<std::function<void()>> Results;
+    bool Busy = false;
+    bool Ending = false;
+    std::thread Worker;  // last, so that it starts with everything above ready
+};
