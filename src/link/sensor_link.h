@@ -91,7 +91,7 @@ private:
     void NoteLineCall(const TCallResult& call);
     // Turns a line fault of the transaction just ended into the failure.
     bool TransactionFailed();
-    std::optional<TCtsSettle::TClock::duration> AwaitSda(std::uint8_t level);
+    std::optional<TCtsSettle::TClock::duration> DriveSdaAndAwait(std::uint8_t level);
 
     TSerialServices& Os;
     THandle hComm = InvalidHandle;

@@ -51,8 +51,9 @@ QString Program()
     return qEnvironmentVariable("THERMO_CLI");
 }
 
-// Runs the program with `arguments`, the demo board following `script`.
-TRun RunCli(const QStringList& arguments, const QString& script = {})
+// Runs the program with `arguments`, the demo board following `script` and
+// reached through `adapter`.
+TRun RunCli(const QStringList& arguments, const QString& script = {}, const QString& adapter = {})
 {
     QProcess process;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -60,6 +61,8 @@ TRun RunCli(const QStringList& arguments, const QString& script = {})
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     if (!script.isEmpty())
         environment.insert(QStringLiteral("THERMO_DEMO_SCRIPT"), script);
+    if (!adapter.isEmpty())
+        environment.insert(QStringLiteral("THERMO_DEMO_ADAPTER"), adapter);
     process.setProcessEnvironment(environment);
     process.start(Program(), arguments);
     if (!process.waitForFinished(30000))
@@ -159,6 +162,33 @@ TEST(Cli, ExitCodesSayHowTheRunEnded)
                            QStringLiteral("--interval"), QStringLiteral("0.1")},
                           QStringLiteral("25.00,24.00,lost"));
     EXPECT_EQ(lost.Out, "25.00 °C\n24.00 °C\n");
+}
+
+// The ports people have: a slow adapter with a late CTS reads right on
+// schedule; a port without the board says so, and which way CTS is stuck.
+TEST(Cli, APortWithoutTheBoardSaysSoAndASlowAdapterReadsRight)
+{
+    const struct {
+        const char* Adapter;
+        int ExitCode;
+        const char* Out;
+        const char* Err;
+    } cases[] = {
+        {"usb-late-cts", 0, "21.50 °C\n21.50 °C\n21.50 °C\n", ""},
+        {"cdc-acm", 2, "", "thermometer-cli: no interface board found: COM1: CTS stays on (no board is connected, "
+                           "or the adapter does not report CTS, as CDC-ACM adapters such as ttyACM do not)\n"},
+        {"no-board", 2, "", "thermometer-cli: no interface board found: COM1: CTS stays off (no board is connected, "
+                            "or it has no power)\n"},
+        {"teletype", 1, "", "thermometer-cli: THERMO_DEMO_ADAPTER: no adapter called 'teletype'\n"},
+    };
+    for (const auto& c : cases) {
+        const TRun run = RunCli({QStringLiteral("--demo"), QStringLiteral("--count"), QStringLiteral("3"),
+                                 QStringLiteral("--interval"), QStringLiteral("0.5")},
+                                QStringLiteral("21.50"), QString::fromLatin1(c.Adapter));
+        EXPECT_EQ(run.ExitCode, c.ExitCode) << c.Adapter;
+        EXPECT_EQ(run.Out, QString::fromUtf8(c.Out)) << c.Adapter;
+        EXPECT_EQ(run.Err.toStdString().rfind(c.Err, 0), 0u) << c.Adapter << ": " << run.Err.toStdString();
+    }
 }
 
 TEST(Cli, HelpNamesTheExitCodes)

@@ -33,12 +33,12 @@ protected:
 
 // A port that follows at once: the check toggles SDA under a low clock, which
 // no start or stop condition can come from, and nothing waits afterwards.
-TEST_F(Adapter, TheEchoOnAPortThatFollowsAtOnceIsSevenCallsAndNoLag)
+TEST_F(Adapter, TheEchoOnAPortThatFollowsAtOnceIsSixCallsAndNoLag)
 {
     ASSERT_TRUE(Link.OpenPort("COM1"));
     Fixture.TakeTrace();
     ASSERT_TRUE(Link.CheckEcho());
-    EXPECT_EQ(Fixture.TakeTrace(), "C0 D1 S1 D0 S0 D1 C1");
+    EXPECT_EQ(Fixture.TakeTrace(), "C0 D0 S0 D1 S1 C1");
     EXPECT_EQ(Link.CtsLag(), 0ns);
     EXPECT_TRUE(Board.Converter().Transactions().empty()) << "the converter saw no transaction";
     Link.ClosePort();
@@ -60,7 +60,8 @@ TEST_F(Adapter, CtsThatDoesNotFollowIsNoBoardAndSaysWhichWay)
         EXPECT_EQ(Link.Failure().Where, "ttyACM0");
         EXPECT_TRUE(Board.Converter().Transactions().empty()) << "nothing was sent to a converter";
         const std::string trace = Fixture.TakeTrace();
-        EXPECT_EQ(trace.substr(trace.size() - 5), "D1 C1") << "released, clock up again";
+        EXPECT_EQ(trace.substr(trace.rfind('D'), 2), "D1") << "released again";
+        EXPECT_EQ(trace.substr(trace.size() - 2), "C1") << "the clock up again";
         Link.ClosePort();
     }
 }
@@ -101,8 +102,8 @@ TEST_F(Adapter, ALateCtsIsMeasuredAtStartAndWaitedFor)
     Link.ClosePort();
 }
 
-// Still showing the idle bus from before the port was opened, CTS reads
-// released SDA as high at once, and then never shows it driven low.
+// Still showing the idle bus from before the port was opened, CTS never
+// shows SDA driven low.
 TEST_F(Adapter, ACtsLaterThanTheLimitIsNoBoard)
 {
     Board.SetCtsLag(80ms);
@@ -146,7 +147,7 @@ TEST_F(Adapter, TheLagIsMeasuredAgainWhenTheSettingsAreWrittenAgain)
 // removed device ends the check at once instead of polling to the limit.
 TEST_F(Adapter, AFailedCallDuringTheEchoIsALineFault)
 {
-    for (const std::size_t call : {0u, 2u, 4u, 6u}) {
+    for (const std::size_t call : {0u, 2u, 3u, 5u}) {
         Board.FailLineCall(call, "Protocol error");
         EXPECT_FALSE(Link.InitSensor("COM1")) << "call " << call;
         EXPECT_EQ(Link.Failure().Kind, TLinkFailure::LineCall) << "call " << call;
@@ -157,7 +158,7 @@ TEST_F(Adapter, AFailedCallDuringTheEchoIsALineFault)
     Board.UnplugAfter(2);
     EXPECT_FALSE(Link.InitSensor("COM1"));
     EXPECT_TRUE(Link.Failure().DeviceGone);
-    EXPECT_LE(LineCallsIn(Fixture.TakeTrace()), 7u) << "no polling on a gone device";
+    EXPECT_LE(LineCallsIn(Fixture.TakeTrace()), 6u) << "no polling on a gone device";
     Link.ClosePort();
 }
 

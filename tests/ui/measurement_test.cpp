@@ -101,6 +101,32 @@ TEST_F(Measurement, ConverterThatDoesNotAnswerAtStartClosesThePortBeforeTheBox)
     EXPECT_EQ(Board.CloseCalls(), 1);
 }
 
+// A port with no board on it, or an adapter that cannot read CTS: the start
+// fails at once and says so, instead of running on with no readings.
+TEST_F(Measurement, APortWithoutTheBoardSaysSoAtStart)
+{
+    const struct {
+        TSimBoard::TCts Cts;
+        const char* Message;
+    } cases[] = {
+        {TSimBoard::TCts::StuckOn, "インターフェースボードが見つかりません\nCOM1: CTS が常にオンです（"},
+        {TSimBoard::TCts::StuckOff, "インターフェースボードが見つかりません\nCOM1: CTS が常にオフです（"},
+    };
+    for (const auto& c : cases) {
+        Board.SetCts(c.Cts);
+        bool openDuringBox = true;
+        Fixture.Dialogs.WhileShown = [&] { openDuringBox = Board.PortOpen(); };
+        Fixture.Click(Form.StartBtn);
+        ASSERT_EQ(Fixture.Dialogs.Messages.size(), 1u);
+        EXPECT_TRUE(Fixture.Dialogs.Messages[0].startsWith(QString::fromUtf8(c.Message)))
+            << Fixture.Dialogs.Messages[0].toStdString();
+        EXPECT_FALSE(openDuringBox);
+        EXPECT_TRUE(Fixture.Idle());
+        EXPECT_EQ(ConfigurationsWritten(), 0u);
+        Fixture.Dialogs.Messages.clear();
+    }
+}
+
 TEST_F(Measurement, ALineCallThatFailsDuringConfigurationIsAFailedStartWithTheSystemsReason)
 {
     Board.FailLineCall(30, "Protocol error");
