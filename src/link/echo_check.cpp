@@ -25,6 +25,8 @@ constexpr auto PromptSlack = std::chrono::microseconds(200);
 // show the line from before the port was opened (released) or from the open
 // itself (driven low); once the low has been seen, though, the first high
 // seen after the release is the release itself, so its lag is the true one.
+// (Only a port closed and opened again within the lag could still show an
+// older high; a person's Stop and Start are far slower than that.)
 bool TSensorLink::CheckEcho()
 {
     FirstLineFault = {};

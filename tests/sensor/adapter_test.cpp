@@ -76,23 +76,29 @@ TEST_F(Adapter, ABoardWithoutAConverterIsNotANoBoard)
     Link.ClosePort();
 }
 
-// A CTS that lags 4 ms: without waiting for it the bits read are the ones
-// before, and the reading is wrong or missing; measured at start, every read
-// waits and the reading is right.
-TEST_F(Adapter, ALateCtsIsMeasuredAtStartAndWaitedFor)
+// A CTS that lags 4 ms, not waited for: the bits read are the ones before,
+// and the reading is wrong or missing.
+TEST_F(Adapter, ALateCtsNotWaitedForGivesWrongBits)
 {
     Board.SetCtsLag(4ms);
     ASSERT_TRUE(Link.OpenPort("COM1"));
-    ASSERT_TRUE(Link.ConfigureSensor() || true);
+    Link.ConfigureSensor();
     std::int16_t sample = 0;
-    const TReading unchecked = Link.ReadSensor(sample);
-    EXPECT_FALSE(unchecked == TReading::Sample && sample == 8000) << "the simulated lag must bite";
+    const TReading reading = Link.ReadSensor(sample);
+    EXPECT_FALSE(reading == TReading::Sample && sample == 8000);
     Link.ClosePort();
+}
 
+// Measured at start, the lag is waited for before every read of the data
+// line, and the readings are right.
+TEST_F(Adapter, ALateCtsIsMeasuredAtStartAndWaitedFor)
+{
+    Board.SetCtsLag(4ms);
     ASSERT_TRUE(Link.InitSensor("COM1"));
     EXPECT_GE(Link.CtsLag(), 4ms);
     EXPECT_LT(Link.CtsLag(), 50ms);
     Fixture.TakeTrace();
+    std::int16_t sample = 0;
     for (const std::int16_t expected : {std::int16_t{8000}, std::int16_t{-200}}) {
         Sample = expected;
         ASSERT_EQ(Link.ReadSensor(sample), TReading::Sample);
