@@ -7,7 +7,7 @@ void TCtsSettle::SetLag(TClock::duration lag)
     using namespace std::chrono_literals;
     MeasuredLag = lag;
     SettleTime = lag == TClock::duration::zero() ? TClock::duration::zero()
-                                                 : std::chrono::duration_cast<TClock::duration>(2 * lag + 1ms);
+                                                 : std::chrono::duration_cast<TClock::duration>(lag + lag / 4 + 1ms);
 }
 
 void TCtsSettle::AwaitSettled() const

@@ -12,8 +12,8 @@ public:
     using TClock = std::chrono::steady_clock;
 
     // The lag as measured; zero means CTS follows at once. The wait allowed
-    // is twice the lag and a millisecond more, since the copy's delay varies
-    // with the adapter's polling.
+    // is a quarter more and a millisecond more, since the copy's delay varies
+    // with the adapter's polling (every millisecond at best).
     void SetLag(TClock::duration lag);
     TClock::duration Lag() const { return MeasuredLag; }
     TClock::duration Settle() const { return SettleTime; }

@@ -1,0 +1,60 @@
+// What the ports people have cost: a reading on the simulated USB-serial
+// adapters (each line call a 1 ms transfer; CTS live, or a copy 4 ms late),
+// and the start's echo check with the lag it measured.
+#include "link/sensor_link.h"
+#include "os/native_services.h"
+#include "sim/adapter_profile.h"
+#include "sim/sim_board.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <string>
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+double Milliseconds(TClock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+void BM_ReadingOnAdapter(benchmark::State& state, const std::string& adapter)
+{
+    TNativeServices native;
+    TSimBoard board([&native] { return native.ReadTicks(); });
+    board.Converter().SetSampleSource([] { return std::int16_t{8000}; });
+    UseAdapter(adapter, board);
+    TSensorLink link(board);
+    link.CalibrateWait();
+    const TClock::time_point startBegan = TClock::now();
+    if (!link.InitSensor("ttyUSB0")) {
+        state.SkipWithError("the start failed");
+        return;
+    }
+    state.counters["start_ms"] = Milliseconds(TClock::now() - startBegan);
+    state.counters["cts_lag_ms"] = Milliseconds(link.CtsLag());
+    double longest = 0;
+    for (auto _ : state) {
+        const TClock::time_point began = TClock::now();
+        std::int16_t sample = 0;
+        if (link.ReadSensor(sample) != TReading::Sample || sample != 8000)
+            state.SkipWithError("a wrong reading");
+        const double took = Milliseconds(TClock::now() - began);
+        state.SetIterationTime(took / 1e3);
+        longest = took > longest ? took : longest;
+    }
+    state.counters["longest_reading_ms"] = longest;
+    link.ClosePort();
+}
+BENCHMARK_CAPTURE(BM_ReadingOnAdapter, port, std::string("port"))
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK_CAPTURE(BM_ReadingOnAdapter, usb, std::string("usb"))
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(BM_ReadingOnAdapter, usb_late_cts, std::string("usb-late-cts"))
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+}  // namespace
+
+BENCHMARK_MAIN();
