@@ -49,7 +49,7 @@ int RunMeasurement(TSensorLink& link, const TRunPlan& plan, TReadingLog& log, TS
             hundredths = RawToTemp(sample);
         else
             ++unanswered;
-        log.WriteReading(NowIso8601(), hundredths);
+        log.WriteReading(Iso8601(QDateTime::currentDateTime()), hundredths);
         ++taken;
     }
     link.ClosePort();

@@ -1,15 +1,15 @@
 #pragma once
 
+#include "record/reading_lines.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <string>
 
-enum class TLogFormat { Text, Csv, Json };
-
 // Writes readings one complete line at a time and flushes each, so that a
 // pipe or a file being followed sees every reading at once and is never cut
-// mid-line. A tick with no reading never writes a number.
+// mid-line.
 class TReadingLog {
 public:
     TReadingLog(std::FILE* out, TLogFormat format);
@@ -24,6 +24,3 @@ private:
     std::FILE* Out;
     TLogFormat Format;
 };
-
-// The local time now, as "2026-12-15T09:30:01.002+09:00".
-std::string NowIso8601();

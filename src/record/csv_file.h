@@ -1,0 +1,11 @@
+#pragma once
+
+#include "reading_history.h"
+
+#include <QString>
+
+// Writes the history as CSV, in the command-line program's format, to a
+// temporary file that is renamed into place only when all of it was written:
+// a failure never leaves half a file. Returns the system's reason on failure,
+// an empty text on success.
+QString SaveCsv(const TReadingHistory& history, const QString& path);

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <vector>
+
+// Every tick of the runs since the program started, with its time: a
+// temperature, or no reading (kept as a gap, never as a number). When full,
+// the oldest go first. A day at one reading a second takes 1.4 MB.
+class TReadingHistory {
+public:
+    struct TEntry {
+        std::int64_t Time;  // milliseconds since 1970 (UTC)
+        std::int32_t Hundredths;
+        bool HasReading() const { return Hundredths != NoReading; }
+    };
+    static constexpr std::int32_t NoReading = std::numeric_limits<std::int32_t>::min();
+    static constexpr std::size_t Day = 24 * 60 * 60;
+
+    explicit TReadingHistory(std::size_t capacity = Day);
+
+    void Add(std::int64_t time, std::optional<std::int32_t> hundredths);
+    std::size_t Size() const { return Count; }
+    std::size_t Capacity() const { return Limit; }
+    bool Empty() const { return Count == 0; }
+    // 0 is the oldest kept.
+    const TEntry& At(std::size_t index) const { return Ring[(Start + index) % Limit]; }
+    const TEntry& Newest() const { return At(Count - 1); }
+    // The first entry at `time` or later (Size() when there is none). The
+    // ticks come in time order, so this is a binary search.
+    std::size_t FirstFrom(std::int64_t time) const;
+
+private:
+    std::size_t Limit;
+    std::vector<TEntry> Ring;
+    std::size_t Start = 0;  // the oldest, once the ring is full
+    std::size_t Count = 0;
+};

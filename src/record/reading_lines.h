@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QDateTime>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+enum class TLogFormat { Text, Csv, Json };
+
+// The readings as lines of text, the same wherever they are written: the
+// command-line program's output and the window's saved CSV. A tick with no
+// reading never gives a number.
+
+// The line before the readings, or nothing where the format has none.
+std::optional<std::string> HeaderLine(TLogFormat format);
+// One reading, without the line end; `time` as Iso8601 gives it.
+std::string ReadingLine(TLogFormat format, const std::string& time, std::optional<std::int32_t> hundredths);
+
+// Local time with milliseconds and the UTC offset, "2026-12-15T09:30:01.002+09:00".
+std::string Iso8601(const QDateTime& time);
