@@ -41,6 +41,7 @@ class TNoDialogs final : public TDialogs {
 public:
     void ShowMessage(const QString&) override { ++Shown; }
     void ShowException(const QString&) override { ++Shown; }
+    QString AskSaveFileName(const QString&) override { return {}; }
     int Shown = 0;
 };
 

@@ -1,6 +1,7 @@
 #include "dialogs.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -26,4 +27,10 @@ void TQtDialogs::ShowMessage(const QString& text)
 void TQtDialogs::ShowException(const QString& message)
 {
     ShowBox(QMessageBox::Critical, message);
+}
+
+QString TQtDialogs::AskSaveFileName(const QString& proposed)
+{
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), QStringLiteral("CSV に保存"), proposed,
+                                        QStringLiteral("CSV (*.csv)"));
 }

@@ -11,10 +11,14 @@ public:
     virtual void ShowMessage(const QString& text) = 0;
     // An error that left an event handler: error icon, one OK button.
     virtual void ShowException(const QString& message) = 0;
+    // The platform's file dialog for saving, proposing `proposed`; the path
+    // chosen, or an empty text when the user cancelled.
+    virtual QString AskSaveFileName(const QString& proposed) = 0;
 };
 
 class TQtDialogs final : public TDialogs {
 public:
     void ShowMessage(const QString& text) override;
     void ShowException(const QString& message) override;
+    QString AskSaveFileName(const QString& proposed) override;
 };

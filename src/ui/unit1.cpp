@@ -7,6 +7,7 @@
 #include "sensor/temp_text.h"
 
 #include <QCloseEvent>
+#include <QDateTime>
 
 #include <exception>
 
@@ -43,6 +44,7 @@ TForm1::TForm1(TSerialServices& services, TDialogs& dialogs, TPortBox::TPortList
       Dialogs(dialogs)
 {
     CreateControls();
+    CreateMenu();
     cbPort->ListPortsWith(std::move(listPorts));
     // The window appears at once; a Start clicked meanwhile waits its turn.
     Link.Calibrate();
@@ -158,7 +160,8 @@ void TForm1::StartBtnClick()
     if (Starting)
         return;
     Starting = true;
-    Link.Start(cbPort->currentText().toLocal8Bit().toStdString(),
+    RunPort = cbPort->currentText();
+    Link.Start(RunPort.toLocal8Bit().toStdString(),
                [this](const TLinkThread::TStartResult& result) { Dispatch([&] { StartDone(result); }); });
 }
 
@@ -191,14 +194,18 @@ void TForm1::Timer1Timer()
     if (Reading)
         return;
     Reading = true;
-    Link.Read([this](const TLinkThread::TReadResult& result) { Dispatch([&] { ReadingDone(result); }); });
+    const std::int64_t tickTime = QDateTime::currentMSecsSinceEpoch();
+    Link.Read([this, tickTime](const TLinkThread::TReadResult& result) {
+        Dispatch([&] { ReadingDone(result, tickTime); });
+    });
 }
 
-void TForm1::ReadingDone(const TLinkThread::TReadResult& result)
+void TForm1::ReadingDone(const TLinkThread::TReadResult& result, std::int64_t tickTime)
 {
     Reading = false;
     if (!StopBtn->isEnabled())
         return;  // the run ended while the reading was under way
+    KeepReading(tickTime, result);
     switch (result.Reading) {
     case TReading::Sample:
         ShowTemp(RawToTemp(result.Sample));
@@ -240,6 +247,8 @@ void TForm1::EndRun()
 // may send another after it.
 void TForm1::FormClose()
 {
+    if (HistoryWnd)
+        HistoryWnd->close();
     Timer1->SetEnabled(false);
     Link.Close();
     Link.AwaitIdle();
@@ -251,8 +260,7 @@ void TForm1::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-template <typename THandler>
-void TForm1::Dispatch(THandler handler)
+void TForm1::Dispatch(const std::function<void()>& handler)
 {
     try {
         handler();

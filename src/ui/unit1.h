@@ -1,15 +1,19 @@
 #pragma once
 
+#include "history_window.h"
 #include "link_thread.h"
 #include "port_box.h"
+#include "record/reading_history.h"
 #include "shape.h"
 #include "timer.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QPushButton>
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 
 class TDialogs;
 
@@ -50,27 +54,42 @@ public:
     // Shows that the converter gave no reading.
     void ShowNoReading();
 
+    // The readings of every run since the program started, and what is made
+    // of them: the history window and a CSV file, reached from the window's
+    // context menu (right-click, the Menu key or Shift+F10).
+    TReadingHistory History;
+    QAction* HistoryAction;
+    QAction* SaveCsvAction;
+    THistoryWindow* HistoryWnd = nullptr;  // made when first asked for
+    void HistoryClick();
+    void SaveCsvClick();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void CreateControls();
+    void CreateMenu();
+    void ShowMenu(const QPoint& where);
+    void KeepReading(std::int64_t time, const TLinkThread::TReadResult& result);
     void SetColumn(int column);
     void StartDone(const TLinkThread::TStartResult& result);
-    void ReadingDone(const TLinkThread::TReadResult& result);
+    void ReadingDone(const TLinkThread::TReadResult& result, std::int64_t tickTime);
     // A message box: the title line, then where and why the link failed.
     void ShowFailure(const QString& title, const TLinkFailure& failure);
     // Back to idle: timer off, buttons back, port closed, focus on Start.
     void EndRun();
     // Runs an event handler or a result; an error that leaves it goes to the
     // error box.
-    template <typename THandler>
-    void Dispatch(THandler handler);
+    void Dispatch(const std::function<void()>& handler);
 
     TDialogs& Dialogs;
     // A request whose result has not come back yet.
     bool Starting = false;
     bool Reading = false;
+    QString RunPort;  // the port of the run under way or the last one
 };
 
 // The one window.

@@ -22,9 +22,16 @@ public:
             WhileShown();
     }
     void ShowException(const QString& message) override { Errors.push_back(message); }
+    QString AskSaveFileName(const QString& proposed) override
+    {
+        Proposed.push_back(proposed);
+        return SaveAs;
+    }
 
     std::vector<QString> Messages;
     std::vector<QString> Errors;
+    std::vector<QString> Proposed;
+    QString SaveAs;  // what the file dialog answers; empty: cancelled
     std::function<void()> WhileShown;  // runs while a message box would be up
 };
 

@@ -1,0 +1,82 @@
+// The window's context menu and what it leads to: the history window and the
+// readings saved as CSV. Nothing of the designed window changes for them.
+#include "unit1.h"
+
+#include "dialogs.h"
+#include "record/csv_file.h"
+#include "sensor/raw_to_temp.h"
+
+#include <QContextMenuEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QMenu>
+#include <QKeyEvent>
+#include <QStandardPaths>
+
+void TForm1::CreateMenu()
+{
+    HistoryAction = new QAction(QStringLiteral("履歴グラフ(&H)…"), this);
+    SaveCsvAction = new QAction(QStringLiteral("CSV に保存(&S)…"), this);
+    connect(HistoryAction, &QAction::triggered, this, [this] { Dispatch([this] { HistoryClick(); }); });
+    connect(SaveCsvAction, &QAction::triggered, this, [this] { Dispatch([this] { SaveCsvClick(); }); });
+}
+
+// The Menu key reaches contextMenuEvent by itself; Shift+F10, which the
+// focused control leaves alone, comes here.
+void TForm1::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        QWidget* focused = focusWidget() ? focusWidget() : this;
+        ShowMenu(focused->mapToGlobal(focused->rect().center()));
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+// Right-click anywhere on the window, or the Menu key; the port box's edit
+// field keeps its own menu.
+void TForm1::contextMenuEvent(QContextMenuEvent* event)
+{
+    ShowMenu(event->globalPos());
+}
+
+void TForm1::ShowMenu(const QPoint& where)
+{
+    QMenu menu(this);
+    menu.addAction(HistoryAction);
+    menu.addAction(SaveCsvAction);
+    menu.exec(where);
+}
+
+void TForm1::KeepReading(std::int64_t time, const TLinkThread::TReadResult& result)
+{
+    History.Add(time, result.Reading == TReading::Sample ? std::optional<std::int32_t>(RawToTemp(result.Sample))
+                                                         : std::nullopt);
+    if (HistoryWnd && HistoryWnd->isVisible())
+        HistoryWnd->Refresh();
+}
+
+void TForm1::HistoryClick()
+{
+    if (!HistoryWnd)
+        HistoryWnd = new THistoryWindow(History, this);
+    HistoryWnd->SetPort(RunPort);
+    HistoryWnd->Refresh();
+    HistoryWnd->show();
+    HistoryWnd->raise();
+    HistoryWnd->activateWindow();
+}
+
+void TForm1::SaveCsvClick()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString proposed = QDir(folder).filePath(
+        QStringLiteral("temperature-%1.csv").arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
+    const QString path = Dialogs.AskSaveFileName(proposed);
+    if (path.isEmpty())
+        return;
+    const QString reason = SaveCsv(History, path);
+    if (!reason.isEmpty())
+        Dialogs.ShowMessage(QStringLiteral("CSV に保存できませんでした\n") + QDir::toNativeSeparators(path) +
+                            QStringLiteral(": ") + reason);
+}

@@ -1,0 +1,213 @@
+// The readings kept by the window and what it makes of them: the context
+// menu, the history window and the CSV file.
+#include "form_fixture.h"
+#include "record/reading_lines.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QMenu>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class History : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Form.show();
+        QApplication::setActiveWindow(&Form);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
+    }
+    void TearDown() override { Form.close(); }
+
+    // Runs `open` and returns the texts of the popup menu it brought up.
+    QStringList MenuShownBy(const std::function<void()>& open)
+    {
+        QStringList texts;
+        QTimer look;  // gone with this call, whether or not a menu came
+        look.setSingleShot(true);
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                for (const QAction* action : menu->actions())
+                    texts << action->text();
+                menu->close();
+            }
+        });
+        look.start(0);
+        open();
+        return texts;
+    }
+
+    // A run with readings of 20.00, none, 22.00 and 21.00 degrees.
+    void MeasureSome()
+    {
+        Fixture.Click(Form.StartBtn);
+        for (const std::int16_t sample : {6400, -1, 7040, 6720}) {
+            if (sample == -1)
+                Fixture.Board.SetFault(TSimBoard::TFault::NoConverter);
+            Fixture.Sample = sample;
+            Fixture.Tick();
+            Fixture.Board.SetFault(TSimBoard::TFault::None);
+        }
+    }
+
+    TFormFixture Fixture;
+    TForm1& Form = Fixture.Form;
+};
+
+TEST_F(History, TheContextMenuComesByMouseMenuKeyAndShiftF10)
+{
+    const QStringList items{QStringLiteral("履歴グラフ(&H)…"), QStringLiteral("CSV に保存(&S)…")};
+    EXPECT_EQ(MenuShownBy([&] { QTest::mouseClick(Form.Label4, Qt::RightButton); }), QStringList())
+        << "a click alone is no context menu request";
+    EXPECT_EQ(MenuShownBy([&] {
+                  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), Form.Label4->mapToGlobal(QPoint(5, 5)));
+                  QApplication::sendEvent(Form.Label4, &event);
+              }),
+              items)
+        << "right-click on a label";
+    EXPECT_EQ(MenuShownBy([&] {
+                  QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5), Form.StartBtn->mapToGlobal(QPoint(5, 5)));
+                  QApplication::sendEvent(Form.StartBtn, &event);
+              }),
+              items)
+        << "the Menu key on the focused button";
+    EXPECT_EQ(MenuShownBy([&] { QTest::keyClick(Form.StartBtn, Qt::Key_F10, Qt::ShiftModifier); }), items);
+}
+
+TEST_F(History, EveryTickOfEveryRunIsKeptWithGapsForNoReading)
+{
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    MeasureSome();
+    Fixture.Click(Form.StopBtn);
+    Fixture.Click(Form.StartBtn);
+    Fixture.Sample = 3200;
+    Fixture.Tick();
+    const TReadingHistory& history = Form.History;
+    ASSERT_EQ(history.Size(), 5u) << "Stop and Start again keep what was read";
+    const std::int32_t expected[] = {2000, TReadingHistory::NoReading, 2200, 2100, 1000};
+    for (std::size_t i = 0; i < history.Size(); ++i) {
+        EXPECT_EQ(history.At(i).Hundredths, expected[i]) << i;
+        EXPECT_GE(history.At(i).Time, before);
+        if (i > 0) {
+            EXPECT_GE(history.At(i).Time, history.At(i - 1).Time);
+        }
+    }
+    EXPECT_EQ(Form.TempPnl->text(), "10.00℃") << "the window shows its readings as before";
+}
+
+TEST_F(History, TheHistoryWindowShowsTheSpansFiguresAndFollowsNewReadings)
+{
+    MeasureSome();
+    Form.HistoryAction->trigger();
+    THistoryWindow* window = Form.HistoryWnd;
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_EQ(window->windowTitle(), "温度の履歴 - COM1");
+    EXPECT_FALSE(window->isModal());
+    EXPECT_TRUE(window->LatestLbl->text().startsWith("21.00℃（")) << window->LatestLbl->text().toStdString();
+    EXPECT_TRUE(window->LowestLbl->text().startsWith("20.00℃（"));
+    EXPECT_TRUE(window->HighestLbl->text().startsWith("22.00℃（"));
+    EXPECT_EQ(window->MeanLbl->text(), "21.00℃");
+    EXPECT_EQ(window->SpanBox->currentText(), "10 分");
+    EXPECT_EQ(window->Graph->Span(), 10 * 60 * 1000);
+
+    Fixture.Sample = 8000;
+    Fixture.Tick();
+    EXPECT_TRUE(window->LatestLbl->text().startsWith("25.00℃（")) << "a new reading shows at once";
+    EXPECT_TRUE(window->HighestLbl->text().startsWith("25.00℃（"));
+
+    window->SpanBox->setCurrentIndex(2);
+    EXPECT_EQ(window->Graph->Span(), 24 * 60 * 60 * 1000);
+    EXPECT_TRUE(Form.StopBtn->isEnabled()) << "the run goes on beside it";
+
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible());
+    Form.HistoryAction->trigger();
+    EXPECT_EQ(Form.HistoryWnd, window) << "the same window comes back";
+    EXPECT_TRUE(window->isVisible());
+}
+
+// The graph as drawn: the line is the thermometer's red, and a tick with no
+// reading leaves its columns empty.
+TEST(HistoryGraph, DrawsTheReadingsAndLeavesTheGapsEmpty)
+{
+    TReadingHistory history;
+    const std::int64_t start = 1'797'000'000'000;
+    for (int second = 0; second <= 600; ++second) {
+        const bool gap = second >= 280 && second < 320;
+        history.Add(start + second * 1000, gap ? std::nullopt : std::optional<std::int32_t>(2000 + second % 7));
+    }
+    THistoryGraph graph(history);
+    graph.resize(800, 400);
+    QImage image(graph.size(), QImage::Format_RGB32);
+    graph.render(&image);
+    const auto redIn = [&](int fromX, int toX) {
+        int red = 0;
+        for (int x = fromX; x < toX; ++x)
+            for (int y = 0; y < image.height(); ++y) {
+                const QColor pixel = image.pixelColor(x, y);
+                red += pixel.red() > 200 && pixel.green() < 120 && pixel.blue() < 120;
+            }
+        return red;
+    };
+    // The plot area starts after the temperature labels; a tenth of the
+    // width in from either side is well inside it.
+    EXPECT_GT(redIn(100, 300), 100) << "the line before the gap";
+    EXPECT_GT(redIn(600, 700), 100) << "the line after it";
+    int firstRed = -1;
+    for (int x = 0; x < image.width() && firstRed < 0; ++x)
+        firstRed = redIn(x, x + 1) > 0 ? x : -1;
+    ASSERT_GT(firstRed, 0);
+    // 280 s to 320 s of 600 s: the middle of that stretch has no red at all.
+    const int plotWidth = image.width() - 12 - firstRed;
+    const int gapMiddle = firstRed + plotWidth * 300 / 600;
+    EXPECT_EQ(redIn(gapMiddle - 10, gapMiddle + 10), 0) << "no line across the ticks with no reading";
+}
+
+TEST_F(History, SavingAsCsvWritesTheReadingsAndAFailureKeepsThemToTryAgain)
+{
+    MeasureSome();
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+
+    Fixture.Dialogs.SaveAs.clear();  // cancelled
+    Form.SaveCsvAction->trigger();
+    ASSERT_EQ(Fixture.Dialogs.Proposed.size(), 1u);
+    EXPECT_EQ(QFileInfo(Fixture.Dialogs.Proposed[0]).fileName(),
+              QStringLiteral("temperature-%1.csv").arg(QDate::currentDate().toString(Qt::ISODate)));
+    EXPECT_TRUE(Fixture.Dialogs.Messages.empty());
+
+    const QString bad = folder.filePath(QStringLiteral("gone/temperature.csv"));
+    Fixture.Dialogs.SaveAs = bad;
+    Form.SaveCsvAction->trigger();
+    ASSERT_EQ(Fixture.Dialogs.Messages.size(), 1u);
+    EXPECT_TRUE(Fixture.Dialogs.Messages[0].startsWith(QStringLiteral("CSV に保存できませんでした\n") +
+                                                       QDir::toNativeSeparators(bad) + QStringLiteral(": ")))
+        << Fixture.Dialogs.Messages[0].toStdString();
+    EXPECT_GT(Fixture.Dialogs.Messages[0].size(), 40) << "the system's reason follows";
+
+    const QString good = folder.filePath(QStringLiteral("temperature.csv"));
+    Fixture.Dialogs.SaveAs = good;
+    Form.SaveCsvAction->trigger();
+    EXPECT_EQ(Fixture.Dialogs.Messages.size(), 1u) << "no new box";
+    QFile file(good);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[0], "time,celsius");
+    EXPECT_TRUE(lines[1].endsWith(",20.00"));
+    EXPECT_TRUE(lines[2].endsWith(",")) << "no reading: an empty field";
+    EXPECT_TRUE(lines[3].endsWith(",22.00"));
+    EXPECT_TRUE(lines[4].endsWith(",21.00"));
+    EXPECT_EQ(lines[1].section(',', 0, 0).toStdString(),
+              Iso8601(QDateTime::fromMSecsSinceEpoch(Form.History.At(0).Time)));
+}
+
+}  // namespace
