@@ -1,7 +1,6 @@
 #include "history_graph.h"
 
 #include "record/history_columns.h"
-#include "record/history_stats.h"
 
 #include <QDateTime>
 #include <QPainter>
@@ -73,22 +72,31 @@ void THistoryGraph::paintEvent(QPaintEvent*)
     const std::int64_t end = End();
     const std::int64_t from = end - SpanMs;
 
-    // The temperature range: the span's readings with a tenth more on each
-    // side, at least a degree; 0 to 30 degrees while there are none.
-    const THistoryStats stats = StatsOf(History, from, end);
-    double low = stats.Lowest ? stats.Lowest->Hundredths : 0;
-    double high = stats.Highest ? stats.Highest->Hundredths : 3000;
-    const double middle = (low + high) / 2;
-    const double range = std::max(high - low, 100.0);
-    low = middle - range * 0.6;
-    high = middle + range * 0.6;
-
     const int labelWidth = metrics.horizontalAdvance(QStringLiteral("-100.0"));
     const QRect area(labelWidth + 12, metrics.height() + 8, width() - labelWidth - 24,
                      height() - 2 * metrics.height() - 20);
     if (area.width() < 10 || area.height() < 10)
         return;
     painter.fillRect(area, Plot);
+    const std::vector<THistoryColumn> columns = ReduceToColumns(History, from, end, area.width(), JoinWithin);
+
+    // The temperature range: the span's readings with a tenth more on each
+    // side, at least a degree; 0 to 30 degrees while there are none.
+    double low = 0;
+    double high = 3000;
+    bool any = false;
+    for (const THistoryColumn& column : columns) {
+        if (!column.HasReading)
+            continue;
+        low = any ? std::min<double>(low, column.Lowest) : column.Lowest;
+        high = any ? std::max<double>(high, column.Highest) : column.Highest;
+        any = true;
+    }
+    const double middle = (low + high) / 2;
+    const double range = std::max(high - low, 100.0);
+    low = middle - range * 0.6;
+    high = middle + range * 0.6;
+
     const auto yOf = [&](double hundredths) { return area.bottom() - (hundredths - low) / (high - low) * area.height(); };
     const auto xOf = [&](std::int64_t time) {
         return area.left() + static_cast<double>(time - from) / static_cast<double>(SpanMs) * area.width();
@@ -134,12 +142,11 @@ void THistoryGraph::paintEvent(QPaintEvent*)
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(QRect(area.left(), 2, area.width(), metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      QStringLiteral("温度 (℃)"));
-    painter.drawText(QRect(area.left(), height() - metrics.height() - 4, area.width(), metrics.height()),
-                     Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("時刻"));
+    painter.drawText(QRect(0, area.bottom() + 4, area.left() - 6, metrics.height()), Qt::AlignRight | Qt::AlignVCenter,
+                     QStringLiteral("時刻"));
 
     // The readings: a bar from the lowest to the highest in each column,
     // joined to the column before unless the line breaks there.
-    const std::vector<THistoryColumn> columns = ReduceToColumns(History, from, end, area.width(), JoinWithin);
     painter.setClipRect(area);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(Line, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
