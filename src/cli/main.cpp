@@ -7,9 +7,11 @@
 #include "sim/adapter_profile.h"
 #include "sim/room_climate.h"
 #include "sim/sim_board.h"
+#include "textfile_writer.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <memory>
@@ -35,6 +37,7 @@ const char* const Description =
 struct TCommand {
     TRunPlan Plan;
     TLogFormat Format = TLogFormat::Text;
+    QString TextfileFolder;  // empty: no textfile
     bool Demo = false;
     bool List = false;
 };
@@ -67,7 +70,12 @@ std::optional<int> ParseCommandLine(const QStringList& arguments, TCommand& comm
                                   QStringLiteral("Read a simulated board with a drifting room temperature."));
     const QCommandLineOption list(QStringLiteral("list"),
                                   QStringLiteral("List the serial ports present (none is opened) and exit."));
-    parser.addOptions({interval, count, format, demo, list});
+    const QCommandLineOption textfile(
+        QStringLiteral("textfile"),
+        QStringLiteral("Keep DIR/thermometer-<port>.prom up to date for node_exporter's textfile collector, "
+                       "replaced whole after each reading; reads until stopped unless --count is given."),
+        QStringLiteral("DIR"));
+    parser.addOptions({interval, count, format, demo, list, textfile});
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
 
@@ -86,6 +94,13 @@ std::optional<int> ParseCommandLine(const QStringList& arguments, TCommand& comm
     command.Plan.Count = parser.value(count).toULongLong(&ok);
     if (!ok)
         return BadOption(QStringLiteral("--count must be a whole number, 0 or more"));
+    if (parser.isSet(textfile)) {
+        command.TextfileFolder = parser.value(textfile);
+        if (!QFileInfo(command.TextfileFolder).isDir())
+            return BadOption(QStringLiteral("--textfile: %1 is not a folder").arg(command.TextfileFolder));
+        if (!parser.isSet(count))
+            command.Plan.Count = 0;  // a service reads until it is stopped
+    }
     const QString formatName = parser.value(format);
     if (formatName == QLatin1String("text"))
         command.Format = TLogFormat::Text;
@@ -121,13 +136,20 @@ int ListPorts()
     return ExitAllRead;
 }
 
-int Measure(TCommand& command, TSerialServices& services)
+int Measure(TCommand& command, TSerialServices& services, const std::string& label)
 {
     TStopSignal stop;
     TSensorLink link(services);
     link.CalibrateWait();
     TReadingLog log(stdout, command.Format);
-    return RunMeasurement(link, command.Plan, log, stop, stderr);
+    if (command.TextfileFolder.isEmpty())
+        return RunMeasurement(link, command.Plan, log, stop, stderr);
+    TTextfileWriter textfile(command.TextfileFolder, command.Plan.Port, label, stderr);
+    command.Plan.AfterReading = [&textfile](TReading reading, std::optional<std::int32_t> hundredths,
+                                            std::int64_t time) { textfile.NoteReading(reading, hundredths, time); };
+    const int exitCode = RunMeasurement(link, command.Plan, log, stop, stderr);
+    textfile.End();
+    return exitCode;
 }
 
 int MeasureDemo(TCommand& command)
@@ -140,7 +162,7 @@ int MeasureDemo(TCommand& command)
     const QByteArray scriptText = qgetenv("THERMO_DEMO_SCRIPT");
     if (scriptText.isEmpty()) {
         board.Converter().SetSampleSource(TRoomClimate());
-        return Measure(command, board);
+        return Measure(command, board, command.Plan.Port);
     }
     const std::optional<TDemoScript> script = TDemoScript::Parse(scriptText.toStdString());
     if (!script)
@@ -148,7 +170,7 @@ int MeasureDemo(TCommand& command)
     std::int16_t sample = 0;
     board.Converter().SetSampleSource([&sample] { return sample; });
     command.Plan.BeforeReading = [&](std::uint64_t index) { script->Apply(index, board, sample); };
-    return Measure(command, board);
+    return Measure(command, board, command.Plan.Port);
 }
 
 }  // namespace
@@ -166,5 +188,5 @@ int main(int argc, char** argv)
     if (command.Demo)
         return MeasureDemo(command);
     TNativeServices native;
-    return Measure(command, native);
+    return Measure(command, native, StablePortName(command.Plan.Port));
 }

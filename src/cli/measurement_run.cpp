@@ -49,7 +49,10 @@ int RunMeasurement(TSensorLink& link, const TRunPlan& plan, TReadingLog& log, TS
             hundredths = RawToTemp(sample);
         else
             ++unanswered;
-        log.WriteReading(Iso8601(QDateTime::currentDateTime()), hundredths);
+        const QDateTime now = QDateTime::currentDateTime();
+        log.WriteReading(Iso8601(now), hundredths);
+        if (plan.AfterReading)
+            plan.AfterReading(reading, hundredths, now.toMSecsSinceEpoch());
         ++taken;
     }
     link.ClosePort();

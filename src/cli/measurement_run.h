@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 
 // The program's exit codes.
@@ -25,6 +26,9 @@ struct TRunPlan {
     std::uint64_t Count;  // readings to take; 0 until stopped
     // Runs before each reading, with its number from 0 (the demo's script).
     std::function<void(std::uint64_t)> BeforeReading;
+    // Runs after each reading that did not lose the port, with its time in
+    // milliseconds since 1970 (the textfile for monitoring).
+    std::function<void(TReading, std::optional<std::int32_t>, std::int64_t)> AfterReading;
 };
 
 // Opens the port, configures the converter and takes the readings on a fixed

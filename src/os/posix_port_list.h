@@ -9,3 +9,6 @@
 // that the kernel makes up on the generic serial8250 platform device are left
 // out: a real one hangs off a PNP or PCI device.
 std::vector<TPortInfo> ListSerialPorts(const std::filesystem::path& sysRoot, const std::filesystem::path& devRoot);
+
+// StablePortName with /dev at `devRoot`.
+std::string StablePortName(const std::string& portName, const std::filesystem::path& devRoot);

@@ -1,15 +1,10 @@
 #include "csv_file.h"
 
 #include "reading_lines.h"
-
-#include <QSaveFile>
+#include "replace_file.h"
 
 QString SaveCsv(const TReadingHistory& history, const QString& path)
 {
-    QSaveFile file(path);
-    // Text: on Windows the lines end in CR LF, as the command-line program's do.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
-        return file.errorString();
     std::string text = *HeaderLine(TLogFormat::Csv) + '\n';
     for (std::size_t i = 0; i < history.Size(); ++i) {
         const TReadingHistory::TEntry& entry = history.At(i);
@@ -17,7 +12,6 @@ QString SaveCsv(const TReadingHistory& history, const QString& path)
             entry.HasReading() ? std::optional<std::int32_t>(entry.Hundredths) : std::nullopt;
         text += ReadingLine(TLogFormat::Csv, Iso8601(QDateTime::fromMSecsSinceEpoch(entry.Time)), value) + '\n';
     }
-    if (file.write(text.data(), static_cast<qint64>(text.size())) != static_cast<qint64>(text.size()) || !file.commit())
-        return file.errorString();
-    return {};
+    // On Windows the lines end in CR LF, as the command-line program's do.
+    return ReplaceFile(path, text, TLineEnds::Native);
 }

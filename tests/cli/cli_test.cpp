@@ -2,6 +2,9 @@
 // the failures to start, on devices that are not the interface).
 #include <QCoreApplication>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryFile>
@@ -191,13 +194,54 @@ TEST(Cli, APortWithoutTheBoardSaysSoAndASlowAdapterReadsRight)
     }
 }
 
+QString ReadFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The service mode: the file for node_exporter follows each reading, is never
+// seen half-written, and says the run is over when it is.
+TEST(Cli, TheTextfileFollowsTheRunAndEndsWithUpZero)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString prom = folder.filePath(QStringLiteral("thermometer-COM1.prom"));
+    const QStringList arguments{QStringLiteral("--demo"), QStringLiteral("--textfile"), folder.path(),
+                                QStringLiteral("--interval"), QStringLiteral("0.1"), QStringLiteral("--count")};
+
+    const TRun run = RunCli(arguments + QStringList{QStringLiteral("3")}, QStringLiteral("21.50,--,22.00"));
+    EXPECT_EQ(run.ExitCode, 4);
+    EXPECT_EQ(run.Out, "21.50 °C\n--.--\n22.00 °C\n") << "standard output as without --textfile";
+    const QString ended = ReadFile(prom);
+    EXPECT_TRUE(ended.contains("\nthermometer_up{port=\"COM1\"} 0\n")) << ended.toStdString();
+    EXPECT_TRUE(ended.contains("\nthermometer_readings_total{port=\"COM1\"} 3\n"));
+    EXPECT_TRUE(ended.contains("reason=\"no_answer\"} 1\n"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("thermometer-COM1.prom")})
+        << "no temporary file is left";
+
+    const TRun lost = RunCli(arguments + QStringList{QStringLiteral("0")}, QStringLiteral("21.50,lost"));
+    EXPECT_EQ(lost.ExitCode, 3) << "systemd restarts it";
+    EXPECT_TRUE(ReadFile(prom).contains("\nthermometer_up{port=\"COM1\"} 0\n"));
+
+    const TRun noBoard = RunCli(arguments + QStringList{QStringLiteral("0")}, QStringLiteral("21.50"),
+                                QStringLiteral("no-board"));
+    EXPECT_EQ(noBoard.ExitCode, 2);
+    EXPECT_TRUE(ReadFile(prom).contains("\nthermometer_up{port=\"COM1\"} 0\n"));
+
+    const TRun badFolder = RunCli({QStringLiteral("--demo"), QStringLiteral("--textfile"),
+                                   folder.filePath(QStringLiteral("missing"))});
+    EXPECT_EQ(badFolder.ExitCode, 1);
+    EXPECT_TRUE(badFolder.Err.startsWith("thermometer-cli: --textfile: ")) << badFolder.Err.toStdString();
+}
+
 TEST(Cli, HelpNamesTheExitCodes)
 {
     const TRun help = RunCli({QStringLiteral("--help")});
     EXPECT_EQ(help.ExitCode, 0);
     for (const char* line : {"0  every reading was taken", "2  the port did not open", "3  the connection was lost",
                              "4  the run ended with some readings unanswered", "--interval", "--count", "--format",
-                             "--demo", "--list"})
+                             "--demo", "--list", "--textfile"})
         EXPECT_TRUE(help.Out.contains(QString::fromLatin1(line))) << line;
 }
 
@@ -216,6 +260,31 @@ TEST(Cli, ADeviceWithoutModemLinesIsAFailedStart)
     EXPECT_EQ(run.Err, QStringLiteral("thermometer-cli: cannot start: %1: Inappropriate ioctl for device\n")
                            .arg(QString::fromLatin1(name)));
     close(master);
+}
+
+// systemd stops the service with SIGTERM: the file says the run is over.
+TEST(Cli, TheTextfileSaysUpZeroAfterSigterm)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString prom = folder.filePath(QStringLiteral("thermometer-COM1.prom"));
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("THERMO_DEMO_SCRIPT"), QStringLiteral("19.75"));
+    process.setProcessEnvironment(environment);
+    process.start(Program(), {QStringLiteral("--demo"), QStringLiteral("--textfile"), folder.path(),
+                              QStringLiteral("--interval"), QStringLiteral("0.1")});
+    ASSERT_TRUE(process.waitForStarted());
+    for (int i = 0; i < 100 && !ReadFile(prom).contains(QStringLiteral("celsius{port=\"COM1\"} 19.75")); ++i)
+        QThread::msleep(50);
+    EXPECT_TRUE(ReadFile(prom).contains(QStringLiteral("\nthermometer_up{port=\"COM1\"} 1\n")));
+    ASSERT_EQ(kill(static_cast<pid_t>(process.processId()), SIGTERM), 0);
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 0);
+    const QString ended = ReadFile(prom);
+    EXPECT_TRUE(ended.contains(QStringLiteral("\nthermometer_up{port=\"COM1\"} 0\n"))) << ended.toStdString();
+    EXPECT_FALSE(ended.contains(QStringLiteral("thermometer_celsius{")));
 }
 
 TEST(Cli, InterruptedStreamLeavesACompleteFile)
