@@ -11,6 +11,13 @@ foreach(size 16 32 48 64 128 256)
 endforeach()
 install(FILES ${THERMO_RES}/icons/thermometer.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 
+# The service that feeds node_exporter's textfile collector, a template unit
+# with the port as its instance, and example alerting rules beside it.
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/systemd/thermometer-textfile@.service
+  DESTINATION lib/systemd/system)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/monitoring/thermometer.rules.yml
+  DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+
 # Manual pages and the package's changelog, compressed as Debian expects.
 set(compressed)
 foreach(page thermometer.1 thermometer-demo.1 thermometer-cli.1)
@@ -37,8 +44,9 @@ in software on a serial port's modem-control lines (DTR clock, RTS data out,
 CTS data in, inverted by the interface board).
 
 The package holds the window (thermometer), the same window on a simulated
-board (thermometer-demo) and a command-line program for logs and scripts
-(thermometer-cli).")
+board (thermometer-demo) and a command-line program for logs, scripts and
+monitoring (thermometer-cli), with a systemd service that feeds Prometheus
+through node_exporter's textfile collector.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -49,5 +57,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Qt's platform plugins (the window's connection to the desktop) are only
 # recommended by Qt's own packages.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic, qt6-qpa-plugins")
+# The service writes where node_exporter reads, as node_exporter's user.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "prometheus-node-exporter")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://github.com/digitalthermometer/thermometer")
 include(CPack)

@@ -4,7 +4,7 @@
 # change) and starts the installed programs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh lintian desktop-file-utils appstream fontconfig
+scripts/setup.sh lintian desktop-file-utils appstream fontconfig systemd prometheus
 bash scripts/package-deb.sh
 deb=$(ls dist/thermometer_*_amd64.deb)
 
@@ -27,7 +27,8 @@ for file in usr/bin/thermometer usr/bin/thermometer-demo usr/bin/thermometer-cli
     usr/share/metainfo/io.github.digitalthermometer.Thermometer.metainfo.xml \
     usr/share/icons/hicolor/scalable/apps/thermometer.svg \
     usr/share/man/man1/thermometer.1.gz usr/share/man/man1/thermometer-demo.1.gz \
-    usr/share/man/man1/thermometer-cli.1.gz usr/share/doc/thermometer/copyright; do
+    usr/share/man/man1/thermometer-cli.1.gz usr/share/doc/thermometer/copyright \
+    lib/systemd/system/thermometer-textfile@.service usr/share/doc/thermometer/examples/thermometer.rules.yml; do
   [ -e "$root/$file" ] || fail "$file is missing"
 done
 for size in 16 32 48 64 128 256; do
@@ -47,4 +48,11 @@ status=0
 QT_QPA_PLATFORM=offscreen timeout 3 "$root/usr/bin/thermometer-demo" 2>"$root/stderr" || status=$?
 [ "$status" = 124 ] || { cat "$root/stderr" >&2; fail "thermometer-demo ended early ($status)"; }
 if grep -i 'font' "$root/stderr"; then fail "the window complained about its fonts"; fi
+# The service unit as installed, for one port, and the example rules.
+unit=$root/lib/systemd/system/thermometer-textfile@ttyUSB0.service
+cp "$root/lib/systemd/system/thermometer-textfile@.service" "$unit"
+systemd-analyze verify --root="$root" --man=no "$unit" || fail "the service unit does not verify"
+rm "$unit"
+promtool check rules "$root/usr/share/doc/thermometer/examples/thermometer.rules.yml" >/dev/null ||
+  fail "the example rules do not check"
 echo "test-package: $deb installs and runs"
