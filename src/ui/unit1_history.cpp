@@ -69,7 +69,9 @@ void TForm1::HistoryClick()
 
 void TForm1::SaveCsvClick()
 {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!QDir(folder).exists())
+        folder = QDir::homePath();
     const QString proposed = QDir(folder).filePath(
         QStringLiteral("temperature-%1.csv").arg(QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"))));
     const QString path = Dialogs.AskSaveFileName(proposed);
