@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Takes the screenshots of the Windows program under Wine, as a Japanese
-# Windows shows it: the demo measuring (docs/window-windows.png) and the real
-# program's failed start on COM1, where no COM port exists (printed path).
+# Windows shows it: the demo measuring (docs/window-windows.png), its history
+# window after three minutes of readings (docs/history-windows.png), and the
+# real program's failed start on COM1, where no COM port exists (printed
+# path).
 # Needs the Windows build (scripts/test-windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -42,6 +44,15 @@ demo=$(find_window "デジタル温度計")
 press "$demo" space
 sleep 3.5
 grab "$demo" docs/window-windows.png
+# A few minutes of readings, then the history window from the context menu.
+sleep "${HISTORY_SECONDS:-180}"
+press "$demo" shift+F10
+sleep 0.5
+xdotool key h
+history=$(find_window "温度の履歴")
+sleep 1.5
+grab "$history" docs/history-windows.png
+press "$history" Escape
 press "$demo" alt+F4
 wait $program || true
 

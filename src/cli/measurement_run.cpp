@@ -20,7 +20,7 @@ int RunMeasurement(TSensorLink& link, const TRunPlan& plan, TReadingLog& log, TS
 {
     if (!link.InitSensor(plan.Port)) {
         link.ClosePort();
-        Report(errors, StartFailureTitle(link.Failure(), TLanguage::English), link);
+        Report(errors, StartFailureTitle(link.Failure()), link);
         return ExitNoStart;
     }
     log.WriteHeader();

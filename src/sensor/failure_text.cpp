@@ -9,8 +9,6 @@ struct TWords {
     const char* NoConverter;
     const char* CtsStuckOn;
     const char* CtsStuckOff;
-    const char* StartFailed;
-    const char* NoBoard;
 };
 
 constexpr TWords Japanese = {
@@ -20,8 +18,6 @@ constexpr TWords Japanese = {
     "温度センサーが応答しません（接続とインターフェースの電源を確認してください）",
     "CTS が常にオンです（ボードがつながっていないか、CTS を読めないアダプターです。ttyACM などの CDC-ACM アダプターは CTS を読めません）",
     "CTS が常にオフです（ボードがつながっていないか、電源が入っていません）",
-    "初期化に失敗しました",
-    "インターフェースボードが見つかりません",
 };
 
 constexpr TWords English = {
@@ -32,8 +28,6 @@ constexpr TWords English = {
     "CTS stays on (no board is connected, or the adapter does not report CTS, as CDC-ACM adapters such as ttyACM "
     "do not)",
     "CTS stays off (no board is connected, or it has no power)",
-    "cannot start",
-    "no interface board found",
 };
 
 }  // namespace
@@ -61,8 +55,7 @@ std::string FailureText(const TLinkFailure& failure, TLanguage language)
     return text + failure.Reason;
 }
 
-std::string StartFailureTitle(const TLinkFailure& failure, TLanguage language)
+std::string StartFailureTitle(const TLinkFailure& failure)
 {
-    const TWords& words = language == TLanguage::Japanese ? Japanese : English;
-    return failure.Kind == TLinkFailure::NoBoard ? words.NoBoard : words.StartFailed;
+    return failure.Kind == TLinkFailure::NoBoard ? "no interface board found" : "cannot start";
 }

@@ -11,6 +11,7 @@ enum class TLanguage { Japanese, English };
 // words are passed on as they are.
 std::string FailureText(const TLinkFailure& failure, TLanguage language);
 
-// What a failed start is called, before the failure's own line: no board on
-// the port, or the start failed for another reason.
-std::string StartFailureTitle(const TLinkFailure& failure, TLanguage language);
+// What a failed start is called in English, before the failure's own line:
+// no board on the port, or the start failed for another reason. (The window
+// has its own titles, in Japanese.)
+std::string StartFailureTitle(const TLinkFailure& failure);

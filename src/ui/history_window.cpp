@@ -17,10 +17,11 @@ namespace {
 
 constexpr std::int64_t Minute = 60 * 1000;
 
+// UTF-16 literals: on Windows narrow ones are in the ANSI code page.
 const struct {
-    const char* Name;
+    const char16_t* Name;
     std::int64_t Span;
-} Spans[] = {{"10 分", 10 * Minute}, {"1 時間", 60 * Minute}, {"24 時間", 24 * 60 * Minute}};
+} Spans[] = {{u"10 分", 10 * Minute}, {u"1 時間", 60 * Minute}, {u"24 時間", 24 * 60 * Minute}};
 
 QString Temperature(std::int32_t hundredths)
 {
@@ -53,7 +54,7 @@ THistoryWindow::THistoryWindow(const TReadingHistory& history, QWidget* owner)
     auto* spanLabel = new QLabel(QStringLiteral("表示する範囲(&R):"), this);
     SpanBox = new QComboBox(this);
     for (const auto& span : Spans)
-        SpanBox->addItem(QString::fromUtf8(span.Name));
+        SpanBox->addItem(QString::fromUtf16(span.Name));
     spanLabel->setBuddy(SpanBox);
     auto* top = new QHBoxLayout;
     top->addWidget(spanLabel);
@@ -64,15 +65,15 @@ THistoryWindow::THistoryWindow(const TReadingHistory& history, QWidget* owner)
 
     auto* figures = new QGridLayout;
     const struct {
-        const char* Name;
+        const char16_t* Name;
         QLabel* THistoryWindow::*Field;
-    } rows[] = {{"最新", &THistoryWindow::LatestLbl},
-                {"最低", &THistoryWindow::LowestLbl},
-                {"最高", &THistoryWindow::HighestLbl},
-                {"平均", &THistoryWindow::MeanLbl}};
+    } rows[] = {{u"最新", &THistoryWindow::LatestLbl},
+                {u"最低", &THistoryWindow::LowestLbl},
+                {u"最高", &THistoryWindow::HighestLbl},
+                {u"平均", &THistoryWindow::MeanLbl}};
     int column = 0;
     for (const auto& row : rows) {
-        figures->addWidget(new QLabel(QString::fromUtf8(row.Name), this), 0, column);
+        figures->addWidget(new QLabel(QString::fromUtf16(row.Name), this), 0, column);
         auto* value = new QLabel(this);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         figures->addWidget(value, 0, column + 1);

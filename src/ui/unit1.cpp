@@ -182,7 +182,8 @@ void TForm1::StartDone(const TLinkThread::TStartResult& result)
         return;
     }
     // The port was released before the box, which may stay up for a long time.
-    ShowFailure(QString::fromLocal8Bit(StartFailureTitle(result.Failure, TLanguage::Japanese).c_str()),
+    ShowFailure(result.Failure.Kind == TLinkFailure::NoBoard ? QStringLiteral("インターフェースボードが見つかりません")
+                                                             : QStringLiteral("初期化に失敗しました"),
                 result.Failure);
     StartBtn->setFocus();
 }

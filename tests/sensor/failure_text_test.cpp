@@ -49,10 +49,8 @@ TEST(FailureText, AMissingBoardIsNamedInTheTitle)
 {
     const TLinkFailure noBoard{TLinkFailure::NoBoard, TOpenRefusal::None, false, "COM1", "", TEchoFault::CtsStuckOn};
     const TLinkFailure noConverter{TLinkFailure::NoConverter, TOpenRefusal::None, false, "COM1", ""};
-    EXPECT_EQ(StartFailureTitle(noBoard, TLanguage::Japanese), "インターフェースボードが見つかりません");
-    EXPECT_EQ(StartFailureTitle(noBoard, TLanguage::English), "no interface board found");
-    EXPECT_EQ(StartFailureTitle(noConverter, TLanguage::Japanese), "初期化に失敗しました");
-    EXPECT_EQ(StartFailureTitle(noConverter, TLanguage::English), "cannot start");
+    EXPECT_EQ(StartFailureTitle(noBoard), "no interface board found");
+    EXPECT_EQ(StartFailureTitle(noConverter), "cannot start");
 }
 
 }  // namespace

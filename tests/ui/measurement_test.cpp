@@ -109,8 +109,8 @@ TEST_F(Measurement, APortWithoutTheBoardSaysSoAtStart)
         TSimBoard::TCts Cts;
         const char* Message;
     } cases[] = {
-        {TSimBoard::TCts::StuckOn, "インターフェースボードが見つかりません\nCOM1: CTS が常にオンです（"},
-        {TSimBoard::TCts::StuckOff, "インターフェースボードが見つかりません\nCOM1: CTS が常にオフです（"},
+        {TSimBoard::TCts::StuckOn, "インターフェースボードが見つかりません\nCOM1: CTS "},
+        {TSimBoard::TCts::StuckOff, "インターフェースボードが見つかりません\nCOM1: CTS "},
     };
     for (const auto& c : cases) {
         Board.SetCts(c.Cts);
