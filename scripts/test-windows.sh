@@ -22,7 +22,8 @@ scripts/wine-isolated.sh "$cross/wineprefix" \
 # Windows (code page 932) shows the window.
 scripts/wine-desktop.sh "$cross/wineprefix-desktop" \
   scripts/wine-run.sh "$cross/tests/ui/ui_tests.exe" -platform windows
-# The zip for Windows users, and its command-line program run from it.
+# The zip and the installer for Windows users; the zip's command-line program
+# run from it, and the installer installed and removed in a fresh prefix.
 bash scripts/package-windows.sh
 unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
@@ -31,3 +32,6 @@ reading=$(THERMO_DEMO_SCRIPT=21.50 scripts/wine-isolated.sh "$cross/wineprefix" 
   scripts/wine-run.sh "$unpacked"/thermometer-*/thermometer-cli.exe --demo | tr -d '\r')
 [ "$reading" = "21.50 °C" ] || { echo "test-windows: the zipped thermometer-cli said '$reading'" >&2; exit 1; }
 echo "test-windows: the zip's programs run"
+rm -rf "$cross/wineprefix-installer"
+scripts/wine-isolated.sh "$cross/wineprefix-installer" \
+  scripts/test-installer.sh dist/thermometer-*-setup-x86_64.exe

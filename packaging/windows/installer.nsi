@@ -6,7 +6,9 @@
 ;            -DRES=<res folder> -DOUTFILE=<setup.exe> installer.nsi
 ; /S installs or uninstalls silently.
 
-Unicode true
+; A 64-bit installer for the 64-bit programs (and for Windows with no 32-bit
+; subsystem).
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 
