@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Takes the screenshots of the Windows program under Wine, as a Japanese
-# Windows shows it: the demo measuring (docs/window-windows.png), its history
+# Windows shows it: the installer's first page (docs/installer-windows.png),
+# the demo measuring (docs/window-windows.png), its history
 # window after three minutes of readings (docs/history-windows.png), and the
 # real program's failed start on COM1, where no COM port exists (printed
 # path).
-# Needs the Windows build (scripts/test-windows.sh).
+# Needs the Windows build and its packages (scripts/test-windows.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh openbox xdotool imagemagick >&2
@@ -38,6 +39,20 @@ press() {
 run() {
   (cd "$cross/src/ui" && "$OLDPWD/scripts/wine-run.sh" "./$1") &
 }
+
+# The installer: the language is asked first (Japanese, from the system's
+# language), then comes its first page.
+scripts/wine-run.sh "$(ls dist/thermometer-*-setup-x86_64.exe)" &
+installer=$!
+language=$(find_window "Installer Language")
+press "$language" Return
+welcome=$(find_window "デジタル温度計")
+sleep 1
+grab "$welcome" docs/installer-windows.png
+press "$welcome" Escape
+sleep 0.5
+xdotool key Return  # yes, leave the installer
+wait $installer || true
 run thermometer-demo.exe
 program=$!
 demo=$(find_window "デジタル温度計")

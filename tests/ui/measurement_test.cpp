@@ -56,6 +56,22 @@ TEST_F(Measurement, StartTicksStopAndStartAgain)
     Form.close();
 }
 
+// On a port that answers at once a tick is the reading's bus transaction and
+// nothing more: exactly 128 line calls.
+TEST_F(Measurement, ATickOnAFastPortIsExactly128LineCalls)
+{
+    Fixture.Click(Form.StartBtn);
+    Board.ClearRecord();
+    Fixture.Sample = 8000;
+    Fixture.Tick();
+    EXPECT_EQ(Form.TempPnl->text(), "25.00℃");
+    std::size_t calls = 0;
+    for (const TSimBoard::TEvent& event : Board.Events())
+        calls += event.Kind != TSimBoard::TEvent::Tick;
+    EXPECT_EQ(calls, 128u);
+    Form.close();
+}
+
 TEST_F(Measurement, TheTimerTakesAReadingEverySecond)
 {
     Fixture.Sample = 6400;
