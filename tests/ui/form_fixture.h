@@ -5,8 +5,11 @@
 #include "ui/dialogs.h"
 #include "ui/unit1.h"
 
+#include <QApplication>
 #include <QString>
 #include <QTest>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 
@@ -87,4 +90,19 @@ struct TFormFixture {
     TSimBoard Board;
     TDialogLog Dialogs;
     TForm1 Form;
+};
+
+// Tests on the window shown and active, as a person has it; closed after.
+class TShownFormTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        Form.show();
+        QApplication::setActiveWindow(&Form);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
+    }
+    void TearDown() override { Form.close(); }
+
+    TFormFixture Fixture;
+    TForm1& Form = Fixture.Form;
 };

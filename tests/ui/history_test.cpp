@@ -16,16 +16,8 @@
 
 namespace {
 
-class History : public testing::Test {
+class History : public TShownFormTest {
 protected:
-    void SetUp() override
-    {
-        Form.show();
-        QApplication::setActiveWindow(&Form);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
-    }
-    void TearDown() override { Form.close(); }
-
     // Runs `open` and returns the texts of the popup menu it brought up.
     QStringList MenuShownBy(const std::function<void()>& open)
     {
@@ -56,9 +48,6 @@ protected:
             Fixture.Board.SetFault(TSimBoard::TFault::None);
         }
     }
-
-    TFormFixture Fixture;
-    TForm1& Form = Fixture.Form;
 };
 
 TEST_F(History, TheContextMenuComesByMouseMenuKeyAndShiftF10)

@@ -10,20 +10,9 @@
 
 namespace {
 
-class Keyboard : public testing::Test {
+class Keyboard : public TShownFormTest {
 protected:
-    void SetUp() override
-    {
-        Form.show();
-        QApplication::setActiveWindow(&Form);
-        ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
-    }
-    void TearDown() override { Form.close(); }
-
     QWidget* Focused() const { return QApplication::focusWidget(); }
-
-    TFormFixture Fixture;
-    TForm1& Form = Fixture.Form;
 };
 
 TEST_F(Keyboard, FocusFollowsTheRun)
