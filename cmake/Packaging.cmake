@@ -13,8 +13,9 @@ install(FILES ${THERMO_RES}/icons/thermometer.svg DESTINATION ${CMAKE_INSTALL_DA
 
 # The service that feeds node_exporter's textfile collector, a template unit
 # with the port as its instance, and example alerting rules beside it.
-install(FILES ${PROJECT_SOURCE_DIR}/packaging/systemd/thermometer-textfile@.service
-  DESTINATION lib/systemd/system)
+configure_file(${PROJECT_SOURCE_DIR}/packaging/systemd/thermometer-textfile@.service.in
+  ${CMAKE_BINARY_DIR}/thermometer-textfile@.service @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/thermometer-textfile@.service DESTINATION lib/systemd/system)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/monitoring/thermometer.rules.yml
   DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 

@@ -28,7 +28,7 @@ for file in usr/bin/thermometer usr/bin/thermometer-demo usr/bin/thermometer-cli
     usr/share/icons/hicolor/scalable/apps/thermometer.svg \
     usr/share/man/man1/thermometer.1.gz usr/share/man/man1/thermometer-demo.1.gz \
     usr/share/man/man1/thermometer-cli.1.gz usr/share/doc/thermometer/copyright \
-    lib/systemd/system/thermometer-textfile@.service usr/share/doc/thermometer/examples/thermometer.rules.yml; do
+    usr/lib/systemd/system/thermometer-textfile@.service usr/share/doc/thermometer/examples/thermometer.rules.yml; do
   [ -e "$root/$file" ] || fail "$file is missing"
 done
 for size in 16 32 48 64 128 256; do
@@ -49,8 +49,8 @@ QT_QPA_PLATFORM=offscreen timeout 3 "$root/usr/bin/thermometer-demo" 2>"$root/st
 [ "$status" = 124 ] || { cat "$root/stderr" >&2; fail "thermometer-demo ended early ($status)"; }
 if grep -i 'font' "$root/stderr"; then fail "the window complained about its fonts"; fi
 # The service unit as installed, for one port, and the example rules.
-unit=$root/lib/systemd/system/thermometer-textfile@ttyUSB0.service
-cp "$root/lib/systemd/system/thermometer-textfile@.service" "$unit"
+unit=$root/usr/lib/systemd/system/thermometer-textfile@ttyUSB0.service
+cp "$root/usr/lib/systemd/system/thermometer-textfile@.service" "$unit"
 systemd-analyze verify --root="$root" --man=no "$unit" || fail "the service unit does not verify"
 rm "$unit"
 promtool check rules "$root/usr/share/doc/thermometer/examples/thermometer.rules.yml" >/dev/null ||

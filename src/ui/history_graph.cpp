@@ -133,6 +133,8 @@ void THistoryGraph::paintEvent(QPaintEvent*)
         painter.setPen(palette().color(QPalette::WindowText));
         const QString label = QDateTime::fromMSecsSinceEpoch(t).toString(QStringLiteral("HH:mm"));
         const int labelHalf = metrics.horizontalAdvance(label) / 2;
+        if (x - labelHalf < area.left() || x + labelHalf > area.right())
+            continue;  // it would run into the axis's name or off the edge
         painter.drawText(x - labelHalf, area.bottom() + 4 + metrics.ascent(), label);
     }
 
