@@ -48,11 +48,15 @@ status=0
 QT_QPA_PLATFORM=offscreen timeout 3 "$root/usr/bin/thermometer-demo" 2>"$root/stderr" || status=$?
 [ "$status" = 124 ] || { cat "$root/stderr" >&2; fail "thermometer-demo ended early ($status)"; }
 if grep -i 'font' "$root/stderr"; then fail "the window complained about its fonts"; fi
-# The service unit as installed, for one port, and the example rules.
-unit=$root/usr/lib/systemd/system/thermometer-textfile@ttyUSB0.service
-cp "$root/usr/lib/systemd/system/thermometer-textfile@.service" "$unit"
-systemd-analyze verify --root="$root" --man=no "$unit" || fail "the service unit does not verify"
-rm "$unit"
+# The service unit as installed, for one port, beside the host's own units
+# (the targets it is ordered against), and the example rules. systemd-analyze
+# only warns of what it ignores, so any word from it fails the check.
+units=$root/usr/lib/systemd/system
+unit=$units/thermometer-textfile@ttyUSB0.service
+cp -an /usr/lib/systemd/system/. "$units/"
+cp "$units/thermometer-textfile@.service" "$unit"
+verified=$(systemd-analyze verify --root="$root" --man=no "$unit" 2>&1) || fail "the service unit does not verify"
+[ -z "$verified" ] || fail "systemd-analyze verify: $verified"
 promtool check rules "$root/usr/share/doc/thermometer/examples/thermometer.rules.yml" >/dev/null ||
   fail "the example rules do not check"
 echo "test-package: $deb installs and runs"
