@@ -15,7 +15,6 @@ public:
 
     void NoteReading(TReading reading, std::optional<std::int32_t> hundredths, std::int64_t time);
     void End();
-    const QString& Path() const { return File; }
 
 private:
     void Write();

@@ -118,20 +118,23 @@ void TSimBoard::ClearRecord()
     Closes = 0;
 }
 
+void TSimBoard::SetCtsLag(TClock::duration lag)
+{
+    CtsLag = lag;
+    SdaHistory.clear();
+    // The line as it has been since long before: what a lagging CTS shows
+    // until the first change has caught up.
+    if (CtsLag != TClock::duration::zero())
+        SdaHistory.push_back({TClock::time_point{}, BusSda()});
+}
+
 void TSimBoard::SetLines(bool dtr, bool rts)
 {
-    const bool before = BusSda();
     Dtr = dtr;
     Rts = rts;
     if (Fault != TFault::NoConverter)
         Chip.Update(!Dtr, OthersSda());
-    if (CtsLag == TClock::duration::zero()) {
-        SdaHistory.clear();
-        return;
-    }
-    if (SdaHistory.empty())
-        SdaHistory.push_back({TClock::time_point{}, before});
-    if (SdaHistory.back().Level != BusSda())
+    if (!SdaHistory.empty() && SdaHistory.back().Level != BusSda())
         SdaHistory.push_back({TClock::now(), BusSda()});
 }
 
@@ -140,7 +143,7 @@ bool TSimBoard::CtsSda()
     if (Cts != TCts::Echo)
         return Cts == TCts::StuckOff;  // the interface inverts
     if (SdaHistory.empty())
-        return BusSda();
+        return BusSda();  // CTS follows at once
     // The newest change old enough to show; the ones before it are done with.
     const TClock::time_point shown = TClock::now() - CtsLag;
     while (SdaHistory.size() > 1 && SdaHistory[1].At <= shown)

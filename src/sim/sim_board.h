@@ -43,7 +43,7 @@ public:
     // A USB-serial adapter: every line call takes `delay` (one USB transfer),
     // and CTS is a copy of the line as it was `lag` ago.
     void SetCallDelay(TClock::duration delay) { CallDelay = delay; }
-    void SetCtsLag(TClock::duration lag) { CtsLag = lag; }
+    void SetCtsLag(TClock::duration lag);
     // When not empty, every open fails with this reason.
     void SetOpenFailure(std::string reason) { OpenFailure = std::move(reason); }
     // The adapter pulled out: every call on the open handle fails as a
@@ -96,7 +96,8 @@ private:
     TCts Cts = TCts::Echo;
     TClock::duration CallDelay{};
     TClock::duration CtsLag{};
-    // The bus's SDA since the oldest change a lagging CTS may still show.
+    // The bus's SDA since the oldest change a lagging CTS may still show;
+    // empty when CTS follows at once.
     struct TSdaChange {
         TClock::time_point At;
         bool Level;

@@ -206,10 +206,12 @@ void TForm1::ReadingDone(const TLinkThread::TReadResult& result, std::int64_t ti
     Reading = false;
     if (!StopBtn->isEnabled())
         return;  // the run ended while the reading was under way
-    KeepReading(tickTime, result);
+    const std::optional<std::int32_t> hundredths =
+        result.Reading == TReading::Sample ? std::optional<std::int32_t>(RawToTemp(result.Sample)) : std::nullopt;
+    KeepReading(tickTime, hundredths);
     switch (result.Reading) {
     case TReading::Sample:
-        ShowTemp(RawToTemp(result.Sample));
+        ShowTemp(*hundredths);
         return;
     case TReading::PortLost:
         ShowNoReading();

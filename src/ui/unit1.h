@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 class TDialogs;
 
@@ -73,7 +74,8 @@ private:
     void CreateControls();
     void CreateMenu();
     void ShowMenu(const QPoint& where);
-    void KeepReading(std::int64_t time, const TLinkThread::TReadResult& result);
+    // Keeps a tick's reading (none: a gap) and shows it in the history.
+    void KeepReading(std::int64_t time, std::optional<std::int32_t> hundredths);
     void SetColumn(int column);
     void StartDone(const TLinkThread::TStartResult& result);
     void ReadingDone(const TLinkThread::TReadResult& result, std::int64_t tickTime);

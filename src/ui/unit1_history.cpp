@@ -4,7 +4,6 @@
 
 #include "dialogs.h"
 #include "record/csv_file.h"
-#include "sensor/raw_to_temp.h"
 
 #include <QContextMenuEvent>
 #include <QDateTime>
@@ -48,10 +47,9 @@ void TForm1::ShowMenu(const QPoint& where)
     menu.exec(where);
 }
 
-void TForm1::KeepReading(std::int64_t time, const TLinkThread::TReadResult& result)
+void TForm1::KeepReading(std::int64_t time, std::optional<std::int32_t> hundredths)
 {
-    History.Add(time, result.Reading == TReading::Sample ? std::optional<std::int32_t>(RawToTemp(result.Sample))
-                                                         : std::nullopt);
+    History.Add(time, hundredths);
     if (HistoryWnd && HistoryWnd->isVisible())
         HistoryWnd->Refresh();
 }
