@@ -58,8 +58,18 @@ wineserver --persistent >"$WINEPREFIX/wineserver.log" 2>&1
 trap 'wineserver --kill || true' EXIT
 wine wineboot --init >/dev/null 2>&1 || true
 
+# Wine stops its own services about a second after the last Windows program
+# ends, and a program that starts while they stop waits ten seconds for them.
+# One program that reads a pipe nobody writes to, for the whole run, keeps
+# them up; it ends with the server.
+keeper=$(mktemp -u "$WINEPREFIX/keeper.XXXXXX")
+mkfifo "$keeper"
+wine cmd /c "set /p keep=" <"$keeper" >/dev/null 2>&1 &
+exec 9>"$keeper"
+rm "$keeper"
+
 status=0
-"$@" || status=$?
+"$@" 9>&- || status=$?
 
 # Wine links COM ports to the serial devices it finds; none may be there.
 if find "$WINEPREFIX/dosdevices" -maxdepth 1 -lname '*/dev/tty*' ! -lname '/dev/pts/*' | grep .; then
