@@ -30,7 +30,15 @@ TStopSignal::~TStopSignal()
 
 bool TStopSignal::WaitUntil(std::chrono::steady_clock::time_point deadline)
 {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    const DWORD timeout = left.count() > 0 ? static_cast<DWORD>(left.count()) : 0;
-    return WaitForSingleObject(StopEvent, timeout) == WAIT_OBJECT_0;
+    // A wait may end a little early (it counts in clock ticks, and is rounded
+    // here to whole milliseconds, upwards), so it goes on until the deadline
+    // has truly come: a reading never comes before its slot.
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const DWORD timeout = left.count() > 0 ? static_cast<DWORD>(left.count()) : 0;
+        if (WaitForSingleObject(StopEvent, timeout) == WAIT_OBJECT_0)
+            return true;
+        if (timeout == 0)
+            return false;
+    }
 }

@@ -114,7 +114,10 @@ TEST(Cli, TakesOneReadingByDefaultAndKeepsCountAndSchedule)
     EXPECT_EQ(one.Err, "");
 
     // Ten readings a fifth of a second apart take at least 1.8 s in all, and
-    // each comes in its own slot.
+    // each comes in its own slot. The times are stamped on the wall clock
+    // after each reading, so they wander by some milliseconds (more under
+    // Wine) and a slot is allowed a little slack; readings that did not wait
+    // would come a whole slot or more early.
     const TRun ten = RunCli({QStringLiteral("--demo"), QStringLiteral("--count"), QStringLiteral("10"),
                           QStringLiteral("--interval"), QStringLiteral("0.2"), QStringLiteral("--format"),
                           QStringLiteral("csv")},
@@ -128,7 +131,7 @@ TEST(Cli, TakesOneReadingByDefaultAndKeepsCountAndSchedule)
         times.push_back(QDateTime::fromString(line.section(',', 0, 0), Qt::ISODateWithMs));
     for (std::size_t i = 1; i < times.size(); ++i) {
         const qint64 since = times[0].msecsTo(times[i]);
-        EXPECT_GE(since, static_cast<qint64>(i) * 200 - 5) << "reading " << i;
+        EXPECT_GE(since, static_cast<qint64>(i) * 200 - 50) << "reading " << i;
     }
 }
 
