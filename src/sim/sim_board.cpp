@@ -95,14 +95,23 @@ TCallResult TSimBoard::NextCall()
 {
     if (std::find(Callers.begin(), Callers.end(), std::this_thread::get_id()) == Callers.end())
         Callers.push_back(std::this_thread::get_id());
-    if (CallDelay != TClock::duration::zero())
-        std::this_thread::sleep_for(CallDelay);
     const std::size_t call = CallsMade++;
+    TClock::duration delay = CallDelay;
+    if (HeldFor != TClock::duration::zero() && call == HeldCall)
+        delay += std::exchange(HeldFor, TClock::duration::zero());
+    if (delay != TClock::duration::zero())
+        std::this_thread::sleep_for(delay);
     if (UnplugCall && call >= *UnplugCall)
         return {true, true, RemovedDevice};
     if (!FailingReason.empty() && call == FailingCall)
         return {true, false, std::exchange(FailingReason, {})};
     return {};
+}
+
+void TSimBoard::HoldLineCall(std::size_t callsFromNow, TClock::duration extra)
+{
+    HeldCall = CallsMade + callsFromNow;
+    HeldFor = extra;
 }
 
 void TSimBoard::SetRecording(bool on)

@@ -56,6 +56,9 @@ public:
     // The line call `callsFromNow` calls ahead (0: the next one) fails with
     // `reason` and has no effect; the port otherwise goes on working.
     void FailLineCall(std::size_t callsFromNow, std::string reason);
+    // The line call `callsFromNow` calls ahead takes `extra` longer than the
+    // others: the USB bus was busy, or the calling thread was held up.
+    void HoldLineCall(std::size_t callsFromNow, TClock::duration extra);
     TMcp342xModel& Converter() { return Chip; }
 
     // Recording (off by default, so a long demo run keeps no history).
@@ -90,6 +93,8 @@ private:
     std::size_t CallsMade = 0;
     std::size_t FailingCall = 0;
     std::string FailingReason;  // empty: no call is set to fail
+    std::size_t HeldCall = 0;
+    TClock::duration HeldFor{};  // zero: no call is held up
     bool Open = false;
     bool Dtr = false;
     bool Rts = false;
