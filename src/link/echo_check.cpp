@@ -11,8 +11,8 @@ using TClock = TCtsSettle::TClock;
 constexpr auto EchoLimit = std::chrono::milliseconds(50);
 // Between two looks at a line that has not followed yet.
 constexpr auto EchoPoll = std::chrono::microseconds(100);
-// How much later than the change call's own time a first look may come and
-// still count as right after it.
+// How much later than the change call's own time a first look may come, and
+// how much longer than the change it may take, and still count as prompt.
 constexpr auto PromptSlack = std::chrono::microseconds(200);
 
 }  // namespace
@@ -51,10 +51,12 @@ bool TSensorLink::CheckEcho()
 
 // Drives SDA to `level` and returns how long CTS took to show it, or nothing
 // when it did not within the limit. Zero when the first look, made right after
-// the change, saw it. Time is counted from before the change, and a first look
-// that came late (the thread was held up) counts its whole time, so that no
-// hold-up makes a late CTS pass for a prompt one. CTS is read directly, with
-// no settle wait, so that the lag shows.
+// the change and taking no longer than the change did, saw it. Time is counted
+// from before the change, and a first look that came late or took long (the
+// thread or the adapter was held up, which gives a late copy time to catch
+// up) counts its whole time, so that no hold-up makes a late CTS pass for a
+// prompt one. CTS is read directly, with no settle wait, so that the lag
+// shows.
 std::optional<TCtsSettle::TClock::duration> TSensorLink::DriveSdaAndAwait(std::uint8_t level)
 {
     const TClock::time_point start = TClock::now();
@@ -67,7 +69,7 @@ std::optional<TCtsSettle::TClock::duration> TSensorLink::DriveSdaAndAwait(std::u
         if (FirstLineFault.Failed)
             return std::nullopt;
         if (sda == level) {
-            const bool prompt = first && look - start <= 2 * change + PromptSlack;
+            const bool prompt = first && look - start <= 2 * change + PromptSlack && seen - look <= change + PromptSlack;
             return prompt ? TClock::duration::zero() : seen - start;
         }
         if (seen - start > EchoLimit)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 namespace {
 
@@ -105,6 +106,28 @@ TEST_F(Adapter, ALateCtsIsMeasuredAtStartAndWaitedFor)
         EXPECT_EQ(sample, expected);
         EXPECT_EQ(LineCallsIn(Fixture.TakeTrace()), 128u) << "the waits add no line calls";
     }
+    Link.ClosePort();
+}
+
+// A look at CTS held up inside its call gives a late copy time to catch up:
+// seen at the first look, the change still counts its whole time, not as a
+// CTS that follows at once, and the readings stay right. The port has been
+// open longer than the lag, so the first look after driving SDA low (as the
+// open left it) sees low at once; the look after the release is held up.
+TEST_F(Adapter, ALookHeldUpInsideItsCallDoesNotPassALateCtsForAPromptOne)
+{
+    Board.SetCtsLag(4ms);
+    ASSERT_TRUE(Link.OpenPort("COM1"));
+    std::this_thread::sleep_for(5ms);
+    Fixture.TakeTrace();
+    Board.HoldLineCall(4, 6ms);  // C0 D0 S0 D1 [S1]
+    ASSERT_TRUE(Link.CheckEcho());
+    EXPECT_EQ(Fixture.TakeTrace(), "C0 D0 S0 D1 S1 C1");
+    EXPECT_GE(Link.CtsLag(), 4ms);
+    ASSERT_TRUE(Link.ConfigureSensor());
+    std::int16_t sample = 0;
+    ASSERT_EQ(Link.ReadSensor(sample), TReading::Sample);
+    EXPECT_EQ(sample, 8000);
     Link.ClosePort();
 }
 
