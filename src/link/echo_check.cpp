@@ -11,9 +11,11 @@ using TClock = TCtsSettle::TClock;
 constexpr auto EchoLimit = std::chrono::milliseconds(50);
 // Between two looks at a line that has not followed yet.
 constexpr auto EchoPoll = std::chrono::microseconds(100);
-// How much later than the change call's own time a first look may come, and
-// how much longer than the change it may take, and still count as prompt.
-constexpr auto PromptSlack = std::chrono::microseconds(200);
+// A change and a look at CTS after it, both done within this, can only be a
+// port on the machine's own bus: two USB transfers take longer (125 us each
+// at the least, a millisecond on most adapters), and only a USB adapter keeps
+// a copy of CTS that can lag.
+constexpr auto PromptRoundTrip = std::chrono::microseconds(200);
 
 }  // namespace
 
@@ -50,29 +52,25 @@ bool TSensorLink::CheckEcho()
 }
 
 // Drives SDA to `level` and returns how long CTS took to show it, or nothing
-// when it did not within the limit. Zero when the first look, made right after
-// the change and taking no longer than the change did, saw it. Time is counted
-// from before the change, and a first look that came late or took long (the
-// thread or the adapter was held up, which gives a late copy time to catch
-// up) counts its whole time, so that no hold-up makes a late CTS pass for a
-// prompt one. CTS is read directly, with no settle wait, so that the lag
-// shows.
+// when it did not within the limit. Time is counted from before the change to
+// after the look that saw it: a late copy shows the change only once its lag
+// has passed, so the lag is never longer than that. Zero only when the first
+// look saw it within the round trip of a port with no copy; a change or a
+// look held up (a busy USB bus, a thread that lost its processor) gives a
+// late copy time to catch up, and then the whole time counts. CTS is read
+// directly, with no settle wait, so that the lag shows.
 std::optional<TCtsSettle::TClock::duration> TSensorLink::DriveSdaAndAwait(std::uint8_t level)
 {
     const TClock::time_point start = TClock::now();
     SetSda(level);
-    const TClock::duration change = TClock::now() - start;
     for (bool first = true;; first = false) {
-        const TClock::time_point look = TClock::now();
         const std::uint8_t sda = CtsOn() ? 0 : 1;
-        const TClock::time_point seen = TClock::now();
+        const TClock::duration taken = TClock::now() - start;
         if (FirstLineFault.Failed)
             return std::nullopt;
-        if (sda == level) {
-            const bool prompt = first && look - start <= 2 * change + PromptSlack && seen - look <= change + PromptSlack;
-            return prompt ? TClock::duration::zero() : seen - start;
-        }
-        if (seen - start > EchoLimit)
+        if (sda == level)
+            return first && taken <= PromptRoundTrip ? TClock::duration::zero() : taken;
+        if (taken > EchoLimit)
             return std::nullopt;
         std::this_thread::sleep_for(EchoPoll);
     }

@@ -97,8 +97,8 @@ TCallResult TSimBoard::NextCall()
         Callers.push_back(std::this_thread::get_id());
     const std::size_t call = CallsMade++;
     TClock::duration delay = CallDelay;
-    if (HeldFor != TClock::duration::zero() && call == HeldCall)
-        delay += std::exchange(HeldFor, TClock::duration::zero());
+    if (call >= FirstHeldCall && call < EndHeldCall)
+        delay += HeldFor;
     if (delay != TClock::duration::zero())
         std::this_thread::sleep_for(delay);
     if (UnplugCall && call >= *UnplugCall)
@@ -108,9 +108,10 @@ TCallResult TSimBoard::NextCall()
     return {};
 }
 
-void TSimBoard::HoldLineCall(std::size_t callsFromNow, TClock::duration extra)
+void TSimBoard::HoldLineCalls(std::size_t callsFromNow, std::size_t count, TClock::duration extra)
 {
-    HeldCall = CallsMade + callsFromNow;
+    FirstHeldCall = CallsMade + callsFromNow;
+    EndHeldCall = FirstHeldCall + count;
     HeldFor = extra;
 }
 

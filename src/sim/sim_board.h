@@ -56,9 +56,9 @@ public:
     // The line call `callsFromNow` calls ahead (0: the next one) fails with
     // `reason` and has no effect; the port otherwise goes on working.
     void FailLineCall(std::size_t callsFromNow, std::string reason);
-    // The line call `callsFromNow` calls ahead takes `extra` longer than the
-    // others: the USB bus was busy, or the calling thread was held up.
-    void HoldLineCall(std::size_t callsFromNow, TClock::duration extra);
+    // `count` line calls from `callsFromNow` calls ahead take `extra` longer
+    // than the others: the USB bus was busy, or the calling thread was held up.
+    void HoldLineCalls(std::size_t callsFromNow, std::size_t count, TClock::duration extra);
     TMcp342xModel& Converter() { return Chip; }
 
     // Recording (off by default, so a long demo run keeps no history).
@@ -93,8 +93,9 @@ private:
     std::size_t CallsMade = 0;
     std::size_t FailingCall = 0;
     std::string FailingReason;  // empty: no call is set to fail
-    std::size_t HeldCall = 0;
-    TClock::duration HeldFor{};  // zero: no call is held up
+    std::size_t FirstHeldCall = 0;
+    std::size_t EndHeldCall = 0;  // past the last call held up
+    TClock::duration HeldFor{};
     bool Open = false;
     bool Dtr = false;
     bool Rts = false;

@@ -109,26 +109,36 @@ TEST_F(Adapter, ALateCtsIsMeasuredAtStartAndWaitedFor)
     Link.ClosePort();
 }
 
-// A look at CTS held up inside its call gives a late copy time to catch up:
-// seen at the first look, the change still counts its whole time, not as a
-// CTS that follows at once, and the readings stay right. The port has been
-// open longer than the lag, so the first look after driving SDA low (as the
-// open left it) sees low at once; the look after the release is held up.
-TEST_F(Adapter, ALookHeldUpInsideItsCallDoesNotPassALateCtsForAPromptOne)
+// A change or a look at CTS held up gives a late copy time to catch up: seen
+// at the first look, the change still counts its whole time, not as a CTS
+// that follows at once, and the readings after the check, on calls that are
+// quick again, stay right. The port has been open longer than the lag, so
+// the first look after driving SDA low (as the open left it) sees low.
+TEST_F(Adapter, HeldUpCallsDoNotPassALateCtsForAPromptOne)
 {
-    Board.SetCtsLag(4ms);
-    ASSERT_TRUE(Link.OpenPort("COM1"));
-    std::this_thread::sleep_for(5ms);
-    Fixture.TakeTrace();
-    Board.HoldLineCall(4, 6ms);  // C0 D0 S0 D1 [S1]
-    ASSERT_TRUE(Link.CheckEcho());
-    EXPECT_EQ(Fixture.TakeTrace(), "C0 D0 S0 D1 S1 C1");
-    EXPECT_GE(Link.CtsLag(), 4ms);
-    ASSERT_TRUE(Link.ConfigureSensor());
-    std::int16_t sample = 0;
-    ASSERT_EQ(Link.ReadSensor(sample), TReading::Sample);
-    EXPECT_EQ(sample, 8000);
-    Link.ClosePort();
+    const struct {
+        std::size_t First;
+        std::size_t Count;
+        const char* Held;
+    } cases[] = {{4, 1, "the look after the release"},
+                 {3, 2, "the release and the look after it"},
+                 {2, 3, "the look after driving low, the release and the look after it"},
+                 {0, 5, "every call of the check"}};
+    for (const auto& c : cases) {
+        Board.SetCtsLag(4ms);
+        ASSERT_TRUE(Link.OpenPort("COM1"));
+        std::this_thread::sleep_for(5ms);
+        Fixture.TakeTrace();
+        Board.HoldLineCalls(c.First, c.Count, 6ms);  // of C0 D0 S0 D1 S1
+        ASSERT_TRUE(Link.CheckEcho()) << c.Held;
+        EXPECT_EQ(Fixture.TakeTrace(), "C0 D0 S0 D1 S1 C1") << c.Held;
+        EXPECT_GE(Link.CtsLag(), 4ms) << c.Held;
+        ASSERT_TRUE(Link.ConfigureSensor()) << c.Held;
+        std::int16_t sample = 0;
+        ASSERT_EQ(Link.ReadSensor(sample), TReading::Sample) << c.Held;
+        EXPECT_EQ(sample, 8000) << c.Held;
+        Link.ClosePort();
+    }
 }
 
 // Still showing the idle bus from before the port was opened, CTS never
