@@ -1,6 +1,8 @@
 // What the ports people have cost: a reading on the simulated USB-serial
-// adapters (each line call a 1 ms transfer; CTS live, or a copy 4 ms late),
-// and the start's echo check with the lag it measured.
+// adapters (each line call a 1 ms transfer with CTS live or a copy 4 ms late;
+// 0.2 ms calls with CTS fetched every 8 ms), and the start's echo check with
+// the lag it measured. line_calls_ms is the reading's 128 line calls alone,
+// so the ratio to it is what waiting for CTS costs.
 #include "link/sensor_link.h"
 #include "os/native_services.h"
 #include "sim/adapter_profile.h"
@@ -35,6 +37,10 @@ void BM_ReadingOnAdapter(benchmark::State& state, const std::string& adapter)
     }
     state.counters["start_ms"] = Milliseconds(TClock::now() - startBegan);
     state.counters["cts_lag_ms"] = Milliseconds(link.CtsLag());
+    const TClock::time_point callsBegan = TClock::now();
+    for (int call = 0; call < 128; ++call)
+        link.CtsOn();
+    state.counters["line_calls_ms"] = Milliseconds(TClock::now() - callsBegan);
     double longest = 0;
     for (auto _ : state) {
         const TClock::time_point began = TClock::now();
@@ -46,6 +52,7 @@ void BM_ReadingOnAdapter(benchmark::State& state, const std::string& adapter)
         longest = took > longest ? took : longest;
     }
     state.counters["longest_reading_ms"] = longest;
+
     link.ClosePort();
 }
 BENCHMARK_CAPTURE(BM_ReadingOnAdapter, port, std::string("port"))
@@ -53,6 +60,8 @@ BENCHMARK_CAPTURE(BM_ReadingOnAdapter, port, std::string("port"))
 BENCHMARK_CAPTURE(BM_ReadingOnAdapter, usb, std::string("usb"))
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK_CAPTURE(BM_ReadingOnAdapter, usb_late_cts, std::string("usb-late-cts"))
+    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK_CAPTURE(BM_ReadingOnAdapter, usb_polled_cts, std::string("usb-polled-cts"))
     ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace

@@ -13,6 +13,18 @@ inline void PrintTo(const TBusByte& byte, std::ostream* out)
          << (byte.Acked ? " ack" : " nack");
 }
 
+// The start's echo check on a port whose CTS follows at once, as a trace (see
+// TakeTrace): the clock low, the data line driven low, a dozen releases and
+// drives each seen at the first look, the last release, the clock up again.
+inline std::string PromptEchoTrace()
+{
+    std::string trace = "C0 D0 S0";
+    for (int pair = 0; pair < 12; ++pair)
+        trace += " D1 S1 D0 S0";
+    return trace + " D1 S1 C1";
+}
+constexpr int PromptEchoCalls = 54;
+
 // A link on the simulated board, calibrated to `waitCount` tick reads per
 // wait unit by a scripted tick counter, with the board recording.
 struct TBoardFixture {

@@ -1,23 +1,49 @@
 #include "cts_settle.h"
 
-#include <thread>
+#include "os/serial_services.h"
 
-void TCtsSettle::SetLag(TClock::duration lag)
+#include <algorithm>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A change and a look within this can only be a port on the machine's own
+// bus: two USB transfers take longer (125 us each at the least, a millisecond
+// on most adapters), and only a USB adapter keeps a copy of CTS that can lag.
+constexpr auto PromptRoundTrip = 200us;
+// The least margin over a late copy: one frame of a full-speed USB bus, the
+// step of most adapters' polling.
+constexpr auto LeastMargin = 1ms;
+
+}  // namespace
+
+TLinkClock::duration LagBound(const std::vector<TEchoTime>& changes)
 {
-    using namespace std::chrono_literals;
-    MeasuredLag = lag;
-    SettleTime = lag == TClock::duration::zero() ? TClock::duration::zero()
-                                                 : std::chrono::duration_cast<TClock::duration>(lag + lag / 4 + 1ms);
+    std::vector<TLinkClock::duration> late;
+    std::vector<TLinkClock::duration> prompt;
+    for (const TEchoTime& change : changes)
+        (change.AtFirstLook ? prompt : late).push_back(change.Took);
+    if (late.empty()) {
+        if (prompt.empty())
+            return {};
+        std::sort(prompt.begin(), prompt.end());
+        if (prompt.front() <= PromptRoundTrip)
+            return {};
+        return prompt[prompt.size() / 2];
+    }
+    const auto [earliest, latest] = std::minmax_element(late.begin(), late.end());
+    return *latest + std::max<TLinkClock::duration>(*latest - *earliest, LeastMargin);
 }
 
-void TCtsSettle::AwaitSettled() const
+void TCtsSettle::AwaitSettled(TSerialServices& os) const
 {
-    if (SettleTime == TClock::duration::zero())
+    if (Bound == TLinkClock::duration::zero())
         return;
-    const TClock::time_point due = LastChange + SettleTime;
-    const TClock::duration left = due - TClock::now();
-    if (left >= std::chrono::milliseconds(1))
-        std::this_thread::sleep_for(left);
-    while (TClock::now() < due) {
+    const TLinkClock::time_point due = LastChange + Bound;
+    const TLinkClock::duration left = due - TLinkClock::now();
+    if (left >= 1ms)
+        os.SleepFor(std::chrono::duration_cast<std::chrono::microseconds>(left));
+    while (TLinkClock::now() < due) {
     }
 }

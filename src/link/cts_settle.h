@@ -1,35 +1,54 @@
 #pragma once
 
 #include <chrono>
+#include <vector>
 
-// How long CTS takes to show a change of the data line. On a port that reads
-// CTS live the answer is "at once" and nothing here waits. Some USB-serial
-// adapters (CH340, PL2303) report a copy of CTS that the chip sends now and
-// then, so a read right after a line change sees the line as it was before:
-// there every read of the data line waits until the copy has caught up.
+class TSerialServices;
+
+using TLinkClock = std::chrono::steady_clock;
+
+// One change of the data line as the echo check saw it come back through CTS.
+struct TEchoTime {
+    TLinkClock::duration Took;  // from before the change call to after the look that saw it
+    bool AtFirstLook;           // the first look after the change already showed it
+};
+
+// How long after a change of the data line a read of it must wait, from the
+// echo check's changes; zero when CTS follows at once.
+//
+// A copy of CTS cannot show a change sooner than its lag, so every change
+// seen proves its lag no longer than its time. When every change showed at
+// the first look, CTS keeps up with the calls themselves: the port on the
+// machine's own bus shows it within one quick round trip and needs nothing;
+// an adapter whose every call is a USB transfer gets the typical change and
+// look (a held-up call only makes a few of them longer). When some changes
+// had not shown at the first look, CTS is a copy that lags, by a time that
+// varies with the adapter's polling: the bound is the latest change seen plus
+// the spread of the late ones, so that a copy polled now and then, whose
+// worst case the check may have just missed, is still waited for.
+TLinkClock::duration LagBound(const std::vector<TEchoTime>& changes);
+
+// Waits before each read of the data line until a change made before it can
+// show through CTS. On a port with no lag nothing waits and no clock is read.
 class TCtsSettle {
 public:
-    using TClock = std::chrono::steady_clock;
+    void SetBound(TLinkClock::duration bound) { Bound = bound; }
+    TLinkClock::duration GetBound() const { return Bound; }
 
-    // The lag as measured; zero means CTS follows at once. The wait allowed
-    // is a quarter more and a millisecond more, since the copy's delay varies
-    // with the adapter's polling (every millisecond at best).
-    void SetLag(TClock::duration lag);
-    TClock::duration Lag() const { return MeasuredLag; }
-    TClock::duration Settle() const { return SettleTime; }
-
-    // After every line change.
+    // Before every change that can move SDA: the master's own changes of it,
+    // and SCL falling, after which a device puts out its next bit. SCL rising
+    // never moves SDA.
     void NoteChange()
     {
-        if (SettleTime != TClock::duration::zero())
-            LastChange = TClock::now();
+        if (Bound != TLinkClock::duration::zero())
+            LastChange = TLinkClock::now();
     }
-    // Before every read of the data line: returns once the settle time has
-    // passed since the last change. A millisecond or more is slept, not spun.
-    void AwaitSettled() const;
+    // Before every read of the data line: returns once the bound has passed
+    // since the last such change began. A millisecond or more is slept by
+    // the system's timer, the rest spun.
+    void AwaitSettled(TSerialServices& os) const;
 
 private:
-    TClock::duration MeasuredLag{};
-    TClock::duration SettleTime{};
-    TClock::time_point LastChange{};
+    TLinkClock::duration Bound{};
+    TLinkClock::time_point LastChange{};
 };

@@ -1,21 +1,13 @@
 #include "sensor_link.h"
 
-#include <algorithm>
-#include <thread>
-
 namespace {
-
-using TClock = TCtsSettle::TClock;
 
 // Longer than any adapter's copy of CTS takes; past it the line does not follow.
 constexpr auto EchoLimit = std::chrono::milliseconds(50);
 // Between two looks at a line that has not followed yet.
 constexpr auto EchoPoll = std::chrono::microseconds(100);
-// A change and a look at CTS after it, both done within this, can only be a
-// port on the machine's own bus: two USB transfers take longer (125 us each
-// at the least, a millisecond on most adapters), and only a USB adapter keeps
-// a copy of CTS that can lag.
-constexpr auto PromptRoundTrip = std::chrono::microseconds(200);
+// Changes measured each way: enough to see how a polled copy's lag spreads.
+constexpr int EchoPairs = 12;
 
 }  // namespace
 
@@ -23,55 +15,60 @@ constexpr auto PromptRoundTrip = std::chrono::microseconds(200);
 // With SCL low the converter ignores SDA, so toggling it here makes no start
 // or stop condition.
 //
-// SDA is driven low first and released second. A late copy of CTS may still
-// show the line from before the port was opened (released) or from the open
-// itself (driven low); once the low has been seen, though, the first high
-// seen after the release is the release itself, so its lag is the true one.
-// (Only a port closed and opened again within the lag could still show an
-// older high; a person's Stop and Start are far slower than that.)
+// SDA is driven low first, and that first change is not timed: a late copy of
+// CTS may still show the line from before the port was opened (released) or
+// from the open itself (driven low). Once the low has been seen, each later
+// change is the newest the copy can show, so its time is the true one. (Only
+// a port closed and opened again within the lag could still show an older
+// high; a person's Stop and Start are far slower than that.)
 bool TSensorLink::CheckEcho()
 {
     FirstLineFault = {};
+    Echoes.clear();
     SetScl(0);
-    const std::optional<TClock::duration> driven = DriveSdaAndAwait(0);
-    std::optional<TClock::duration> released;
-    if (driven)
-        released = DriveSdaAndAwait(1);
-    else
+    TEchoFault fault = DriveSdaAndAwait(0) ? TEchoFault::None : TEchoFault::CtsStuckOff;
+    for (int pair = 0; pair < EchoPairs && fault == TEchoFault::None; ++pair) {
+        if (!DriveSdaAndAwait(1))
+            fault = TEchoFault::CtsStuckOn;
+        else if (!DriveSdaAndAwait(0))
+            fault = TEchoFault::CtsStuckOff;
+    }
+    if (fault == TEchoFault::None && !DriveSdaAndAwait(1))
+        fault = TEchoFault::CtsStuckOn;
+    if (fault == TEchoFault::CtsStuckOff)
         SetSda(1);
     SetScl(1);
     if (TransactionFailed())
         return false;
-    if (!released || !driven) {
+    if (fault != TEchoFault::None) {
         LastFailure = {TLinkFailure::NoBoard, TOpenRefusal::None, false, PortName, {}};
-        LastFailure.Echo = driven ? TEchoFault::CtsStuckOn : TEchoFault::CtsStuckOff;
+        LastFailure.Echo = fault;
         return false;
     }
-    Settle.SetLag(std::max(*released, *driven));
+    Echoes.erase(Echoes.begin());  // the untimed first change
+    Settle.SetBound(LagBound(Echoes));
     return true;
 }
 
-// Drives SDA to `level` and returns how long CTS took to show it, or nothing
-// when it did not within the limit. Time is counted from before the change to
-// after the look that saw it: a late copy shows the change only once its lag
-// has passed, so the lag is never longer than that. Zero only when the first
-// look saw it within the round trip of a port with no copy; a change or a
-// look held up (a busy USB bus, a thread that lost its processor) gives a
-// late copy time to catch up, and then the whole time counts. CTS is read
-// directly, with no settle wait, so that the lag shows.
-std::optional<TCtsSettle::TClock::duration> TSensorLink::DriveSdaAndAwait(std::uint8_t level)
+// Drives SDA to `level` and looks at CTS until it shows it, or the limit
+// passes. Notes how long that took, from before the change to after the look
+// that saw it, and whether the first look saw it. CTS is read directly, with
+// no settle wait, so that the lag shows.
+bool TSensorLink::DriveSdaAndAwait(std::uint8_t level)
 {
-    const TClock::time_point start = TClock::now();
+    const TLinkClock::time_point start = TLinkClock::now();
     SetSda(level);
     for (bool first = true;; first = false) {
         const std::uint8_t sda = CtsOn() ? 0 : 1;
-        const TClock::duration taken = TClock::now() - start;
+        const TLinkClock::duration taken = TLinkClock::now() - start;
         if (FirstLineFault.Failed)
-            return std::nullopt;
-        if (sda == level)
-            return first && taken <= PromptRoundTrip ? TClock::duration::zero() : taken;
+            return false;
+        if (sda == level) {
+            Echoes.push_back({taken, first});
+            return true;
+        }
         if (taken > EchoLimit)
-            return std::nullopt;
-        std::this_thread::sleep_for(EchoPoll);
+            return false;
+        Os.SleepFor(EchoPoll);
     }
 }

@@ -50,19 +50,20 @@ std::uint8_t Run(TSensorLink& link, TBusSequence steps, std::uint8_t out = 1)
 
 void TSensorLink::SetScl(std::uint8_t level)
 {
+    if (!level)
+        Settle.NoteChange();  // a device puts out its next bit
     SetDtr(level ? 0 : 1);
-    Settle.NoteChange();
 }
 
 void TSensorLink::SetSda(std::uint8_t level)
 {
-    SetRts(level ? 0 : 1);
     Settle.NoteChange();
+    SetRts(level ? 0 : 1);
 }
 
 std::uint8_t TSensorLink::GetSda()
 {
-    Settle.AwaitSettled();
+    Settle.AwaitSettled(Os);
     return CtsOn() ? 0 : 1;
 }
 

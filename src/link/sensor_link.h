@@ -4,8 +4,8 @@
 #include "os/serial_services.h"
 
 #include <cstdint>
-#include <optional>
 #include <string>
+#include <vector>
 
 // What one reading gave.
 enum class TReading {
@@ -73,16 +73,23 @@ public:
     bool I2CWrite(std::uint8_t byte);           // true when the device acknowledged
     std::uint8_t I2CRead(std::uint8_t nack);    // nack 0 acknowledges, 1 ends the read
 
-    // Checks with SCL low that SDA comes back through the board, released and
-    // driven low, and measures how late CTS shows it; every later read of
-    // SDA waits for that. Fails as NoBoard when CTS does not follow.
+    // Checks with SCL low that SDA comes back through the board, driven low
+    // and released, a dozen times each way, and measures how late CTS shows
+    // it; every later read of SDA waits for that. Fails as NoBoard when CTS
+    // does not follow.
     bool CheckEcho();
-    TCtsSettle::TClock::duration CtsLag() const { return Settle.Lag(); }
+    // The longest CTS is taken to lag behind the data line: what each read
+    // of it waits for after a change. Zero when CTS follows at once.
+    TLinkClock::duration CtsLag() const { return Settle.GetBound(); }
+    // The changes the last echo check timed.
+    const std::vector<TEchoTime>& EchoTimes() const { return Echoes; }
 
     // Converter transactions. InitSensor opens the port, checks the board's
     // echo and configures the converter; ConfigureSensor writes the
     // configuration on the open port. ReadSensor checks the echo and writes
-    // the configuration again when the converter lost it.
+    // the configuration again when the converter lost it; on a port whose
+    // CTS lags, a reading that fails has the lag measured again before the
+    // next one, in case the adapter's timing changed.
     bool InitSensor(const std::string& portName);
     bool ConfigureSensor();
     TReading ReadSensor(std::int16_t& sample);
@@ -91,12 +98,15 @@ private:
     void NoteLineCall(const TCallResult& call);
     // Turns a line fault of the transaction just ended into the failure.
     bool TransactionFailed();
-    std::optional<TCtsSettle::TClock::duration> DriveSdaAndAwait(std::uint8_t level);
+    bool DriveSdaAndAwait(std::uint8_t level);
+    TReading ReadTransaction(std::int16_t& sample);
 
     TSerialServices& Os;
     THandle hComm = InvalidHandle;
     std::uint32_t WaitCount = 1;
     TCtsSettle Settle;
+    std::vector<TEchoTime> Echoes;
+    bool EchoDue = false;  // measure the lag again before the next reading
     std::string PortName;
     TLinkFailure LastFailure;
     TCallResult FirstLineFault;  // since the transaction under way began

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <string>
+#include <thread>
 
 // A serial device handle as the operating system gives it: a file descriptor
 // on POSIX, a HANDLE on Windows. Both fit in a pointer-sized integer and both
@@ -60,4 +62,6 @@ public:
     virtual TModemStatus ReadModemStatus(THandle device) = 0;
     // A coarse millisecond tick counter, only ever compared for equality.
     virtual std::uint32_t ReadTicks() = 0;
+    // Sleeps at least `span`, as finely as the system's timer can.
+    virtual void SleepFor(std::chrono::microseconds span) { std::this_thread::sleep_for(span); }
 };

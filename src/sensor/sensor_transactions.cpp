@@ -23,6 +23,22 @@ bool TSensorLink::ConfigureSensor()
 
 TReading TSensorLink::ReadSensor(std::int16_t& sample)
 {
+    if (EchoDue) {
+        if (!CheckEcho())
+            return LastFailure.Kind != TLinkFailure::LineCall ? TReading::NoAnswer
+                   : LastFailure.DeviceGone                 ? TReading::PortLost
+                                                            : TReading::LineFailed;
+        EchoDue = false;
+    }
+    const TReading reading = ReadTransaction(sample);
+    // Lost settings had the lag measured again already; a lost port ends the run.
+    EchoDue = (reading == TReading::NoAnswer || reading == TReading::LineFailed) &&
+              CtsLag() != TLinkClock::duration::zero();
+    return reading;
+}
+
+TReading TSensorLink::ReadTransaction(std::int16_t& sample)
+{
     FirstLineFault = {};
     I2CStart();
     const bool addressAcked = I2CWrite(Mcp342x::ReadAddress);

@@ -10,15 +10,17 @@ struct TAdapter {
     const char* Name;
     std::chrono::microseconds CallDelay;
     std::chrono::microseconds CtsLag;
+    std::chrono::microseconds CtsPolling;
     TSimBoard::TCts Cts;
 };
 
 constexpr TAdapter Adapters[] = {
-    {"port", 0us, 0us, TSimBoard::TCts::Echo},
-    {"usb", 1000us, 0us, TSimBoard::TCts::Echo},
-    {"usb-late-cts", 1000us, 4000us, TSimBoard::TCts::Echo},
-    {"cdc-acm", 1000us, 0us, TSimBoard::TCts::StuckOn},
-    {"no-board", 0us, 0us, TSimBoard::TCts::StuckOff},
+    {"port", 0us, 0us, 0us, TSimBoard::TCts::Echo},
+    {"usb", 1000us, 0us, 0us, TSimBoard::TCts::Echo},
+    {"usb-late-cts", 1000us, 4000us, 0us, TSimBoard::TCts::Echo},
+    {"usb-polled-cts", 200us, 0us, 8000us, TSimBoard::TCts::Echo},
+    {"cdc-acm", 1000us, 0us, 0us, TSimBoard::TCts::StuckOn},
+    {"no-board", 0us, 0us, 0us, TSimBoard::TCts::StuckOff},
 };
 
 }  // namespace
@@ -30,6 +32,7 @@ bool UseAdapter(const std::string& name, TSimBoard& board)
             continue;
         board.SetCallDelay(adapter.CallDelay);
         board.SetCtsLag(adapter.CtsLag);
+        board.SetCtsPolling(adapter.CtsPolling);
         board.SetCts(adapter.Cts);
         return true;
     }

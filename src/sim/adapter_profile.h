@@ -10,6 +10,8 @@
 //   "usb"           a USB-serial adapter with live CTS (FTDI, CP210x): 1 ms a call;
 //   "usb-late-cts"  one whose CTS is a late copy (CH340, PL2303): 1 ms a call,
 //                   CTS 4 ms late;
+//   "usb-polled-cts" one whose CTS the host fetches every 8 ms, so its lag
+//                   varies from nothing to 8 ms: 0.2 ms a call;
 //   "cdc-acm"       a CDC-ACM adapter, which reports CTS always on;
 //   "no-board"      a port with nothing on it: CTS always off.
 // Returns false, changing nothing, for any other name.

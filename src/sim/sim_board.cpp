@@ -1,6 +1,7 @@
 #include "sim_board.h"
 
 #include <algorithm>
+#include <random>
 #include <utility>
 
 TSimBoard::TSimBoard(std::function<std::uint32_t()> tickCounter) : Ticks(std::move(tickCounter)) {}
@@ -131,10 +132,24 @@ void TSimBoard::ClearRecord()
 void TSimBoard::SetCtsLag(TClock::duration lag)
 {
     CtsLag = lag;
+    SeedSdaHistory();
+}
+
+void TSimBoard::SetCtsPolling(TClock::duration period)
+{
+    PollPeriod = period;
+    // The adapter's fetches keep their own rhythm, whenever the port is opened.
+    std::minstd_rand phase(std::random_device{}());
+    FirstPoll = TClock::now() - std::chrono::microseconds(phase() % 20000);
+    SeedSdaHistory();
+}
+
+// The line as it has been since long before: what a late copy of CTS shows
+// until the first change has caught up.
+void TSimBoard::SeedSdaHistory()
+{
     SdaHistory.clear();
-    // The line as it has been since long before: what a lagging CTS shows
-    // until the first change has caught up.
-    if (CtsLag != TClock::duration::zero())
+    if (CtsLag != TClock::duration::zero() || PollPeriod != TClock::duration::zero())
         SdaHistory.push_back({TClock::time_point{}, BusSda()});
 }
 
@@ -155,7 +170,10 @@ bool TSimBoard::CtsSda()
     if (SdaHistory.empty())
         return BusSda();  // CTS follows at once
     // The newest change old enough to show; the ones before it are done with.
-    const TClock::time_point shown = TClock::now() - CtsLag;
+    TClock::time_point fetched = TClock::now();
+    if (PollPeriod != TClock::duration::zero())
+        fetched -= (fetched - FirstPoll) % PollPeriod;
+    const TClock::time_point shown = fetched - CtsLag;
     while (SdaHistory.size() > 1 && SdaHistory[1].At <= shown)
         SdaHistory.pop_front();
     return SdaHistory.front().Level;

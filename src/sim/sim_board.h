@@ -44,6 +44,10 @@ public:
     // and CTS is a copy of the line as it was `lag` ago.
     void SetCallDelay(TClock::duration delay) { CallDelay = delay; }
     void SetCtsLag(TClock::duration lag);
+    // A copy of CTS that the host fetches from the adapter every `period`
+    // (zero: the copy follows the lag alone): between two fetches it shows
+    // the line as it was at the last one, so the lag varies by up to a period.
+    void SetCtsPolling(TClock::duration period);
     // When not empty, every open fails with this reason.
     void SetOpenFailure(std::string reason) { OpenFailure = std::move(reason); }
     // The adapter pulled out: every call on the open handle fails as a
@@ -80,6 +84,7 @@ private:
     void SetLines(bool dtr, bool rts);
     // SDA as CTS shows it now.
     bool CtsSda();
+    void SeedSdaHistory();
     bool OthersSda() const;  // SDA as the master and the faults leave it
     bool BusSda() const;
     void Note(TEvent::TKind kind, bool level);
@@ -102,8 +107,10 @@ private:
     TCts Cts = TCts::Echo;
     TClock::duration CallDelay{};
     TClock::duration CtsLag{};
-    // The bus's SDA since the oldest change a lagging CTS may still show;
-    // empty when CTS follows at once.
+    TClock::duration PollPeriod{};
+    TClock::time_point FirstPoll{};
+    // The bus's SDA since the oldest change a late copy of CTS may still
+    // show; empty when CTS follows at once.
     struct TSdaChange {
         TClock::time_point At;
         bool Level;

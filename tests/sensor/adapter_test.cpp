@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
 #include <thread>
 
 namespace {
@@ -33,14 +34,16 @@ protected:
 };
 
 // A port that follows at once: the check toggles SDA under a low clock, which
-// no start or stop condition can come from, and nothing waits afterwards.
-TEST_F(Adapter, TheEchoOnAPortThatFollowsAtOnceIsSixCallsAndNoLag)
+// no start or stop condition can come from, times each change after the
+// first, and nothing waits afterwards.
+TEST_F(Adapter, TheEchoOnAPortThatFollowsAtOnceIsTimedBothWaysAndHasNoLag)
 {
     ASSERT_TRUE(Link.OpenPort("COM1"));
     Fixture.TakeTrace();
     ASSERT_TRUE(Link.CheckEcho());
-    EXPECT_EQ(Fixture.TakeTrace(), "C0 D0 S0 D1 S1 C1");
+    EXPECT_EQ(Fixture.TakeTrace(), PromptEchoTrace());
     EXPECT_EQ(Link.CtsLag(), 0ns);
+    EXPECT_EQ(Link.EchoTimes().size(), 25u);
     EXPECT_TRUE(Board.Converter().Transactions().empty()) << "the converter saw no transaction";
     Link.ClosePort();
 }
@@ -109,11 +112,12 @@ TEST_F(Adapter, ALateCtsIsMeasuredAtStartAndWaitedFor)
     Link.ClosePort();
 }
 
-// A change or a look at CTS held up gives a late copy time to catch up: seen
-// at the first look, the change still counts its whole time, not as a CTS
-// that follows at once, and the readings after the check, on calls that are
-// quick again, stay right. The port has been open longer than the lag, so
-// the first look after driving SDA low (as the open left it) sees low.
+// A change or a look at CTS held up gives a late copy time to catch up: the
+// change it hid still counts its whole time, the other changes show the lag,
+// and the readings after the check, on calls that are quick again, stay
+// right. The port has been open longer than the lag, so the first look after
+// driving SDA low (as the open left it) sees low: calls 0 to 2 are C0 D0 S0,
+// call 3 the first timed release and 4 the look after it.
 TEST_F(Adapter, HeldUpCallsDoNotPassALateCtsForAPromptOne)
 {
     const struct {
@@ -122,16 +126,14 @@ TEST_F(Adapter, HeldUpCallsDoNotPassALateCtsForAPromptOne)
         const char* Held;
     } cases[] = {{4, 1, "the look after the release"},
                  {3, 2, "the release and the look after it"},
-                 {2, 3, "the look after driving low, the release and the look after it"},
-                 {0, 5, "every call of the check"}};
+                 {1, 4, "the look after driving low, the release and the look after it"},
+                 {0, PromptEchoCalls, "every call of the check"}};
     for (const auto& c : cases) {
         Board.SetCtsLag(4ms);
         ASSERT_TRUE(Link.OpenPort("COM1"));
         std::this_thread::sleep_for(5ms);
-        Fixture.TakeTrace();
-        Board.HoldLineCalls(c.First, c.Count, 6ms);  // of C0 D0 S0 D1 S1
+        Board.HoldLineCalls(c.First, c.Count, 6ms);
         ASSERT_TRUE(Link.CheckEcho()) << c.Held;
-        EXPECT_EQ(Fixture.TakeTrace(), "C0 D0 S0 D1 S1 C1") << c.Held;
         EXPECT_GE(Link.CtsLag(), 4ms) << c.Held;
         ASSERT_TRUE(Link.ConfigureSensor()) << c.Held;
         std::int16_t sample = 0;
@@ -200,6 +202,75 @@ TEST_F(Adapter, AFailedCallDuringTheEchoIsALineFault)
     EXPECT_LE(LineCallsIn(Fixture.TakeTrace()), 6u) << "no polling on a gone device";
     Link.ClosePort();
 }
+
+// A reading that fails on a port whose CTS lags has the lag measured again
+// before the next one, which then waits for the lag the adapter has now; on
+// a port with no lag a failed reading changes nothing.
+TEST_F(Adapter, AFailedReadingOnALaggingPortMeasuresTheLagAgain)
+{
+    Board.SetCtsLag(4ms);
+    ASSERT_TRUE(Link.InitSensor("COM1"));
+    Board.SetFault(TSimBoard::TFault::NoConverter);
+    std::int16_t sample = 0;
+    ASSERT_EQ(Link.ReadSensor(sample), TReading::NoAnswer);
+    Board.SetFault(TSimBoard::TFault::None);
+    Board.SetCtsLag(10ms);
+    Fixture.TakeTrace();
+    ASSERT_EQ(Link.ReadSensor(sample), TReading::Sample);
+    EXPECT_EQ(sample, 8000);
+    EXPECT_EQ(Fixture.TakeTrace().substr(0, 5), "C0 D0") << "the echo first";
+    EXPECT_GE(Link.CtsLag(), 10ms);
+    Link.ClosePort();
+
+    Board.SetCtsLag(0ms);
+    ASSERT_TRUE(Link.InitSensor("COM1"));
+    Board.SetFault(TSimBoard::TFault::NoConverter);
+    ASSERT_EQ(Link.ReadSensor(sample), TReading::NoAnswer);
+    Board.SetFault(TSimBoard::TFault::None);
+    Fixture.TakeTrace();
+    ASSERT_EQ(Link.ReadSensor(sample), TReading::Sample);
+    EXPECT_EQ(LineCallsIn(Fixture.TakeTrace()), 128u) << "the reading alone";
+    Link.ClosePort();
+}
+
+// A copy of CTS that the host fetches from the adapter now and then: its lag
+// varies from one change to the next by up to the polling period, and every
+// reading must be right, or be no reading; never a wrong temperature.
+struct TPolledCase {
+    std::chrono::microseconds Call;
+    std::chrono::milliseconds Period;
+};
+
+void PrintTo(const TPolledCase& c, std::ostream* out)
+{
+    *out << c.Call.count() << " us a call, CTS fetched every " << c.Period.count() << " ms";
+}
+
+class PolledCts : public testing::TestWithParam<TPolledCase> {};
+
+TEST_P(PolledCts, EveryReadingIsRight)
+{
+    TBoardFixture fixture;
+    std::int16_t sample = 0;
+    fixture.Board.Converter().SetSampleSource([&sample] { return sample; });
+    fixture.Board.SetRecording(false);
+    fixture.Board.SetCallDelay(GetParam().Call);
+    fixture.Board.SetCtsPolling(GetParam().Period);
+    ASSERT_TRUE(fixture.Link.InitSensor("ttyUSB0"));
+    EXPECT_GE(fixture.Link.CtsLag(), GetParam().Period) << "waits for the longest the copy can be late";
+    for (const std::int16_t expected : {12000, -5, 8000, 0x5555, -0x5556}) {
+        sample = expected;
+        std::int16_t read = 0;
+        ASSERT_EQ(fixture.Link.ReadSensor(read), TReading::Sample);
+        EXPECT_EQ(read, expected);
+    }
+    fixture.Link.ClosePort();
+}
+
+INSTANTIATE_TEST_SUITE_P(Adapters, PolledCts,
+                         testing::Values(TPolledCase{200us, 1ms}, TPolledCase{200us, 8ms}, TPolledCase{200us, 16ms},
+                                         TPolledCase{1000us, 8ms}, TPolledCase{2000us, 4ms},
+                                         TPolledCase{2000us, 16ms}));
 
 TEST(AdapterNames, OnlyKnownNamesChangeTheBoard)
 {

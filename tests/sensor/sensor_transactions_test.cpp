@@ -52,7 +52,7 @@ TEST_F(SensorTransactions, StartChecksTheEchoThenWritesD0Then99In77UnitsAnd68Cal
     ASSERT_TRUE(Link.InitSensor("COM1"));
     EXPECT_EQ(Board.OpenedPorts(), std::vector<std::string>{"COM1"});
     const std::string trace = Fixture.TakeTrace();
-    const std::string echo = "C0 D0 S0 D1 S1 C1 ";
+    const std::string echo = PromptEchoTrace() + " ";
     ASSERT_EQ(trace.substr(0, echo.size()), echo);
     const TTraceCounts counts = Count(trace.substr(echo.size()));
     EXPECT_EQ(counts.WaitUnits, 77);
@@ -178,7 +178,7 @@ TEST_F(SensorTransactions, LostSettingsAreWrittenAgainRightAfterTheReading)
     EXPECT_EQ(sample, 0);
     const TTraceCounts counts = Count(Fixture.TakeTrace());
     EXPECT_EQ(counts.WaitUnits, 149 + 77) << "the reading, then exactly one configuration";
-    EXPECT_EQ(counts.Changes + counts.Samples, 128 + 6 + 68) << "the reading, the echo, the configuration";
+    EXPECT_EQ(counts.Changes + counts.Samples, 128 + PromptEchoCalls + 68) << "the reading, the echo, the configuration";
     ASSERT_EQ(Bus().size(), 2u);
     EXPECT_EQ(Bus()[0][3].Value, 0x10) << "the default settings' echo";
     EXPECT_EQ(Bus()[1], (TBusTransaction{{0xD0, true, true}, {0x99, true, true}}));
