@@ -27,10 +27,8 @@ TLinkClock::duration LagBound(const std::vector<TEchoTime>& changes)
     if (late.empty()) {
         if (prompt.empty())
             return {};
-        std::sort(prompt.begin(), prompt.end());
-        if (prompt.front() <= PromptRoundTrip)
-            return {};
-        return prompt[prompt.size() / 2];
+        const TLinkClock::duration quickest = *std::min_element(prompt.begin(), prompt.end());
+        return quickest <= PromptRoundTrip ? TLinkClock::duration::zero() : quickest;
     }
     const auto [earliest, latest] = std::minmax_element(late.begin(), late.end());
     return *latest + std::max<TLinkClock::duration>(*latest - *earliest, LeastMargin);

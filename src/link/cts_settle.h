@@ -20,8 +20,8 @@ struct TEchoTime {
 // seen proves its lag no longer than its time. When every change showed at
 // the first look, CTS keeps up with the calls themselves: the port on the
 // machine's own bus shows it within one quick round trip and needs nothing;
-// an adapter whose every call is a USB transfer gets the typical change and
-// look (a held-up call only makes a few of them longer). When some changes
+// on an adapter whose every call is a USB transfer, the quickest change and
+// look bound the lag (a held-up call only makes some of them longer). When some changes
 // had not shown at the first look, CTS is a copy that lags, by a time that
 // varies with the adapter's polling: the bound is the latest change seen plus
 // the spread of the late ones, so that a copy polled now and then, whose
@@ -35,16 +35,19 @@ public:
     void SetBound(TLinkClock::duration bound) { Bound = bound; }
     TLinkClock::duration GetBound() const { return Bound; }
 
-    // Before every change that can move SDA: the master's own changes of it,
+    // After every change that can move SDA: the master's own changes of it,
     // and SCL falling, after which a device puts out its next bit. SCL rising
-    // never moves SDA.
+    // never moves SDA. A change takes effect somewhere within its call, so
+    // the wait counts from the call's end: the check's times run from the
+    // change call's start to the look's end, and bound the lag from any
+    // moment of the one to any moment of the other.
     void NoteChange()
     {
         if (Bound != TLinkClock::duration::zero())
             LastChange = TLinkClock::now();
     }
     // Before every read of the data line: returns once the bound has passed
-    // since the last such change began. A millisecond or more is slept by
+    // since the last such change. A millisecond or more is slept by
     // the system's timer, the rest spun.
     void AwaitSettled(TSerialServices& os) const;
 

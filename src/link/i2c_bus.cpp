@@ -50,15 +50,15 @@ std::uint8_t Run(TSensorLink& link, TBusSequence steps, std::uint8_t out = 1)
 
 void TSensorLink::SetScl(std::uint8_t level)
 {
+    SetDtr(level ? 0 : 1);
     if (!level)
         Settle.NoteChange();  // a device puts out its next bit
-    SetDtr(level ? 0 : 1);
 }
 
 void TSensorLink::SetSda(std::uint8_t level)
 {
-    Settle.NoteChange();
     SetRts(level ? 0 : 1);
+    Settle.NoteChange();
 }
 
 std::uint8_t TSensorLink::GetSda()
