@@ -1,6 +1,7 @@
 // thermometer-cli: the thermometer's readings for scripts, logs and machines
 // without a display, on the same link, sensor code and messages as the window.
 #include "demo_script.h"
+#include "link/line_trace.h"
 #include "measurement_run.h"
 #include "os/native_services.h"
 #include "os/port_list.h"
@@ -38,6 +39,8 @@ struct TCommand {
     TRunPlan Plan;
     TLogFormat Format = TLogFormat::Text;
     QString TextfileFolder;  // empty: no textfile
+    QString TracePath;       // empty: no trace
+    std::uint64_t TraceLimit = 0;  // bytes
     bool Demo = false;
     bool List = false;
 };
@@ -75,7 +78,15 @@ std::optional<int> ParseCommandLine(const QStringList& arguments, TCommand& comm
         QStringLiteral("Keep DIR/thermometer-<port>.prom up to date for node_exporter's textfile collector, "
                        "replaced whole after each reading; reads until stopped unless --count is given."),
         QStringLiteral("DIR"));
-    parser.addOptions({interval, count, format, demo, list, textfile});
+    const QCommandLineOption trace(
+        QStringLiteral("trace"),
+        QStringLiteral("Record every line change and look at CTS, with its time, to FILE as a VCD trace "
+                       "(scl, sda, cts) for PulseView, sigrok-cli or GTKWave."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption traceLimit(QStringLiteral("trace-limit"),
+                                        QStringLiteral("End the trace at this size (default 100 MiB)."),
+                                        QStringLiteral("KIB"), QStringLiteral("102400"));
+    parser.addOptions({interval, count, format, demo, list, textfile, trace, traceLimit});
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
 
@@ -101,6 +112,10 @@ std::optional<int> ParseCommandLine(const QStringList& arguments, TCommand& comm
         if (!parser.isSet(count))
             command.Plan.Count = 0;  // a service reads until it is stopped
     }
+    command.TracePath = parser.value(trace);
+    command.TraceLimit = parser.value(traceLimit).toULongLong(&ok) * 1024;
+    if (!ok || command.TraceLimit == 0)
+        return BadOption(QStringLiteral("--trace-limit must be a whole number of KiB, 1 or more"));
     const QString formatName = parser.value(format);
     if (formatName == QLatin1String("text"))
         command.Format = TLogFormat::Text;
@@ -138,8 +153,21 @@ int ListPorts()
 
 int Measure(TCommand& command, TSerialServices& services, const std::string& label)
 {
+    std::optional<TLineTrace> trace;
+    if (!command.TracePath.isEmpty()) {
+        const std::uint64_t limit = command.TraceLimit;
+        trace.emplace(services, command.TracePath.toLocal8Bit().toStdString(), limit, [limit] {
+            std::fprintf(stderr, "thermometer-cli: the trace reached its limit of %llu KiB and ends there\n",
+                         static_cast<unsigned long long>(limit / 1024));
+        });
+        if (!trace->Error().empty()) {
+            std::fprintf(stderr, "thermometer-cli: cannot write the trace %s: %s\n", qPrintable(command.TracePath),
+                         trace->Error().c_str());
+            return ExitBadOption;
+        }
+    }
     TStopSignal stop;
-    TSensorLink link(services);
+    TSensorLink link(trace ? static_cast<TSerialServices&>(*trace) : services);
     link.CalibrateWait();
     TReadingLog log(stdout, command.Format);
     if (command.TextfileFolder.isEmpty())

@@ -2,12 +2,22 @@
 
 #include "design_fonts.h"
 #include "dialogs.h"
+#include "link/line_trace.h"
 #include "unit1.h"
 
 #include <QApplication>
 #include <QIcon>
 
+#include <cstdio>
 #include <exception>
+#include <optional>
+
+namespace {
+
+// A trace of the bus for PulseView when THERMO_TRACE names a file.
+constexpr std::uint64_t TraceLimit = 100ull << 20;
+
+}  // namespace
 
 int RunApplication(int& argc, char** argv, TSerialServices& services, TPortBox::TPortLister listPorts)
 {
@@ -15,8 +25,20 @@ int RunApplication(int& argc, char** argv, TSerialServices& services, TPortBox::
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/thermometer.xpm")));
     DesignFonts::Register();
     TQtDialogs dialogs;
+    std::optional<TLineTrace> trace;
+    const QString tracePath = qEnvironmentVariable("THERMO_TRACE");
+    if (!tracePath.isEmpty()) {
+        trace.emplace(services, tracePath.toLocal8Bit().toStdString(), TraceLimit, [] {
+            std::fputs("thermometer: THERMO_TRACE: the trace reached its limit of 100 MiB and ends there\n", stderr);
+        });
+        if (!trace->Error().empty()) {
+            dialogs.ShowException(QStringLiteral("THERMO_TRACE: %1: %2")
+                                      .arg(tracePath, QString::fromLocal8Bit(trace->Error().c_str())));
+            return 1;
+        }
+    }
     try {
-        TForm1 form(services, dialogs, std::move(listPorts));
+        TForm1 form(trace ? static_cast<TSerialServices&>(*trace) : services, dialogs, std::move(listPorts));
         Form1 = &form;
         form.show();
         QApplication::exec();

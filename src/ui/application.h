@@ -7,5 +7,6 @@ class TSerialServices;
 // Starts the window framework, creates the thermometer window on the given
 // serial services, with the port list from `listPorts`, and runs until the
 // window is closed. Errors that escape are shown in the error box; the result
-// is 0 on every path.
+// is 0 on every path but one: a trace asked for by THERMO_TRACE that cannot
+// be written is shown in the error box before the window, and gives 1.
 int RunApplication(int& argc, char** argv, TSerialServices& services, TPortBox::TPortLister listPorts);
