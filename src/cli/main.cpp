@@ -1,9 +1,11 @@
 // thermometer-cli: the thermometer's readings for scripts, logs and machines
 // without a display, on the same link, sensor code and messages as the window.
+#include "check/board_check.h"
 #include "demo_script.h"
 #include "link/line_trace.h"
 #include "measurement_run.h"
 #include "os/native_services.h"
+#include "os/port_facts.h"
 #include "os/port_list.h"
 #include "sim/adapter_profile.h"
 #include "sim/room_climate.h"
@@ -26,11 +28,14 @@ const char* const Description =
     "PORT is a name as the window takes it: COM1 ... COM256, ttyUSB0, ttyACM0 or\n"
     "a path such as /dev/serial/by-id/usb-...\n"
     "\n"
+    "When a board does not read, --check PORT says which step fails and what\n"
+    "to try; --trace FILE records the bus for PulseView.\n"
+    "\n"
     "Exit status:\n"
-    "  0  every reading was taken\n"
-    "  1  a bad option\n"
+    "  0  every reading was taken (--check: the readings work)\n"
+    "  1  a bad option, or a trace that cannot be written\n"
     "  2  the port did not open, no interface board was found on it, or the\n"
-    "     converter did not answer\n"
+    "     converter did not answer (--check: a step failed)\n"
     "  3  the connection was lost during the run (readings so far are kept)\n"
     "  4  the run ended with some readings unanswered\n"
     "SIGINT and SIGTERM end the run between readings; the last line is complete.";
@@ -43,6 +48,7 @@ struct TCommand {
     std::uint64_t TraceLimit = 0;  // bytes
     bool Demo = false;
     bool List = false;
+    bool Check = false;
 };
 
 int BadOption(const QString& message)
@@ -86,7 +92,12 @@ std::optional<int> ParseCommandLine(const QStringList& arguments, TCommand& comm
     const QCommandLineOption traceLimit(QStringLiteral("trace-limit"),
                                         QStringLiteral("End the trace at this size (default 100 MiB)."),
                                         QStringLiteral("KIB"), QStringLiteral("102400"));
-    parser.addOptions({interval, count, format, demo, list, textfile, trace, traceLimit});
+    const QCommandLineOption check(
+        QStringLiteral("check"),
+        QStringLiteral("Check the port step by step (the port, the adapter, the board, the converter, ten readings) "
+                       "and say what to do where one fails; --format json gives the report as JSON. Exit 0 when "
+                       "the readings work, 2 otherwise."));
+    parser.addOptions({interval, count, format, demo, list, textfile, trace, traceLimit, check});
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
 
@@ -127,6 +138,9 @@ std::optional<int> ParseCommandLine(const QStringList& arguments, TCommand& comm
         return BadOption(QStringLiteral("--format must be text, csv or json"));
     command.Demo = parser.isSet(demo);
     command.List = parser.isSet(list);
+    command.Check = parser.isSet(check);
+    if (command.Check && command.Format == TLogFormat::Csv)
+        return BadOption(QStringLiteral("--check writes text or json"));
 
     const QStringList ports = parser.positionalArguments();
     if (ports.size() > 1)
@@ -151,7 +165,16 @@ int ListPorts()
     return ExitAllRead;
 }
 
-int Measure(TCommand& command, TSerialServices& services, const std::string& label)
+int CheckPort(const TCommand& command, TSensorLink& link, const TPortFacts& facts)
+{
+    const TCheckReport report = CheckBoard(link, command.Plan.Port, facts);
+    const std::string text = command.Format == TLogFormat::Json ? ReportJson(report) : ReportText(report);
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+    return report.ReadingsWork() ? ExitAllRead : ExitNoStart;
+}
+
+int Measure(TCommand& command, TSerialServices& services, const std::string& label, const TPortFacts& facts)
 {
     std::optional<TLineTrace> trace;
     if (!command.TracePath.isEmpty()) {
@@ -169,6 +192,8 @@ int Measure(TCommand& command, TSerialServices& services, const std::string& lab
     TStopSignal stop;
     TSensorLink link(trace ? static_cast<TSerialServices&>(*trace) : services);
     link.CalibrateWait();
+    if (command.Check)
+        return CheckPort(command, link, facts);
     TReadingLog log(stdout, command.Format);
     if (command.TextfileFolder.isEmpty())
         return RunMeasurement(link, command.Plan, log, stop, stderr);
@@ -178,6 +203,17 @@ int Measure(TCommand& command, TSerialServices& services, const std::string& lab
     const int exitCode = RunMeasurement(link, command.Plan, log, stop, stderr);
     textfile.End();
     return exitCode;
+}
+
+// What the check says of the demo's port.
+TPortFacts SimulatedPort(QByteArray adapter)
+{
+    TPortFacts facts;
+    facts.Device = "a simulated board";
+    facts.Exists = facts.Serial = true;
+    // Named as the kernel names drivers, so that what is known of them shows.
+    facts.Driver = "simulated " + (adapter.isEmpty() ? std::string("port") : adapter.replace('-', '_').toStdString());
+    return facts;
 }
 
 int MeasureDemo(TCommand& command)
@@ -190,7 +226,7 @@ int MeasureDemo(TCommand& command)
     const QByteArray scriptText = qgetenv("THERMO_DEMO_SCRIPT");
     if (scriptText.isEmpty()) {
         board.Converter().SetSampleSource(TRoomClimate());
-        return Measure(command, board, command.Plan.Port);
+        return Measure(command, board, command.Plan.Port, SimulatedPort(adapter));
     }
     const std::optional<TDemoScript> script = TDemoScript::Parse(scriptText.toStdString());
     if (!script)
@@ -198,7 +234,7 @@ int MeasureDemo(TCommand& command)
     std::int16_t sample = 0;
     board.Converter().SetSampleSource([&sample] { return sample; });
     command.Plan.BeforeReading = [&](std::uint64_t index) { script->Apply(index, board, sample); };
-    return Measure(command, board, command.Plan.Port);
+    return Measure(command, board, command.Plan.Port, SimulatedPort(adapter));
 }
 
 }  // namespace
@@ -216,5 +252,6 @@ int main(int argc, char** argv)
     if (command.Demo)
         return MeasureDemo(command);
     TNativeServices native;
-    return Measure(command, native, StablePortName(command.Plan.Port));
+    return Measure(command, native, StablePortName(command.Plan.Port),
+                   command.Check ? DescribePort(command.Plan.Port) : TPortFacts{});
 }

@@ -40,9 +40,11 @@ std::string StripHex(const std::string& id)
     return id.rfind("0x", 0) == 0 ? id.substr(2) : id;
 }
 
+}  // namespace
+
 // What the hardware a port hangs off says of itself: a USB device its vendor,
 // model and ids; a PCI card its ids; a mainboard port its PNP id.
-std::string Hardware(fs::path dir, const fs::path& devices)
+std::string PortHardware(fs::path dir, const fs::path& devices)
 {
     for (; dir.string().size() > devices.string().size(); dir = dir.parent_path()) {
         if (fs::exists(dir / "idVendor")) {
@@ -60,10 +62,12 @@ std::string Hardware(fs::path dir, const fs::path& devices)
     return {};
 }
 
+namespace {
+
 std::string Details(const std::string& name, const fs::path& hardware, const fs::path& sysRoot,
                     const fs::path& devRoot)
 {
-    std::string details = Hardware(hardware, sysRoot / "devices");
+    std::string details = PortHardware(hardware, sysRoot / "devices");
     const fs::path byId = devRoot / "serial" / "by-id";
     std::error_code error;
     for (fs::directory_iterator entry(byId, error), end; !error && entry != end; entry.increment(error)) {

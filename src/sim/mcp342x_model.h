@@ -17,12 +17,12 @@ struct TBusByte {
 // The bytes between one start condition and the next stop.
 using TBusTransaction = std::vector<TBusByte>;
 
-// An MCP342x converter at address 0x68, modelled at the level of the bus
+// An MCP342x converter, at address 0x68 unless set otherwise, modelled at the level of the bus
 // lines: it watches SCL and SDA and pulls SDA low (open drain) to acknowledge
 // and to send its bits.
 class TMcp342xModel {
 public:
-    static constexpr std::uint8_t Address = 0x68;
+    static constexpr std::uint8_t DefaultAddress = 0x68;
     static constexpr std::uint8_t PowerOnConfig = 0x90;  // continuous, 12-bit, gain 1
 
     // Sees the bus after any line change: SCL, and SDA as everyone but the
@@ -35,6 +35,8 @@ public:
     // Whether the next reads report a fresh conversion (ready bit 0).
     void SetFresh(bool fresh) { Fresh = fresh; }
     void PowerCycle();
+    // Another address of the family, as its address pins would set it.
+    void SetAddress(std::uint8_t address) { Address = address; }
     std::uint8_t Config() const { return Settings; }
 
     // What crossed the bus while logging was on.
@@ -56,6 +58,7 @@ private:
     std::function<std::int16_t()> Sample = [] { return std::int16_t{0}; };
     bool Fresh = true;
     std::uint8_t Settings = PowerOnConfig;
+    std::uint8_t Address = DefaultAddress;
 
     TPhase Phase = TPhase::Idle;
     bool LastScl = true;

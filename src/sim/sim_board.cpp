@@ -18,7 +18,7 @@ TDeviceOpen TSimBoard::OpenDevice(const std::string& portName)
     if (Unplugged())
         return {InvalidHandle, TOpenRefusal::System, portName, "No such file or directory"};
     if (!OpenFailure.empty())
-        return {InvalidHandle, TOpenRefusal::System, portName, OpenFailure};
+        return {InvalidHandle, OpenRefusal, portName, OpenFailure};
     if (Open)
         return {InvalidHandle, TOpenRefusal::Busy, portName, "Device or resource busy"};
     Open = true;

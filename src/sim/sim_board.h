@@ -48,8 +48,12 @@ public:
     // (zero: the copy follows the lag alone): between two fetches it shows
     // the line as it was at the last one, so the lag varies by up to a period.
     void SetCtsPolling(TClock::duration period);
-    // When not empty, every open fails with this reason.
-    void SetOpenFailure(std::string reason) { OpenFailure = std::move(reason); }
+    // When not empty, every open fails with this reason, refused as `refusal`.
+    void SetOpenFailure(std::string reason, TOpenRefusal refusal = TOpenRefusal::System)
+    {
+        OpenFailure = std::move(reason);
+        OpenRefusal = refusal;
+    }
     // The adapter pulled out: every call on the open handle fails as a
     // removed device's does, and opens fail until it is plugged in again,
     // when the converter powers up with its defaults.
@@ -93,6 +97,7 @@ private:
     TMcp342xModel Chip;
     TFault Fault = TFault::None;
     std::string OpenFailure;
+    TOpenRefusal OpenRefusal = TOpenRefusal::System;
     bool Unplugged() const { return UnplugCall && CallsMade >= *UnplugCall; }
     std::optional<std::size_t> UnplugCall;  // the first call made without the adapter
     std::size_t CallsMade = 0;

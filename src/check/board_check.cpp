@@ -1,0 +1,362 @@
+#include "board_check.h"
+
+#include "sensor/failure_text.h"
+#include "sensor/mcp342x.h"
+#include "sensor/raw_to_temp.h"
+#include "sensor/temp_text.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdarg>
+#include <vector>
+
+namespace {
+
+using TClock = TLinkClock;
+
+constexpr int TimedCalls = 60;
+constexpr int Readings = 10;
+// The addresses an MCP342x can be given with its address pins.
+constexpr std::uint8_t FirstFamilyAddress = 0x68;
+constexpr std::uint8_t LastFamilyAddress = 0x6F;
+
+std::string Format(const char* format, ...)
+{
+    char text[512];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    return text;
+}
+
+double Milliseconds(TClock::duration d)
+{
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+struct TSpread {
+    double Min = 0, Median = 0, Max = 0;
+};
+
+TSpread SpreadOf(std::vector<double> values)
+{
+    if (values.empty())
+        return {};
+    std::sort(values.begin(), values.end());
+    return {values.front(), values[values.size() / 2], values.back()};
+}
+
+void AddSpread(TCheckStep& step, const std::string& name, const TSpread& spread)
+{
+    step.Figures.push_back({name + "_min", spread.Min});
+    step.Figures.push_back({name + "_median", spread.Median});
+    step.Figures.push_back({name + "_max", spread.Max});
+}
+
+std::string SpreadText(const TSpread& spread)
+{
+    return Format("%.2f / %.2f / %.2f ms", spread.Min, spread.Median, spread.Max);
+}
+
+// What the common drivers are known for, where it matters to the board.
+std::string DriverNote(const std::string& driver)
+{
+    struct TNote {
+        const char* Driver;
+        const char* Note;
+    };
+    static const TNote notes[] = {
+        {"cdc_acm", "a CDC-ACM adapter reports no real CTS, so the data line cannot come back through it; the board "
+                    "needs an adapter with modem lines (FTDI, CP210x, CH340, PL2303)"},
+        {"usbser", "a CDC-ACM adapter reports no real CTS, so the data line cannot come back through it; the board "
+                   "needs an adapter with modem lines (FTDI, CP210x, CH340, PL2303)"},
+        {"ch341", "a CH340/CH341 sends its modem lines when they change, so CTS is a copy that comes late; reads "
+                  "wait for it"},
+        {"pl2303", "a PL2303 reports its modem lines through an interrupt endpoint, so CTS is a copy that comes late; "
+                   "reads wait for it"},
+        {"ftdi_sio", "an FTDI chip sends its modem lines with its status packets, every few milliseconds (its latency "
+                     "timer); reads wait for them"},
+        {"cp210x", "a CP210x is asked for its modem lines on each look, so CTS comes with the call"},
+    };
+    for (const TNote& note : notes)
+        if (driver.find(note.Driver) != std::string::npos)
+            return note.Note;
+    return {};
+}
+
+class TBoardCheck {
+public:
+    TBoardCheck(TSensorLink& link, const std::string& portName, const TPortFacts& facts)
+        : Link(link), PortName(portName), Facts(facts)
+    {
+        Report.Port = portName;
+    }
+
+    TCheckReport Run()
+    {
+        if (CheckPort() && CheckAdapter() && CheckBoard() && CheckConverter())
+            CheckReadings();
+        Link.ClosePort();
+        return Report;
+    }
+
+private:
+    TCheckStep& Step(const char* name)
+    {
+        Report.Steps.push_back({name, false, {}, {}, {}});
+        return Report.Steps.back();
+    }
+
+    // A line call failed: what the system said ends the step.
+    bool LineFault(TCheckStep& step)
+    {
+        step.Found = "a line call failed: " + FailureText(Link.Failure(), TLanguage::English);
+        step.Advice = Link.Failure().DeviceGone ? "the adapter was unplugged; plug it in and check again"
+                                                : "unplug the adapter, plug it in again and check again";
+        return false;
+    }
+
+    bool CheckPort()
+    {
+        TCheckStep& step = Step("port");
+        const std::string leads = PortName + " is " + Facts.Device;
+        if (!Facts.Exists) {
+            step.Found = leads + ", which does not exist";
+            step.Advice = "plug the adapter in, or name a port that 'thermometer-cli --list' shows";
+            return false;
+        }
+        if (!Facts.Serial) {
+            step.Found = leads + ", which is not a serial device, so it was not opened";
+            step.Advice = "name a serial port; 'thermometer-cli --list' shows them";
+            return false;
+        }
+        step.Found = leads + ", a serial device";
+        if (!Facts.Driver.empty())
+            step.Found += "; driver " + Facts.Driver;
+        if (!Facts.Hardware.empty())
+            step.Found += "; " + Facts.Hardware;
+        if (!Facts.StableName.empty())
+            step.Found += "; also " + Facts.StableName;
+        if (Link.OpenPort(PortName)) {
+            step.Passed = true;
+            return true;
+        }
+        const TLinkFailure& failure = Link.Failure();
+        step.Found += "; it does not open: " + failure.Reason;
+        if (failure.Refusal == TOpenRefusal::Busy) {
+            step.Found = leads + ", busy";
+            if (!Facts.Holders.empty()) {
+                step.Found += ": held by";
+                for (const std::string& holder : Facts.Holders)
+                    step.Found += " " + holder;
+            }
+            step.Advice = "close the program that holds it (a terminal, a modem manager, another thermometer)";
+        } else if (failure.Refusal == TOpenRefusal::Denied) {
+            step.Found = leads + ", which you may not open";
+            if (!Facts.Group.empty() && !Facts.InGroup) {
+                step.Found += ": it belongs to the group " + Facts.Group + ", which you are not in";
+                step.Advice = "sudo usermod -aG " + Facts.Group + " \"$USER\", then log out and in again";
+            } else {
+                step.Advice = "ask whoever runs this machine for access to the port";
+            }
+        } else {
+            step.Advice = "unplug the adapter, plug it in again and check again";
+        }
+        return false;
+    }
+
+    bool CheckAdapter()
+    {
+        TCheckStep& step = Step("adapter");
+        std::vector<double> calls;
+        for (int call = 0; call < TimedCalls; ++call) {
+            const TClock::time_point began = TClock::now();
+            Link.CtsOn();
+            calls.push_back(Milliseconds(TClock::now() - began));
+        }
+        const TSpread callTime = SpreadOf(calls);
+        AddSpread(step, "line_call_ms", callTime);
+        step.Found = "a line call takes " + SpreadText(callTime) + Format(" (min / median / max of %d)", TimedCalls);
+        step.Advice = DriverNote(Facts.Driver);
+        EchoPassed = Link.CheckEcho();
+        if (!EchoPassed && Link.Failure().Kind == TLinkFailure::LineCall)
+            return LineFault(step);
+        step.Passed = true;
+        if (!EchoPassed) {
+            step.Found += "; how late CTS is cannot be told, since it does not follow the data line (below)";
+            return true;
+        }
+        std::vector<double> released;
+        std::vector<double> driven;
+        int atFirstLook = 0;
+        const std::vector<TEchoTime>& echoes = Link.EchoTimes();
+        for (std::size_t i = 0; i < echoes.size(); ++i) {
+            (i % 2 == 0 ? released : driven).push_back(Milliseconds(echoes[i].Took));
+            atFirstLook += echoes[i].AtFirstLook;
+        }
+        AddSpread(step, "cts_released_ms", SpreadOf(released));
+        AddSpread(step, "cts_driven_ms", SpreadOf(driven));
+        step.Figures.push_back({"cts_at_first_look", atFirstLook});
+        step.Figures.push_back({"read_wait_ms", Milliseconds(Link.CtsLag())});
+        step.Found += Format("; a change of the data line shows on CTS after %s released, %s driven low "
+                             "(%d of %zu at the first look)",
+                             SpreadText(SpreadOf(released)).c_str(), SpreadText(SpreadOf(driven)).c_str(),
+                             atFirstLook, echoes.size());
+        step.Found += Link.CtsLag() == TClock::duration::zero()
+                          ? "; CTS follows at once, and reads do not wait"
+                          : Format("; each read of the data line allows CTS %.2f ms", Milliseconds(Link.CtsLag()));
+        return true;
+    }
+
+    bool CheckBoard()
+    {
+        TCheckStep& step = Step("board");
+        if (!EchoPassed) {
+            const bool on = Link.Failure().Echo == TEchoFault::CtsStuckOn;
+            step.Found = on ? "CTS stays on whatever the data line does: the line does not come back through the board"
+                            : "CTS stays off whatever the data line does: the line does not come back through the board";
+            const std::string note = DriverNote(Facts.Driver);
+            step.Advice = on && note.rfind("a CDC-ACM", 0) == 0
+                              ? "use an adapter with real modem lines: " + note
+                              : "check that the board is plugged into this port, that it has power, and the RTS and CTS "
+                                "wires between the port and the board (docs/board.md)";
+            if (on && step.Advice.rfind("check", 0) == 0)
+                step.Advice += "; a device may also hold the data line low: take the board's power away for a "
+                               "moment (unplug the adapter) and check again";
+            return false;
+        }
+        // SCL is released again and so is SDA; nothing may hold the bus.
+        if (!Link.GetSda()) {
+            step.Found = "the data line comes back through CTS, but it stays low with the bus released: a device "
+                         "holds it, a converter that stopped in the middle of a transfer";
+            step.Advice = "take the board's power away for a moment (unplug the adapter) and check again";
+            return false;
+        }
+        step.Passed = true;
+        step.Found = "the data line comes back through CTS both ways, and the bus is idle high";
+        return true;
+    }
+
+    // An address-only write: whether a device acknowledges `address`.
+    bool Answers(std::uint8_t address)
+    {
+        Link.I2CStart();
+        const bool acked = Link.I2CWrite(static_cast<std::uint8_t>(address << 1));
+        Link.I2CStop();
+        return acked;
+    }
+
+    bool CheckConverter()
+    {
+        TCheckStep& step = Step("converter");
+        if (!Answers(FirstFamilyAddress)) {
+            std::vector<std::uint8_t> found;
+            for (std::uint8_t address = FirstFamilyAddress + 1; address <= LastFamilyAddress; ++address)
+                if (Answers(address))
+                    found.push_back(address);
+            if (found.empty()) {
+                step.Found = "nothing answers at 0x68, nor at any other address of the MCP342x family (0x69 to 0x6F)";
+                step.Advice = "check the converter's supply and its SCL and SDA wires to the board's inverters "
+                              "(docs/board.md)";
+            } else {
+                step.Found = "nothing answers at 0x68, but a device of the MCP342x family's addresses answers at";
+                for (const std::uint8_t address : found)
+                    step.Found += Format(" 0x%02X", address);
+                step.Advice = "this program reads the converter at 0x68 only: set the converter's address pins "
+                              "(Adr0 and Adr1) for 0x68, both floating or both tied low (see its data sheet)";
+                step.Figures.push_back({"address", found.front()});
+            }
+            return false;
+        }
+        if (!Link.ConfigureSensor())
+            return Link.Failure().Kind == TLinkFailure::LineCall ? LineFault(step) : NotConfigured(step, "not acknowledged");
+        Link.I2CStart();
+        Link.I2CWrite(Mcp342x::ReadAddress);
+        Link.I2CRead(0);
+        Link.I2CRead(0);
+        const std::uint8_t status = Link.I2CRead(1);
+        Link.I2CStop();
+        step.Figures.push_back({"status", status});
+        if ((status & Mcp342x::SettingsMask) != (Mcp342x::Configuration & Mcp342x::SettingsMask))
+            return NotConfigured(step, Format("read back as 0x%02X", status).c_str());
+        step.Passed = true;
+        step.Found = Format("an MCP342x answers at 0x68; its configuration 0x%02X (16 bits, gain 2, continuous) "
+                            "reads back as written",
+                            Mcp342x::Configuration);
+        return true;
+    }
+
+    bool NotConfigured(TCheckStep& step, const char* how)
+    {
+        step.Found = Format("a device answers at 0x68, but the configuration 0x%02X was %s", Mcp342x::Configuration, how);
+        step.Advice = "make sure the device at 0x68 is an MCP3421 to MCP3428; if it is, the bits are lost on the way: "
+                      "check the board's wiring and try another adapter";
+        return false;
+    }
+
+    void CheckReadings()
+    {
+        TCheckStep& step = Step("readings");
+        std::vector<double> temperatures;
+        std::vector<double> times;
+        int failed = 0;
+        for (int reading = 0; reading < Readings; ++reading) {
+            const TClock::time_point began = TClock::now();
+            std::int16_t sample = 0;
+            const TReading result = Link.ReadSensor(sample);
+            times.push_back(Milliseconds(TClock::now() - began) / 1000);
+            if (result == TReading::PortLost) {
+                LineFault(step);
+                return;
+            }
+            if (result == TReading::Sample)
+                temperatures.push_back(RawToTemp(sample) / 100.0);
+            else
+                ++failed;
+        }
+        const TSpread took = SpreadOf(times);
+        const double longest = took.Max;
+        const double interval = std::max(0.1, std::ceil(longest * 1.2 * 10) / 10);
+        step.Figures.push_back({"readings", Readings});
+        step.Figures.push_back({"answered", static_cast<double>(temperatures.size())});
+        step.Figures.push_back({"reading_s_median", took.Median});
+        step.Figures.push_back({"reading_s_max", longest});
+        step.Figures.push_back({"shortest_interval_s", interval});
+        const std::string timing = Format("one reading takes %.3f s (longest %.3f s), so readings can come every "
+                                          "%.1f s at the shortest",
+                                          took.Median, longest, interval);
+        if (temperatures.empty()) {
+            step.Found = Format("none of %d readings was answered; ", Readings) + timing;
+            step.Advice = "the converter answered its address but not the readings: check the adapter step's figures "
+                          "and try another adapter";
+            return;
+        }
+        const TSpread celsius = SpreadOf(temperatures);
+        step.Figures.push_back({"celsius_min", celsius.Min});
+        step.Figures.push_back({"celsius_max", celsius.Max});
+        step.Found = Format("%zu of %d answered, %s to %s °C (spread %.2f °C); ", temperatures.size(), Readings,
+                            TempText(static_cast<std::int32_t>(std::lround(celsius.Min * 100))).c_str(),
+                            TempText(static_cast<std::int32_t>(std::lround(celsius.Max * 100))).c_str(),
+                            celsius.Max - celsius.Min) +
+                     timing;
+        step.Passed = failed == 0;
+        if (!step.Passed)
+            step.Advice = "some readings got no answer: the adapter's timing may vary more than it did while it was "
+                          "measured; check again, and try another adapter";
+    }
+
+    TSensorLink& Link;
+    const std::string& PortName;
+    const TPortFacts& Facts;
+    TCheckReport Report;
+    bool EchoPassed = false;
+};
+
+}  // namespace
+
+TCheckReport CheckBoard(TSensorLink& link, const std::string& portName, const TPortFacts& facts)
+{
+    return TBoardCheck(link, portName, facts).Run();
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "check_report.h"
+#include "link/sensor_link.h"
+#include "os/port_facts.h"
+
+#include <string>
+
+// Checks a port for the interface board step by step, and stops at the first
+// step that makes the rest meaningless:
+//   port       what the name leads to; that it opens, or why not;
+//   adapter    how long a line call takes and how late CTS shows a change;
+//   board      the data line comes back through CTS; the bus is idle high;
+//   converter  it answers at 0x68 (or, where it does not, which address of
+//              the family's does), and its configuration reads back;
+//   readings   ten of them, their spread, how long one takes.
+// `facts` is what the system says of the port (DescribePort). The port is
+// closed again at the end. On a slow adapter this takes some seconds: it
+// runs where the link runs, never on the window's thread.
+TCheckReport CheckBoard(TSensorLink& link, const std::string& portName, const TPortFacts& facts);
