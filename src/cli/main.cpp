@@ -234,6 +234,8 @@ int MeasureDemo(TCommand& command)
     std::int16_t sample = 0;
     board.Converter().SetSampleSource([&sample] { return sample; });
     command.Plan.BeforeReading = [&](std::uint64_t index) { script->Apply(index, board, sample); };
+    if (command.Check)
+        script->Apply(0, board, sample);  // the check's board is the script's first
     return Measure(command, board, command.Plan.Port, SimulatedPort(adapter));
 }
 

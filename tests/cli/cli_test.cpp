@@ -4,6 +4,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTemporaryDir>
 #include <QProcess>
 #include <QRegularExpression>
@@ -248,7 +251,64 @@ TEST(Cli, HelpNamesTheExitCodes)
         EXPECT_TRUE(help.Out.contains(QString::fromLatin1(line))) << line;
 }
 
+// The check, as a person runs it when a board does not read: a step a line,
+// the exit code saying whether the readings work, and the same as JSON.
+TEST(Cli, TheCheckReportsEachStepAndItsExitCodeSaysWhetherTheBoardReads)
+{
+    const TRun good = RunCli({QStringLiteral("--demo"), QStringLiteral("--check")}, QStringLiteral("21.50"));
+    EXPECT_EQ(good.ExitCode, 0) << good.Err.toStdString();
+    const QStringList lines = good.Out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 7) << good.Out.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("Checking COM1"));
+    const char* const steps[] = {"port", "adapter", "board", "converter", "readings"};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_TRUE(lines[i + 1].startsWith(QStringLiteral("[ ok ] %1: ").arg(QLatin1String(steps[i])))) << i;
+    EXPECT_TRUE(lines[5].contains(QStringLiteral("10 of 10 answered, 21.50 to 21.50 °C")));
+    EXPECT_EQ(lines[6], QStringLiteral("The board reads."));
+
+    const TRun none = RunCli({QStringLiteral("--demo"), QStringLiteral("--check")}, {}, QStringLiteral("no-board"));
+    EXPECT_EQ(none.ExitCode, 2);
+    EXPECT_TRUE(none.Out.contains(QStringLiteral("\n[FAIL] board: CTS stays off"))) << none.Out.toStdString();
+    EXPECT_TRUE(none.Out.endsWith(QStringLiteral("The board does not read yet.\n")));
+
+    const TRun json = RunCli({QStringLiteral("--demo"), QStringLiteral("--check"), QStringLiteral("--format"),
+                              QStringLiteral("json")},
+                             QStringLiteral("--"));
+    EXPECT_EQ(json.ExitCode, 2);
+    QJsonParseError error{};
+    const QJsonDocument report = QJsonDocument::fromJson(json.Out.toUtf8(), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << json.Out.toStdString();
+    EXPECT_FALSE(report[QStringLiteral("readings_work")].toBool());
+    const QJsonArray reported = report[QStringLiteral("steps")].toArray();
+    ASSERT_EQ(reported.size(), 4) << "no converter answers: the check ends there";
+    EXPECT_EQ(reported[3][QStringLiteral("step")].toString(), QStringLiteral("converter"));
+
+    const TRun csv = RunCli({QStringLiteral("--demo"), QStringLiteral("--check"), QStringLiteral("--format"),
+                             QStringLiteral("csv")});
+    EXPECT_EQ(csv.ExitCode, 1);
+    EXPECT_TRUE(csv.Out.isEmpty());
+}
+
 #ifndef _WIN32
+// A pseudo-terminal is a serial device, but has no modem lines: the check
+// opens it and finds that the line calls fail.
+TEST(Cli, TheCheckOfADeviceWithoutModemLinesFailsAtTheAdapter)
+{
+    int master = -1;
+    int slave = -1;
+    char name[256] = {};
+    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+    close(slave);
+    const TRun run = RunCli({QStringLiteral("--check"), QString::fromLatin1(name)});
+    EXPECT_EQ(run.ExitCode, 2);
+    const QStringList lines = run.Out.split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 3) << run.Out.toStdString();
+    EXPECT_EQ(lines[1], QStringLiteral("[ ok ] port: %1 is %1, a serial device").arg(QString::fromLatin1(name)));
+    EXPECT_TRUE(lines[2].startsWith(QStringLiteral("[FAIL] adapter: a line call failed: ")));
+    EXPECT_TRUE(lines[2].endsWith(QStringLiteral("Inappropriate ioctl for device"))) << lines[2].toStdString();
+    close(master);
+}
+
 // A pseudo-terminal opens but has no modem lines: the configuration fails
 // and the reason is the system's.
 TEST(Cli, ADeviceWithoutModemLinesIsAFailedStart)
