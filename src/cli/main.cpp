@@ -205,17 +205,6 @@ int Measure(TCommand& command, TSerialServices& services, const std::string& lab
     return exitCode;
 }
 
-// What the check says of the demo's port.
-TPortFacts SimulatedPort(QByteArray adapter)
-{
-    TPortFacts facts;
-    facts.Device = "a simulated board";
-    facts.Exists = facts.Serial = true;
-    // Named as the kernel names drivers, so that what is known of them shows.
-    facts.Driver = "simulated " + (adapter.isEmpty() ? std::string("port") : adapter.replace('-', '_').toStdString());
-    return facts;
-}
-
 int MeasureDemo(TCommand& command)
 {
     TNativeServices native;
@@ -226,7 +215,7 @@ int MeasureDemo(TCommand& command)
     const QByteArray scriptText = qgetenv("THERMO_DEMO_SCRIPT");
     if (scriptText.isEmpty()) {
         board.Converter().SetSampleSource(TRoomClimate());
-        return Measure(command, board, command.Plan.Port, SimulatedPort(adapter));
+        return Measure(command, board, command.Plan.Port, SimulatedPortFacts(adapter.toStdString()));
     }
     const std::optional<TDemoScript> script = TDemoScript::Parse(scriptText.toStdString());
     if (!script)
@@ -236,7 +225,7 @@ int MeasureDemo(TCommand& command)
     command.Plan.BeforeReading = [&](std::uint64_t index) { script->Apply(index, board, sample); };
     if (command.Check)
         script->Apply(0, board, sample);  // the check's board is the script's first
-    return Measure(command, board, command.Plan.Port, SimulatedPort(adapter));
+    return Measure(command, board, command.Plan.Port, SimulatedPortFacts(adapter.toStdString()));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "adapter_profile.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -37,4 +38,15 @@ bool UseAdapter(const std::string& name, TSimBoard& board)
         return true;
     }
     return false;
+}
+
+TPortFacts SimulatedPortFacts(const std::string& adapter)
+{
+    TPortFacts facts;
+    facts.Device = "a simulated board";
+    facts.Exists = facts.Serial = true;
+    // Named as the kernel names drivers, so that what is known of them shows.
+    facts.Driver = "simulated " + (adapter.empty() ? std::string("port") : adapter);
+    std::replace(facts.Driver.begin(), facts.Driver.end(), '-', '_');
+    return facts;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "os/port_facts.h"
 #include "sim_board.h"
 
 #include <string>
@@ -16,3 +17,7 @@
 //   "no-board"      a port with nothing on it: CTS always off.
 // Returns false, changing nothing, for any other name.
 bool UseAdapter(const std::string& name, TSimBoard& board);
+
+// What the board check is told of the demos' port: a serial device, with the
+// adapter's name where a driver's would be ("simulated usb_late_cts").
+TPortFacts SimulatedPortFacts(const std::string& adapter);

@@ -19,7 +19,8 @@ constexpr std::uint64_t TraceLimit = 100ull << 20;
 
 }  // namespace
 
-int RunApplication(int& argc, char** argv, TSerialServices& services, TPortBox::TPortLister listPorts)
+int RunApplication(int& argc, char** argv, TSerialServices& services, TPortBox::TPortLister listPorts,
+                   TForm1::TPortDescriber describePort)
 {
     QApplication application(argc, argv);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/thermometer.xpm")));
@@ -39,6 +40,7 @@ int RunApplication(int& argc, char** argv, TSerialServices& services, TPortBox::
     }
     try {
         TForm1 form(trace ? static_cast<TSerialServices&>(*trace) : services, dialogs, std::move(listPorts));
+        form.DescribePortsWith(std::move(describePort));
         Form1 = &form;
         form.show();
         QApplication::exec();

@@ -22,5 +22,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "thermometer-demo: THERMO_DEMO_ADAPTER: no adapter called '%s'\n", adapter);
         return 1;
     }
-    return RunApplication(argc, argv, board, [] { return ListSerialPorts(); });
+    const std::string adapterName = adapter ? adapter : "";
+    return RunApplication(argc, argv, board, [] { return ListSerialPorts(); },
+                          [adapterName](const std::string&) { return SimulatedPortFacts(adapterName); });
 }

@@ -53,6 +53,15 @@ void TLinkThread::Read(std::function<void(const TReadResult&)> done)
     });
 }
 
+void TLinkThread::Check(const std::string& portName, std::function<TPortFacts(const std::string&)> describe,
+                        std::function<void(const TCheckReport&)> done)
+{
+    Send([this, portName, describe = std::move(describe), done = std::move(done)] {
+        const TCheckReport report = CheckBoard(Link, portName, describe(portName));
+        Reply([done, report] { done(report); });
+    });
+}
+
 void TLinkThread::Close()
 {
     Send([this] { Link.ClosePort(); });

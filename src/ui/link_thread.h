@@ -1,6 +1,8 @@
 #pragma once
 
+#include "check/board_check.h"
 #include "link/sensor_link.h"
+#include "os/port_facts.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -44,6 +46,10 @@ public:
     void Start(const std::string& portName, std::function<void(const TStartResult&)> done);
     // One reading; a lost port is closed before the result comes back.
     void Read(std::function<void(const TReadResult&)> done);
+    // Checks the port step by step, with what `describe` says of it, and
+    // closes it again; the check of a slow adapter takes seconds.
+    void Check(const std::string& portName, std::function<TPortFacts(const std::string&)> describe,
+               std::function<void(const TCheckReport&)> done);
     // Closes the port once the request under way has finished.
     void Close();
     // Blocks until every request sent so far has run: at most the one under

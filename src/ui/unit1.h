@@ -1,5 +1,6 @@
 #pragma once
 
+#include "check_dialog.h"
 #include "history_window.h"
 #include "link_thread.h"
 #include "port_box.h"
@@ -65,6 +66,15 @@ public:
     void HistoryClick();
     void SaveCsvClick();
 
+    // The board check of the port in the port box, from the same menu, while
+    // no run is under way; what the system says of a port comes from
+    // `describe` (by default: a serial device, and nothing more).
+    using TPortDescriber = std::function<TPortFacts(const std::string&)>;
+    void DescribePortsWith(TPortDescriber describe) { DescribePort = std::move(describe); }
+    QAction* DiagnoseAction;
+    TCheckDialog* CheckDlg = nullptr;  // while a check's report is shown
+    void DiagnoseClick();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -92,6 +102,7 @@ private:
     bool Starting = false;
     bool Reading = false;
     QString RunPort;  // the port of the run under way or the last one
+    TPortDescriber DescribePort;
 };
 
 // The one window.

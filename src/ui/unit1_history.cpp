@@ -1,5 +1,6 @@
-// The window's context menu and what it leads to: the history window and the
-// readings saved as CSV. Nothing of the designed window changes for them.
+// The window's context menu and what it leads to: the history window, the
+// readings saved as CSV and the board check. Nothing of the designed window
+// changes for them.
 #include "unit1.h"
 
 #include "dialogs.h"
@@ -18,6 +19,14 @@ void TForm1::CreateMenu()
     SaveCsvAction = new QAction(QStringLiteral("CSV に保存(&S)…"), this);
     connect(HistoryAction, &QAction::triggered, this, [this] { Dispatch([this] { HistoryClick(); }); });
     connect(SaveCsvAction, &QAction::triggered, this, [this] { Dispatch([this] { SaveCsvClick(); }); });
+    DiagnoseAction = new QAction(QStringLiteral("ボードを診断(&D)…"), this);
+    connect(DiagnoseAction, &QAction::triggered, this, [this] { Dispatch([this] { DiagnoseClick(); }); });
+    DescribePort = [](const std::string& portName) {
+        TPortFacts facts;
+        facts.Device = portName;
+        facts.Exists = facts.Serial = true;
+        return facts;
+    };
 }
 
 // The Menu key reaches contextMenuEvent by itself; Shift+F10, which the
@@ -44,6 +53,10 @@ void TForm1::ShowMenu(const QPoint& where)
     QMenu menu(this);
     menu.addAction(HistoryAction);
     menu.addAction(SaveCsvAction);
+    menu.addSeparator();
+    // The check needs the port to itself.
+    DiagnoseAction->setEnabled(StartBtn->isEnabled() && !Starting && !CheckDlg);
+    menu.addAction(DiagnoseAction);
     menu.exec(where);
 }
 
@@ -79,4 +92,24 @@ void TForm1::SaveCsvClick()
     if (!reason.isEmpty())
         Dialogs.ShowMessage(QStringLiteral("CSV に保存できませんでした\n") + QDir::toNativeSeparators(path) +
                             QStringLiteral(": ") + reason);
+}
+
+void TForm1::DiagnoseClick()
+{
+    if (!StartBtn->isEnabled() || Starting || CheckDlg)
+        return;
+    const QString port = cbPort->currentText();
+    if (port.isEmpty()) {
+        Dialogs.ShowMessage(QStringLiteral("接続ポートが空です。COM1 などのポート名を入力してください。"));
+        return;
+    }
+    CheckDlg = new TCheckDialog(port, this);
+    connect(CheckDlg, &QObject::destroyed, this, [this] { CheckDlg = nullptr; });
+    // Window-modal without a nested loop: the window's own buttons wait
+    // until the dialog is closed, and the window goes on painting.
+    CheckDlg->open();
+    Link.Check(port.toLocal8Bit().toStdString(), DescribePort, [this](const TCheckReport& report) {
+        if (CheckDlg)
+            CheckDlg->ShowReport(QString::fromStdString(ReportText(report)), report.ReadingsWork());
+    });
 }

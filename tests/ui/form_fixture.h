@@ -6,8 +6,10 @@
 #include "ui/unit1.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QString>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -102,6 +104,25 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(&Form));
     }
     void TearDown() override { Form.close(); }
+
+    // Runs `open` and returns the texts of the popup menu it brought up, a
+    // disabled item's with " [off]" after it.
+    QStringList MenuShownBy(const std::function<void()>& open)
+    {
+        QStringList texts;
+        QTimer look;  // gone with this call, whether or not a menu came
+        look.setSingleShot(true);
+        QObject::connect(&look, &QTimer::timeout, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                for (const QAction* action : menu->actions())
+                    texts << action->text() + (action->isEnabled() ? QString() : QStringLiteral(" [off]"));
+                menu->close();
+            }
+        });
+        look.start(0);
+        open();
+        return texts;
+    }
 
     TFormFixture Fixture;
     TForm1& Form = Fixture.Form;

@@ -18,24 +18,6 @@ namespace {
 
 class History : public TShownFormTest {
 protected:
-    // Runs `open` and returns the texts of the popup menu it brought up.
-    QStringList MenuShownBy(const std::function<void()>& open)
-    {
-        QStringList texts;
-        QTimer look;  // gone with this call, whether or not a menu came
-        look.setSingleShot(true);
-        QObject::connect(&look, &QTimer::timeout, [&] {
-            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
-                for (const QAction* action : menu->actions())
-                    texts << action->text();
-                menu->close();
-            }
-        });
-        look.start(0);
-        open();
-        return texts;
-    }
-
     // A run with readings of 20.00, none, 22.00 and 21.00 degrees.
     void MeasureSome()
     {
@@ -52,7 +34,8 @@ protected:
 
 TEST_F(History, TheContextMenuComesByMouseMenuKeyAndShiftF10)
 {
-    const QStringList items{QStringLiteral("履歴グラフ(&H)…"), QStringLiteral("CSV に保存(&S)…")};
+    const QStringList items{QStringLiteral("履歴グラフ(&H)…"), QStringLiteral("CSV に保存(&S)…"), QString(),
+                            QStringLiteral("ボードを診断(&D)…")};
     EXPECT_EQ(MenuShownBy([&] { QTest::mouseClick(Form.Label4, Qt::RightButton); }), QStringList())
         << "a click alone is no context menu request";
     EXPECT_EQ(MenuShownBy([&] {

@@ -1,0 +1,106 @@
+// The board check from the window's context menu: on the port in the port
+// box, only while no run is under way, on the link's thread, with a report
+// that can be copied.
+#include "form_fixture.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Diagnose : public TShownFormTest {
+protected:
+    QString DiagnoseItem()
+    {
+        const QStringList items = MenuShownBy([&] { QTest::keyClick(Form.StartBtn, Qt::Key_F10, Qt::ShiftModifier); });
+        return items.isEmpty() ? QString() : items.back();
+    }
+};
+
+TEST_F(Diagnose, ChecksThePortInTheBoxAndShowsACopyableReport)
+{
+    Form.cbPort->setCurrentText(QStringLiteral("ttyUSB3"));
+    std::string described;
+    Form.DescribePortsWith([&](const std::string& port) {
+        described = port;
+        TPortFacts facts;
+        facts.Device = "/dev/ttyUSB3";
+        facts.Exists = facts.Serial = true;
+        facts.Driver = "ftdi_sio";
+        return facts;
+    });
+    Fixture.Board.ClearRecord();
+    Form.DiagnoseAction->trigger();
+    ASSERT_NE(Form.CheckDlg, nullptr);
+    EXPECT_TRUE(Form.CheckDlg->isVisible());
+    EXPECT_EQ(Form.CheckDlg->windowTitle(), QStringLiteral("ボードの診断 - ttyUSB3"));
+    EXPECT_TRUE(Form.CheckDlg->isModal()) << "the window's buttons wait for it";
+    Fixture.Sync();
+    EXPECT_EQ(described, "ttyUSB3");
+    EXPECT_EQ(Fixture.Board.OpenedPorts(), std::vector<std::string>{"ttyUSB3"});
+    EXPECT_FALSE(Fixture.Board.PortOpen()) << "closed again after the check";
+    for (const std::thread::id caller : Fixture.Board.CallingThreads())
+        EXPECT_NE(caller, std::this_thread::get_id()) << "no line call on the window's thread";
+
+    const QString report = Form.CheckDlg->ReportEdit->toPlainText();
+    EXPECT_TRUE(report.startsWith(QStringLiteral("Checking ttyUSB3\n[ ok ] port: ttyUSB3 is /dev/ttyUSB3, a serial "
+                                                 "device; driver ftdi_sio\n")))
+        << report.toStdString();
+    EXPECT_TRUE(report.endsWith(QStringLiteral("The board reads.\n")));
+    EXPECT_EQ(Form.CheckDlg->StatusLbl->text(), QStringLiteral("ボードは読めます。"));
+    EXPECT_TRUE(Form.CheckDlg->ReportEdit->isReadOnly());
+    ASSERT_TRUE(Form.CheckDlg->CopyBtn->isEnabled());
+    QTest::mouseClick(Form.CheckDlg->CopyBtn, Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), report);
+
+    QTest::mouseClick(Form.CheckDlg->CloseBtn, Qt::LeftButton);
+    QApplication::processEvents();
+    EXPECT_EQ(Form.CheckDlg, nullptr);
+    EXPECT_TRUE(Fixture.Idle());
+    EXPECT_EQ(DiagnoseItem(), QStringLiteral("ボードを診断(&D)…"));
+}
+
+// A failing check says so in the dialog; the report names the step.
+TEST_F(Diagnose, AFailedCheckShowsWhichStepFailed)
+{
+    Fixture.Board.SetCts(TSimBoard::TCts::StuckOff);
+    Form.DiagnoseAction->trigger();
+    Fixture.Sync();
+    ASSERT_NE(Form.CheckDlg, nullptr);
+    EXPECT_EQ(Form.CheckDlg->StatusLbl->text(), QStringLiteral("ボードはまだ読めません。"));
+    EXPECT_TRUE(Form.CheckDlg->ReportEdit->toPlainText().contains(QStringLiteral("\n[FAIL] board: CTS stays off")));
+    Form.CheckDlg->close();
+}
+
+// While a run has the port, the check is offered but cannot be chosen, and
+// asked for anyway it does nothing.
+TEST_F(Diagnose, NotWhileARunIsUnderWay)
+{
+    Fixture.Click(Form.StartBtn);
+    ASSERT_TRUE(Fixture.Measuring());
+    EXPECT_EQ(DiagnoseItem(), QStringLiteral("ボードを診断(&D)… [off]"));
+    Fixture.Board.ClearRecord();
+    Form.DiagnoseClick();
+    Fixture.Sync();
+    EXPECT_EQ(Form.CheckDlg, nullptr);
+    EXPECT_TRUE(Fixture.Board.OpenedPorts().empty());
+    Fixture.Click(Form.StopBtn);
+    EXPECT_EQ(DiagnoseItem(), QStringLiteral("ボードを診断(&D)…"));
+}
+
+// An empty port box is said in a box, before anything reaches the link.
+TEST_F(Diagnose, AnEmptyPortBoxIsSaidAndNothingIsChecked)
+{
+    Form.cbPort->setCurrentText(QString());
+    Fixture.Board.ClearRecord();
+    Form.DiagnoseAction->trigger();
+    Fixture.Sync();
+    EXPECT_EQ(Form.CheckDlg, nullptr);
+    ASSERT_EQ(Fixture.Dialogs.Messages.size(), 1u);
+    EXPECT_TRUE(Fixture.Dialogs.Messages[0].startsWith(QStringLiteral("接続ポートが空です")));
+    EXPECT_TRUE(Fixture.Board.OpenedPorts().empty());
+}
+
+}  // namespace
