@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <timeapi.h>
+
 namespace {
 
 HANDLE AsHandle(THandle device)
@@ -34,6 +36,10 @@ TDeviceOpen Refused(const std::string& path, DWORD error)
     return {InvalidHandle, refusal, path, SystemMessage(error)};
 }
 
+// Not every SDK's headers name these.
+#ifndef CREATE_WAITABLE_TIMER_HIGH_RESOLUTION
+#define CREATE_WAITABLE_TIMER_HIGH_RESOLUTION 0x00000002
+#endif
 // ERROR_NO_SUCH_DEVICE, which not every SDK's headers name.
 constexpr DWORD ErrorNoSuchDevice = 433;
 
@@ -72,6 +78,29 @@ bool IsCommDevice(HANDLE device)
 
 }  // namespace
 
+TWin32Services::TWin32Services()
+    : Timer(CreateWaitableTimerExW(nullptr, nullptr, CREATE_WAITABLE_TIMER_HIGH_RESOLUTION, TIMER_ALL_ACCESS))
+{
+}
+
+TWin32Services::~TWin32Services()
+{
+    if (Timer)
+        CloseHandle(Timer);
+}
+
+void TWin32Services::SleepFor(std::chrono::microseconds span)
+{
+    if (Timer) {
+        LARGE_INTEGER due;
+        due.QuadPart = -static_cast<LONGLONG>(span.count()) * 10;  // relative, in 100 ns
+        if (SetWaitableTimer(Timer, &due, 0, nullptr, nullptr, FALSE) &&
+            WaitForSingleObject(Timer, INFINITE) == WAIT_OBJECT_0)
+            return;
+    }
+    Sleep(static_cast<DWORD>((span.count() + 999) / 1000));
+}
+
 TDeviceOpen TWin32Services::OpenDevice(const std::string& portName)
 {
     const std::string path = Win32DevicePath(portName);
@@ -84,12 +113,16 @@ TDeviceOpen TWin32Services::OpenDevice(const std::string& portName)
         CloseHandle(device);
         return {InvalidHandle, TOpenRefusal::NotSerial, path, {}};
     }
+    if (!Timer && PeriodRaisedFor++ == 0)
+        timeBeginPeriod(1);
     return {reinterpret_cast<THandle>(device), TOpenRefusal::None, path, {}};
 }
 
 void TWin32Services::CloseDevice(THandle device)
 {
     CloseHandle(AsHandle(device));
+    if (PeriodRaisedFor > 0 && --PeriodRaisedFor == 0)
+        timeEndPeriod(1);
 }
 
 TCallResult TWin32Services::ChangeLine(THandle device, TLineChange change)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -61,6 +63,20 @@ TEST(Win32Services, TickCounterMoves)
     for (int spins = 0; spins < 100000000 && now == first; ++spins)
         now = os.ReadTicks();
     EXPECT_NE(now, first);
+}
+
+// A sleep never ends early, short or long, with the high-resolution timer
+// or without; says which one this Windows gives.
+TEST(Win32Services, SleepsAtLeastAsLongAsAsked)
+{
+    TWin32Services os;
+    std::printf("high-resolution waitable timer: %s\n", os.HighResolutionTimer() ? "yes" : "no");
+    for (const auto span : {std::chrono::microseconds(100), std::chrono::microseconds(1500),
+                            std::chrono::microseconds(4000)}) {
+        const auto began = std::chrono::steady_clock::now();
+        os.SleepFor(span);
+        EXPECT_GE(std::chrono::steady_clock::now() - began, span) << span.count() << " us";
+    }
 }
 
 }  // namespace
