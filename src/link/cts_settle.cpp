@@ -30,8 +30,11 @@ TLinkClock::duration LagBound(const std::vector<TEchoTime>& changes)
         const TLinkClock::duration quickest = *std::min_element(prompt.begin(), prompt.end());
         return quickest <= PromptRoundTrip ? TLinkClock::duration::zero() : quickest;
     }
-    const auto [earliest, latest] = std::minmax_element(late.begin(), late.end());
-    return *latest + std::max<TLinkClock::duration>(*latest - *earliest, LeastMargin);
+    // The spread leaves out the latest, which may be one held-up call: the
+    // bound has it already, and doubling it would cost every read.
+    std::sort(late.begin(), late.end());
+    const TLinkClock::duration spread = late.size() < 2 ? TLinkClock::duration::zero() : late[late.size() - 2] - late[0];
+    return late.back() + std::max<TLinkClock::duration>(spread, LeastMargin);
 }
 
 void TCtsSettle::AwaitSettled(TSerialServices& os) const

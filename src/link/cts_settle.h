@@ -24,8 +24,9 @@ struct TEchoTime {
 // look bound the lag (a held-up call only makes some of them longer). When some changes
 // had not shown at the first look, CTS is a copy that lags, by a time that
 // varies with the adapter's polling: the bound is the latest change seen plus
-// the spread of the late ones, so that a copy polled now and then, whose
-// worst case the check may have just missed, is still waited for.
+// the spread of the others that came late, and a millisecond at least, so
+// that a copy polled now and then, whose worst case the check may have just
+// missed, is still waited for.
 TLinkClock::duration LagBound(const std::vector<TEchoTime>& changes);
 
 // Waits before each read of the data line until a change made before it can

@@ -35,9 +35,12 @@ TEST(LagBound, FromTheChangesTheCheckTimed)
          {AtOnce(2100us), AtOnce(9ms), AtOnce(2000us), AtOnce(2200us), AtOnce(2050us)},
          2000us},
         {"every call held up", {AtOnce(14ms), AtOnce(16ms), AtOnce(15ms)}, 14ms},
-        {"a copy 4 ms late", {Late(4300us), Late(4100us), Late(5200us)}, 5200us + 1100us},
+        {"a copy 4 ms late", {Late(4300us), Late(4100us), Late(5200us), Late(6100us)}, 6100us + 1100us},
         {"steady within the least margin", {Late(4100us), Late(4300us)}, 4300us + 1ms},
-        {"a copy polled every 8 ms", {Late(600us), AtOnce(400us), Late(8200us), Late(3100us)}, 8200us + 7600us},
+        {"a copy 4 ms late, one call held up", {Late(4100us), Late(4300us), Late(12ms), Late(4200us)}, 12ms + 1ms},
+        {"a copy polled every 8 ms",
+         {Late(600us), AtOnce(400us), Late(8200us), Late(3100us), Late(7900us)},
+         8200us + 7300us},
         {"one change late", {AtOnce(400us), Late(5ms), AtOnce(400us)}, 6ms},
     };
     for (const auto& c : cases)
