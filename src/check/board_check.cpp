@@ -113,8 +113,11 @@ private:
     bool LineFault(TCheckStep& step)
     {
         step.Found = "a line call failed: " + FailureText(Link.Failure(), TLanguage::English);
-        step.Advice = Link.Failure().DeviceGone ? "the adapter was unplugged; plug it in and check again"
-                                                : "unplug the adapter, plug it in again and check again";
+        step.Advice = Link.Failure().DeviceGone
+                          ? "the adapter was unplugged; plug it in and check again"
+                          : "a device without modem lines (a pseudo-terminal, some Bluetooth ports) cannot carry the "
+                            "board: use a real serial port or USB-serial adapter; with one, unplug it, plug it in "
+                            "again and check again";
         return false;
     }
 
