@@ -100,8 +100,14 @@ TCallResult TSimBoard::NextCall()
     TClock::duration delay = CallDelay;
     if (call >= FirstHeldCall && call < EndHeldCall)
         delay += HeldFor;
-    if (delay != TClock::duration::zero())
+    if (delay != TClock::duration::zero()) {
+        // Where the system sleeps only in whole milliseconds (Windows), a
+        // shorter sleep ends at once: the rest is yielded away.
+        const TClock::time_point due = TClock::now() + delay;
         std::this_thread::sleep_for(delay);
+        while (TClock::now() < due)
+            std::this_thread::yield();
+    }
     if (UnplugCall && call >= *UnplugCall)
         return {true, true, RemovedDevice};
     if (!FailingReason.empty() && call == FailingCall)
