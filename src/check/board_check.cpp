@@ -218,13 +218,13 @@ private:
         TCheckStep& step = Step("board");
         if (!EchoPassed) {
             const bool on = Link.Failure().Echo == TEchoFault::CtsStuckOn;
-            step.Found = on ? "CTS stays on whatever the data line does: the line does not come back through the board"
-                            : "CTS stays off whatever the data line does: the line does not come back through the board";
+            step.Found = std::string(on ? "CTS stays on" : "CTS stays off") +
+                         " whatever the data line does: the line does not come back through the board";
             const std::string note = DriverNote(Facts.Driver);
             step.Advice = on && note.rfind("a CDC-ACM", 0) == 0
                               ? "use an adapter with real modem lines: " + note
-                              : "check that the board is plugged into this port, that it has power, and the RTS and CTS "
-                                "wires between the port and the board (docs/board.md)";
+                              : "check that the board is plugged into this port, that it has power, and the RTS "
+                                "and CTS wires between the port and the board (docs/board.md)";
             if (on && step.Advice.rfind("check", 0) == 0)
                 step.Advice += "; a device may also hold the data line low: take the board's power away for a "
                                "moment (unplug the adapter) and check again";
@@ -274,7 +274,8 @@ private:
             return false;
         }
         if (!Link.ConfigureSensor())
-            return Link.Failure().Kind == TLinkFailure::LineCall ? LineFault(step) : NotConfigured(step, "not acknowledged");
+            return Link.Failure().Kind == TLinkFailure::LineCall ? LineFault(step)
+                                                                 : NotConfigured(step, "not acknowledged");
         Link.I2CStart();
         Link.I2CWrite(Mcp342x::ReadAddress);
         Link.I2CRead(0);
@@ -293,7 +294,8 @@ private:
 
     bool NotConfigured(TCheckStep& step, const char* how)
     {
-        step.Found = Format("a device answers at 0x68, but the configuration 0x%02X was %s", Mcp342x::Configuration, how);
+        step.Found =
+            Format("a device answers at 0x68, but the configuration 0x%02X was %s", Mcp342x::Configuration, how);
         step.Advice = "make sure the device at 0x68 is an MCP3421 to MCP3428; if it is, the bits are lost on the way: "
                       "check the board's wiring and try another adapter";
         return false;

@@ -33,7 +33,8 @@ TLinkClock::duration LagBound(const std::vector<TEchoTime>& changes)
     // The spread leaves out the latest, which may be one held-up call: the
     // bound has it already, and doubling it would cost every read.
     std::sort(late.begin(), late.end());
-    const TLinkClock::duration spread = late.size() < 2 ? TLinkClock::duration::zero() : late[late.size() - 2] - late[0];
+    const TLinkClock::duration spread =
+        late.size() < 2 ? TLinkClock::duration::zero() : late[late.size() - 2] - late.front();
     return late.back() + std::max<TLinkClock::duration>(spread, LeastMargin);
 }
 

@@ -87,7 +87,8 @@ TModemStatus TLineTrace::ReadModemStatus(THandle device)
 std::uint64_t TLineTrace::Now()
 {
     const auto since = std::chrono::steady_clock::now() - Began;
-    const auto micros = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(since).count());
+    const auto micros =
+        static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(since).count());
     // One event a microsecond at most, so that the order of changes shows.
     LastTime = micros > LastTime ? micros : LastTime + 1;
     return LastTime;

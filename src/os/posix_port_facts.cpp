@@ -9,20 +9,11 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <system_error>
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string FirstLine(const fs::path& file)
-{
-    std::ifstream in(file);
-    std::string line;
-    std::getline(in, line);
-    return line;
-}
 
 bool MayUseGroup(gid_t group)
 {
@@ -50,7 +41,7 @@ std::vector<std::string> Holders(const fs::path& device, const fs::path& procRoo
              fd.increment(fdError)) {
             std::error_code linkError;
             if (fs::read_symlink(fd->path(), linkError) == device && !linkError) {
-                holders.push_back(FirstLine(process->path() / "comm") + " (pid " + pid + ")");
+                holders.push_back(ReadSysfsAttribute(process->path() / "comm") + " (pid " + pid + ")");
                 break;
             }
         }

@@ -12,15 +12,15 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string ReadAttribute(const fs::path& file)
+std::string ReadSysfsAttribute(const fs::path& file)
 {
     std::ifstream in(file);
     std::string value;
     std::getline(in, value);
     return value;
 }
+
+namespace {
 
 // The placeholder ports of the 8250 driver hang off platform/serial8250 (or
 // off its port devices below it, on newer kernels).
@@ -48,16 +48,17 @@ std::string PortHardware(fs::path dir, const fs::path& devices)
 {
     for (; dir.string().size() > devices.string().size(); dir = dir.parent_path()) {
         if (fs::exists(dir / "idVendor")) {
-            std::string text = ReadAttribute(dir / "manufacturer");
-            const std::string product = ReadAttribute(dir / "product");
+            std::string text = ReadSysfsAttribute(dir / "manufacturer");
+            const std::string product = ReadSysfsAttribute(dir / "product");
             text += (text.empty() || product.empty() ? "" : " ") + product;
-            const std::string ids = ReadAttribute(dir / "idVendor") + ":" + ReadAttribute(dir / "idProduct");
+            const std::string ids = ReadSysfsAttribute(dir / "idVendor") + ":" + ReadSysfsAttribute(dir / "idProduct");
             return text.empty() ? "USB " + ids : text + " (" + ids + ")";
         }
         if (fs::exists(dir / "id"))
-            return "PNP " + ReadAttribute(dir / "id");
+            return "PNP " + ReadSysfsAttribute(dir / "id");
         if (fs::exists(dir / "vendor") && fs::exists(dir / "device"))
-            return "PCI " + StripHex(ReadAttribute(dir / "vendor")) + ":" + StripHex(ReadAttribute(dir / "device"));
+            return "PCI " + StripHex(ReadSysfsAttribute(dir / "vendor")) + ":" +
+                   StripHex(ReadSysfsAttribute(dir / "device"));
     }
     return {};
 }
@@ -93,7 +94,7 @@ std::vector<TPortInfo> ListSerialPorts(const fs::path& sysRoot, const fs::path& 
             continue;
         unsigned major = 0;
         unsigned minor = 0;
-        const std::string numbers = ReadAttribute(own / "dev");
+        const std::string numbers = ReadSysfsAttribute(own / "dev");
         if (std::sscanf(numbers.c_str(), "%u:%u", &major, &minor) != 2 ||
             !IsSerialDevice(sysRoot, makedev(major, minor)))
             continue;

@@ -17,3 +17,6 @@ std::string StablePortName(const std::string& portName, const std::filesystem::p
 // device its vendor, model and ids; a PCI card its ids; a mainboard port its
 // PNP id. Empty when none of these is found.
 std::string PortHardware(std::filesystem::path dir, const std::filesystem::path& devices);
+
+// The first line of a file of sysfs (or /proc): an attribute's value.
+std::string ReadSysfsAttribute(const std::filesystem::path& file);

@@ -105,8 +105,9 @@ TEST_F(BoardCheck, EachFaultStopsAtItsStepAndSaysWhatToTry)
         c.Make(fixture.Board, facts);
         const TCheckReport report = CheckBoard(fixture.Link, "ttyUSB0", facts);
         EXPECT_EQ(Names(report), c.Steps) << c.Fault;
-        EXPECT_NE(report.Steps.back().Found.find(c.Found), std::string::npos) << c.Fault << ": " << report.Steps.back().Found;
-        EXPECT_NE(report.Steps.back().Advice.find(c.Advice), std::string::npos) << c.Fault << ": " << report.Steps.back().Advice;
+        const TCheckStep& last = report.Steps.back();
+        EXPECT_NE(last.Found.find(c.Found), std::string::npos) << c.Fault << ": " << last.Found;
+        EXPECT_NE(last.Advice.find(c.Advice), std::string::npos) << c.Fault << ": " << last.Advice;
         EXPECT_FALSE(report.ReadingsWork()) << c.Fault;
         EXPECT_FALSE(fixture.Board.PortOpen()) << c.Fault;
     }

@@ -292,37 +292,54 @@ TEST(Cli, TheCheckReportsEachStepAndItsExitCodeSaysWhetherTheBoardReads)
 #ifndef _WIN32
 // A pseudo-terminal is a serial device, but has no modem lines: the check
 // opens it and finds that the line calls fail.
+// A pseudo-terminal's slave side, closed, with its master held open so that
+// the device stays there.
+struct TPseudoTerminal {
+    TPseudoTerminal()
+    {
+        char path[256] = {};
+        int slave = -1;
+        if (openpty(&Master, &slave, path, nullptr, nullptr) == 0) {
+            close(slave);
+            Name = QString::fromLatin1(path);
+        }
+    }
+    ~TPseudoTerminal()
+    {
+        if (Master >= 0)
+            close(Master);
+    }
+    TPseudoTerminal(const TPseudoTerminal&) = delete;
+    TPseudoTerminal& operator=(const TPseudoTerminal&) = delete;
+
+    int Master = -1;
+    QString Name;
+};
+
 TEST(Cli, TheCheckOfADeviceWithoutModemLinesFailsAtTheAdapter)
 {
-    int master = -1;
-    int slave = -1;
-    char name[256] = {};
-    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-    close(slave);
-    const TRun run = RunCli({QStringLiteral("--check"), QString::fromLatin1(name)});
+    const TPseudoTerminal pty;
+    ASSERT_FALSE(pty.Name.isEmpty());
+    const QString name = pty.Name;
+    const TRun run = RunCli({QStringLiteral("--check"), name});
     EXPECT_EQ(run.ExitCode, 2);
     const QStringList lines = run.Out.split('\n', Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 3) << run.Out.toStdString();
-    EXPECT_EQ(lines[1], QStringLiteral("[ ok ] port: %1 is %1, a serial device").arg(QString::fromLatin1(name)));
+    EXPECT_EQ(lines[1], QStringLiteral("[ ok ] port: %1 is %1, a serial device").arg(name));
     EXPECT_TRUE(lines[2].startsWith(QStringLiteral("[FAIL] adapter: a line call failed: ")));
     EXPECT_TRUE(lines[2].endsWith(QStringLiteral("Inappropriate ioctl for device"))) << lines[2].toStdString();
-    close(master);
 }
 
 // A pseudo-terminal opens but has no modem lines: the configuration fails
 // and the reason is the system's.
 TEST(Cli, ADeviceWithoutModemLinesIsAFailedStart)
 {
-    int master = -1;
-    int slave = -1;
-    char name[256] = {};
-    ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
-    close(slave);
-    const TRun run = RunCli({QString::fromLatin1(name)});
+    const TPseudoTerminal pty;
+    ASSERT_FALSE(pty.Name.isEmpty());
+    const TRun run = RunCli({pty.Name});
     EXPECT_EQ(run.ExitCode, 2);
-    EXPECT_EQ(run.Err, QStringLiteral("thermometer-cli: cannot start: %1: Inappropriate ioctl for device\n")
-                           .arg(QString::fromLatin1(name)));
-    close(master);
+    EXPECT_EQ(run.Err,
+              QStringLiteral("thermometer-cli: cannot start: %1: Inappropriate ioctl for device\n").arg(pty.Name));
 }
 
 // systemd stops the service with SIGTERM: the file says the run is over.
