@@ -1,3 +1,5 @@
+#include "os/port_facts.h"
+#include "os/win32_port_list.h"
 #include "os/win32_services.h"
 
 #include <windows.h>
@@ -63,6 +65,22 @@ TEST(Win32Services, TickCounterMoves)
     for (int spins = 0; spins < 100000000 && now == first; ++spins)
         now = os.ReadTicks();
     EXPECT_NE(now, first);
+}
+
+// A port that the registry does not list is not there, and nothing is opened
+// to find that out; one it lists is a serial device with its driver's name.
+TEST(Win32Services, APortsFactsComeFromTheRegistry)
+{
+    const TPortFacts missing = DescribePort("COM199");
+    EXPECT_FALSE(missing.Exists);
+    EXPECT_FALSE(missing.Serial);
+    EXPECT_EQ(missing.Device, "\\\\.\\COM199");
+    for (const auto& [driver, port] : ReadSerialCommKey()) {
+        const TPortFacts listed = DescribePort(port);
+        EXPECT_TRUE(listed.Exists) << port;
+        EXPECT_TRUE(listed.Serial) << port;
+        EXPECT_EQ(listed.Driver, driver) << port;
+    }
 }
 
 // A sleep never ends early, short or long, with the high-resolution timer
