@@ -125,30 +125,33 @@ private:
     {
         TCheckStep& step = Step("port");
         const std::string leads = PortName + " is " + Facts.Device;
+        const auto notSerial = [&] {
+            step.Found = leads + ", which is not a serial device, so it was not opened";
+            step.Advice = "name a serial port; 'thermometer-cli --list' shows them";
+            return false;
+        };
         if (!Facts.Exists) {
             step.Found = leads + ", which does not exist";
             step.Advice = "plug the adapter in, or name a port that 'thermometer-cli --list' shows";
             return false;
         }
-        if (!Facts.Serial) {
-            step.Found = leads + ", which is not a serial device, so it was not opened";
-            step.Advice = "name a serial port; 'thermometer-cli --list' shows them";
-            return false;
-        }
-        step.Found = leads + ", a serial device";
+        if (!Facts.Serial)
+            return notSerial();
+        std::string details;
         if (!Facts.Driver.empty())
-            step.Found += "; driver " + Facts.Driver;
+            details += "; driver " + Facts.Driver;
         if (!Facts.Hardware.empty())
-            step.Found += "; " + Facts.Hardware;
+            details += "; " + Facts.Hardware;
         if (!Facts.StableName.empty())
-            step.Found += "; also " + Facts.StableName;
+            details += "; also " + Facts.StableName;
         if (Link.OpenPort(PortName)) {
+            step.Found = leads + ", a serial device" + details;
             step.Passed = true;
             return true;
         }
         const TLinkFailure& failure = Link.Failure();
-        step.Found += "; it does not open: " + failure.Reason;
-        if (failure.Refusal == TOpenRefusal::Busy) {
+        switch (failure.Refusal) {
+        case TOpenRefusal::Busy:
             step.Found = leads + ", busy";
             if (!Facts.Holders.empty()) {
                 step.Found += ": held by";
@@ -156,7 +159,8 @@ private:
                     step.Found += " " + holder;
             }
             step.Advice = "close the program that holds it (a terminal, a modem manager, another thermometer)";
-        } else if (failure.Refusal == TOpenRefusal::Denied) {
+            break;
+        case TOpenRefusal::Denied:
             step.Found = leads + ", which you may not open";
             if (!Facts.Group.empty() && !Facts.InGroup) {
                 step.Found += ": it belongs to the group " + Facts.Group + ", which you are not in";
@@ -164,8 +168,13 @@ private:
             } else {
                 step.Advice = "ask whoever runs this machine for access to the port";
             }
-        } else {
-            step.Advice = "unplug the adapter, plug it in again and check again";
+            break;
+        case TOpenRefusal::NotSerial:
+            return notSerial();
+        default:
+            step.Found = leads + details + "; it does not open: " + failure.Reason;
+            step.Advice = "plug the adapter in, or name a port that 'thermometer-cli --list' shows; an adapter "
+                          "that is there: unplug it, plug it in again and check again";
         }
         return false;
     }

@@ -74,14 +74,17 @@ std::string FriendlyName(const std::string& portName)
 
 }  // namespace
 
+// Whether a port is there, and a communications device, Windows tells only
+// when it is opened, which refuses anything else; the registry names the
+// driver and the device of the ports their drivers announce.
 TPortFacts DescribePort(const std::string& portName)
 {
     TPortFacts facts;
     facts.Device = Win32DevicePath(portName);
+    facts.Exists = facts.Serial = true;
     for (const auto& [driverDevice, port] : ReadSerialCommKey()) {
         if (!SameName(port, portName))
             continue;
-        facts.Exists = facts.Serial = true;
         facts.Driver = driverDevice;
         facts.Hardware = FriendlyName(portName);
     }

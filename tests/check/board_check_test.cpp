@@ -70,6 +70,11 @@ TEST_F(BoardCheck, EachFaultStopsAtItsStepAndSaysWhatToTry)
          "does not exist", "--list"},
         {"not a serial device", [](TSimBoard&, TPortFacts& f) { f.Serial = false; }, {"port failed"},
          "not a serial device, so it was not opened", "--list"},
+        {"a port the system cannot open", [](TSimBoard& b, TPortFacts&) { b.SetOpenFailure("File not found."); },
+         {"port failed"}, "; driver ch341-uart; it does not open: File not found.", "plug the adapter in"},
+        {"refused at the open as no serial device",
+         [](TSimBoard& b, TPortFacts&) { b.SetOpenFailure("-", TOpenRefusal::NotSerial); }, {"port failed"},
+         "not a serial device, so it was not opened", "--list"},
         {"a busy port",
          [](TSimBoard& b, TPortFacts& f) {
              b.SetOpenFailure("Device or resource busy", TOpenRefusal::Busy);

@@ -67,14 +67,14 @@ TEST(Win32Services, TickCounterMoves)
     EXPECT_NE(now, first);
 }
 
-// A port that the registry does not list is not there, and nothing is opened
-// to find that out; one it lists is a serial device with its driver's name.
+// What the registry says of a port, without opening it: the driver of one it
+// lists; nothing of one it does not, which only opening it can tell apart.
 TEST(Win32Services, APortsFactsComeFromTheRegistry)
 {
-    const TPortFacts missing = DescribePort("COM199");
-    EXPECT_FALSE(missing.Exists);
-    EXPECT_FALSE(missing.Serial);
-    EXPECT_EQ(missing.Device, "\\\\.\\COM199");
+    const TPortFacts unlisted = DescribePort("COM199");
+    EXPECT_EQ(unlisted.Device, "\\\\.\\COM199");
+    EXPECT_TRUE(unlisted.Driver.empty());
+    EXPECT_TRUE(unlisted.Hardware.empty());
     for (const auto& [driver, port] : ReadSerialCommKey()) {
         const TPortFacts listed = DescribePort(port);
         EXPECT_TRUE(listed.Exists) << port;
