@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QWidget>
 
@@ -72,7 +73,7 @@ public:
     using TPortDescriber = std::function<TPortFacts(const std::string&)>;
     void DescribePortsWith(TPortDescriber describe) { DescribePort = std::move(describe); }
     QAction* DiagnoseAction;
-    TCheckDialog* CheckDlg = nullptr;  // while a check's report is shown
+    QPointer<TCheckDialog> CheckDlg;  // while a check's report is shown
     void DiagnoseClick();
 
 protected:

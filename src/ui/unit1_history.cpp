@@ -104,7 +104,6 @@ void TForm1::DiagnoseClick()
         return;
     }
     CheckDlg = new TCheckDialog(port, this);
-    connect(CheckDlg, &QObject::destroyed, this, [this] { CheckDlg = nullptr; });
     // Window-modal without a nested loop: the window's own buttons wait
     // until the dialog is closed, and the window goes on painting.
     CheckDlg->open();

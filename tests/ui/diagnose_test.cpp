@@ -33,7 +33,7 @@ TEST_F(Diagnose, ChecksThePortInTheBoxAndShowsACopyableReport)
     });
     Fixture.Board.ClearRecord();
     Form.DiagnoseAction->trigger();
-    ASSERT_NE(Form.CheckDlg, nullptr);
+    ASSERT_NE(Form.CheckDlg.data(), nullptr);
     EXPECT_TRUE(Form.CheckDlg->isVisible());
     EXPECT_EQ(Form.CheckDlg->windowTitle(), QStringLiteral("ボードの診断 - ttyUSB3"));
     EXPECT_TRUE(Form.CheckDlg->isModal()) << "the window's buttons wait for it";
@@ -57,7 +57,7 @@ TEST_F(Diagnose, ChecksThePortInTheBoxAndShowsACopyableReport)
 
     QTest::mouseClick(Form.CheckDlg->CloseBtn, Qt::LeftButton);
     QApplication::processEvents();
-    EXPECT_EQ(Form.CheckDlg, nullptr);
+    EXPECT_EQ(Form.CheckDlg.data(), nullptr);
     EXPECT_TRUE(Fixture.Idle());
     EXPECT_EQ(DiagnoseItem(), QStringLiteral("ボードを診断(&D)…"));
 }
@@ -68,7 +68,7 @@ TEST_F(Diagnose, AFailedCheckShowsWhichStepFailed)
     Fixture.Board.SetCts(TSimBoard::TCts::StuckOff);
     Form.DiagnoseAction->trigger();
     Fixture.Sync();
-    ASSERT_NE(Form.CheckDlg, nullptr);
+    ASSERT_NE(Form.CheckDlg.data(), nullptr);
     EXPECT_EQ(Form.CheckDlg->StatusLbl->text(), QStringLiteral("ボードはまだ読めません。"));
     EXPECT_TRUE(Form.CheckDlg->ReportEdit->toPlainText().contains(QStringLiteral("\n[FAIL] board: CTS stays off")));
     Form.CheckDlg->close();
@@ -84,7 +84,7 @@ TEST_F(Diagnose, NotWhileARunIsUnderWay)
     Fixture.Board.ClearRecord();
     Form.DiagnoseClick();
     Fixture.Sync();
-    EXPECT_EQ(Form.CheckDlg, nullptr);
+    EXPECT_EQ(Form.CheckDlg.data(), nullptr);
     EXPECT_TRUE(Fixture.Board.OpenedPorts().empty());
     Fixture.Click(Form.StopBtn);
     EXPECT_EQ(DiagnoseItem(), QStringLiteral("ボードを診断(&D)…"));
@@ -97,7 +97,7 @@ TEST_F(Diagnose, AnEmptyPortBoxIsSaidAndNothingIsChecked)
     Fixture.Board.ClearRecord();
     Form.DiagnoseAction->trigger();
     Fixture.Sync();
-    EXPECT_EQ(Form.CheckDlg, nullptr);
+    EXPECT_EQ(Form.CheckDlg.data(), nullptr);
     ASSERT_EQ(Fixture.Dialogs.Messages.size(), 1u);
     EXPECT_TRUE(Fixture.Dialogs.Messages[0].startsWith(QStringLiteral("接続ポートが空です")));
     EXPECT_TRUE(Fixture.Board.OpenedPorts().empty());
