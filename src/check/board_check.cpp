@@ -67,11 +67,12 @@ std::string DriverNote(const std::string& driver)
         const char* Driver;
         const char* Note;
     };
+    static const char* const cdcAcm = "a CDC-ACM adapter reports no real CTS, so the data line cannot come back "
+                                      "through it; the board needs an adapter with modem lines (FTDI, CP210x, "
+                                      "CH340, PL2303)";
     static const TNote notes[] = {
-        {"cdc_acm", "a CDC-ACM adapter reports no real CTS, so the data line cannot come back through it; the board "
-                    "needs an adapter with modem lines (FTDI, CP210x, CH340, PL2303)"},
-        {"usbser", "a CDC-ACM adapter reports no real CTS, so the data line cannot come back through it; the board "
-                   "needs an adapter with modem lines (FTDI, CP210x, CH340, PL2303)"},
+        {"cdc_acm", cdcAcm},
+        {"USBSER", cdcAcm},  // Windows's own CDC-ACM driver: \Device\USBSER000
         {"ch341", "a CH340/CH341 sends its modem lines when they change, so CTS is a copy that comes late; reads "
                   "wait for it"},
         {"pl2303", "a PL2303 reports its modem lines through an interrupt endpoint, so CTS is a copy that comes late; "
