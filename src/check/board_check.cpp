@@ -89,21 +89,25 @@ std::string DriverNote(const std::string& driver)
 
 class TBoardCheck {
 public:
-    TBoardCheck(TSensorLink& link, const std::string& portName, const TPortFacts& facts)
-        : Link(link), PortName(portName), Facts(facts)
+    TBoardCheck(TSensorLink& link, const std::string& portName, const TPortFacts& facts,
+                const std::function<bool()>& wanted)
+        : Link(link), PortName(portName), Facts(facts), Wanted(wanted)
     {
         Report.Port = portName;
     }
 
     TCheckReport Run()
     {
-        if (CheckPort() && CheckAdapter() && CheckBoard() && CheckConverter())
+        if (StillWanted() && CheckPort() && StillWanted() && CheckAdapter() && StillWanted() && CheckBoard() &&
+            StillWanted() && CheckConverter() && StillWanted())
             CheckReadings();
         Link.ClosePort();
         return Report;
     }
 
 private:
+    bool StillWanted() const { return !Wanted || Wanted(); }
+
     TCheckStep& Step(const char* name)
     {
         Report.Steps.push_back({name, false, {}, {}, {}});
@@ -317,7 +321,7 @@ private:
         std::vector<double> temperatures;
         std::vector<double> times;
         int failed = 0;
-        for (int reading = 0; reading < Readings; ++reading) {
+        for (int reading = 0; reading < Readings && StillWanted(); ++reading) {
             const TClock::time_point began = TClock::now();
             std::int16_t sample = 0;
             const TReading result = Link.ReadSensor(sample);
@@ -330,6 +334,11 @@ private:
                 temperatures.push_back(RawToTemp(sample) / 100.0);
             else
                 ++failed;
+        }
+        const int taken = static_cast<int>(times.size());
+        if (taken < Readings) {
+            step.Found = Format("the check was stopped after %d of %d readings", taken, Readings);
+            return;
         }
         const TSpread took = SpreadOf(times);
         const double longest = took.Max;
@@ -365,13 +374,15 @@ private:
     TSensorLink& Link;
     const std::string& PortName;
     const TPortFacts& Facts;
+    const std::function<bool()>& Wanted;
     TCheckReport Report;
     bool EchoPassed = false;
 };
 
 }  // namespace
 
-TCheckReport CheckBoard(TSensorLink& link, const std::string& portName, const TPortFacts& facts)
+TCheckReport CheckBoard(TSensorLink& link, const std::string& portName, const TPortFacts& facts,
+                        const std::function<bool()>& wanted)
 {
-    return TBoardCheck(link, portName, facts).Run();
+    return TBoardCheck(link, portName, facts, wanted).Run();
 }

@@ -4,6 +4,7 @@
 #include "link/sensor_link.h"
 #include "os/port_facts.h"
 
+#include <functional>
 #include <string>
 
 // Checks a port for the interface board step by step, and stops at the first
@@ -16,5 +17,8 @@
 //   readings   ten of them, their spread, how long one takes.
 // `facts` is what the system says of the port (DescribePort). The port is
 // closed again at the end. On a slow adapter this takes some seconds: it
-// runs where the link runs, never on the window's thread.
-TCheckReport CheckBoard(TSensorLink& link, const std::string& portName, const TPortFacts& facts);
+// runs where the link runs, never on the window's thread. `wanted`, where
+// given, is asked before each step and each reading; once it says no, the
+// check ends there, and the report has the steps done so far.
+TCheckReport CheckBoard(TSensorLink& link, const std::string& portName, const TPortFacts& facts,
+                        const std::function<bool()>& wanted = {});

@@ -165,9 +165,12 @@ int ListPorts()
     return ExitAllRead;
 }
 
-int CheckPort(const TCommand& command, TSensorLink& link, const TPortFacts& facts)
+// Ctrl+C or SIGTERM ends the check after the step or reading in hand, with
+// the report of what was done.
+int CheckPort(const TCommand& command, TSensorLink& link, const TPortFacts& facts, TStopSignal& stop)
 {
-    const TCheckReport report = CheckBoard(link, command.Plan.Port, facts);
+    const TCheckReport report = CheckBoard(link, command.Plan.Port, facts,
+                                           [&stop] { return !stop.WaitUntil(std::chrono::steady_clock::now()); });
     const std::string text = command.Format == TLogFormat::Json ? ReportJson(report) : ReportText(report);
     std::fputs(text.c_str(), stdout);
     std::fflush(stdout);
@@ -193,7 +196,7 @@ int Measure(TCommand& command, TSerialServices& services, const std::string& lab
     TSensorLink link(trace ? static_cast<TSerialServices&>(*trace) : services);
     link.CalibrateWait();
     if (command.Check)
-        return CheckPort(command, link, facts);
+        return CheckPort(command, link, facts, stop);
     TReadingLog log(stdout, command.Format);
     if (command.TextfileFolder.isEmpty())
         return RunMeasurement(link, command.Plan, log, stop, stderr);

@@ -54,10 +54,12 @@ void TLinkThread::Read(std::function<void(const TReadResult&)> done)
 }
 
 void TLinkThread::Check(const std::string& portName, std::function<TPortFacts(const std::string&)> describe,
+                        std::shared_ptr<const std::atomic<bool>> wanted,
                         std::function<void(const TCheckReport&)> done)
 {
-    Send([this, portName, describe = std::move(describe), done = std::move(done)] {
-        const TCheckReport report = CheckBoard(Link, portName, describe(portName));
+    Send([this, portName, describe = std::move(describe), wanted = std::move(wanted), done = std::move(done)] {
+        const TCheckReport report =
+            CheckBoard(Link, portName, describe(portName), [&wanted] { return wanted->load(); });
         Reply([done, report] { done(report); });
     });
 }

@@ -4,10 +4,12 @@
 #include "link/sensor_link.h"
 #include "os/port_facts.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -47,9 +49,10 @@ public:
     // One reading; a lost port is closed before the result comes back.
     void Read(std::function<void(const TReadResult&)> done);
     // Checks the port step by step, with what `describe` says of it, and
-    // closes it again; the check of a slow adapter takes seconds.
+    // closes it again; the check of a slow adapter takes seconds, and ends
+    // after the step or reading in hand once `wanted` turns false.
     void Check(const std::string& portName, std::function<TPortFacts(const std::string&)> describe,
-               std::function<void(const TCheckReport&)> done);
+               std::shared_ptr<const std::atomic<bool>> wanted, std::function<void(const TCheckReport&)> done);
     // Closes the port once the request under way has finished.
     void Close();
     // Blocks until every request sent so far has run: at most the one under

@@ -252,6 +252,8 @@ void TForm1::FormClose()
 {
     if (HistoryWnd)
         HistoryWnd->close();
+    if (CheckWanted)
+        CheckWanted->store(false);  // a check under way ends after the reading in hand
     Timer1->SetEnabled(false);
     Link.Close();
     Link.AwaitIdle();

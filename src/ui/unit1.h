@@ -14,7 +14,9 @@
 #include <QPushButton>
 #include <QWidget>
 
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <functional>
 #include <optional>
 
@@ -74,6 +76,9 @@ public:
     void DescribePortsWith(TPortDescriber describe) { DescribePort = std::move(describe); }
     QAction* DiagnoseAction;
     QPointer<TCheckDialog> CheckDlg;  // while a check's report is shown
+    // Whether the check under way is still wanted: no longer once its dialog
+    // or the window is closed.
+    std::shared_ptr<std::atomic<bool>> CheckWanted;
     void DiagnoseClick();
 
 protected:

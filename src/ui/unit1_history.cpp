@@ -104,10 +104,12 @@ void TForm1::DiagnoseClick()
         return;
     }
     CheckDlg = new TCheckDialog(port, this);
+    CheckWanted = std::make_shared<std::atomic<bool>>(true);
+    connect(CheckDlg, &QDialog::finished, this, [wanted = CheckWanted] { wanted->store(false); });
     // Window-modal without a nested loop: the window's own buttons wait
     // until the dialog is closed, and the window goes on painting.
     CheckDlg->open();
-    Link.Check(port.toLocal8Bit().toStdString(), DescribePort, [this](const TCheckReport& report) {
+    Link.Check(port.toLocal8Bit().toStdString(), DescribePort, CheckWanted, [this](const TCheckReport& report) {
         if (CheckDlg)
             CheckDlg->ShowReport(QString::fromStdString(ReportText(report)), report.ReadingsWork());
     });

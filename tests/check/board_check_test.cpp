@@ -132,6 +132,31 @@ TEST_F(BoardCheck, APortThatIsNotThereOrNotSerialIsNotOpened)
     }
 }
 
+// A check no longer wanted ends before its next step or reading, with the
+// steps done so far, and the port closed.
+TEST_F(BoardCheck, ACheckNoLongerWantedEndsThere)
+{
+    const struct {
+        int Asks;  // how many times it is still wanted
+        std::vector<std::string> Steps;
+        const char* Last;
+    } cases[] = {{0, {}, ""},
+                 {3, {"port", "adapter", "board"}, "the data line comes back"},
+                 {8, {"port", "adapter", "board", "converter", "readings failed"},
+                  "the check was stopped after 3 of 10 readings"}};
+    for (const auto& c : cases) {
+        int asked = 0;
+        const TCheckReport report =
+            CheckBoard(Fixture.Link, "ttyUSB0", Facts, [&asked, &c] { return ++asked <= c.Asks; });
+        EXPECT_EQ(Names(report), c.Steps) << c.Asks;
+        if (!report.Steps.empty()) {
+            EXPECT_EQ(report.Steps.back().Found.rfind(c.Last, 0), 0u) << report.Steps.back().Found;
+        }
+        EXPECT_FALSE(report.ReadingsWork());
+        EXPECT_FALSE(Board.PortOpen());
+    }
+}
+
 // A working board on the ports people have: every step passes, with the
 // figures measured, and the readings are the converter's.
 struct TWorkingCase {

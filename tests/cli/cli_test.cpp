@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -365,6 +366,32 @@ TEST(Cli, TheTextfileSaysUpZeroAfterSigterm)
     const QString ended = ReadFile(prom);
     EXPECT_TRUE(ended.contains(QStringLiteral("\nthermometer_up{port=\"COM1\"} 0\n"))) << ended.toStdString();
     EXPECT_FALSE(ended.contains(QStringLiteral("thermometer_celsius{")));
+}
+
+// Ctrl+C during a check on a slow adapter ends it after the reading in hand,
+// with the report of what was done. The trace shows how far it has come.
+TEST(Cli, AnInterruptedCheckReportsWhatItDid)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString trace = folder.filePath(QStringLiteral("bus.vcd"));
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("THERMO_DEMO_ADAPTER"), QStringLiteral("usb-polled-cts"));
+    process.setProcessEnvironment(environment);
+    process.start(Program(), {QStringLiteral("--demo"), QStringLiteral("--check"), QStringLiteral("--trace"), trace});
+    ASSERT_TRUE(process.waitForStarted());
+    // Some readings into the check (it writes about 20 KiB of trace in all).
+    for (int i = 0; i < 400 && QFileInfo(trace).size() < 12000; ++i)
+        QThread::msleep(25);
+    ASSERT_EQ(kill(static_cast<pid_t>(process.processId()), SIGINT), 0);
+    ASSERT_TRUE(process.waitForFinished(10000));
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 2);
+    const QString text = Text(process.readAllStandardOutput());
+    EXPECT_TRUE(text.contains(QStringLiteral("\n[ ok ] converter: "))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("\n[FAIL] readings: the check was stopped after "))) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral("The board does not read yet.\n")));
 }
 
 TEST(Cli, InterruptedStreamLeavesACompleteFile)

@@ -2,11 +2,15 @@
 // box, only while no run is under way, on the link's thread, with a report
 // that can be copied.
 #include "form_fixture.h"
+#include "held_reading.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
 
 namespace {
 
@@ -72,6 +76,38 @@ TEST_F(Diagnose, AFailedCheckShowsWhichStepFailed)
     EXPECT_EQ(Form.CheckDlg->StatusLbl->text(), QStringLiteral("ボードはまだ読めません。"));
     EXPECT_TRUE(Form.CheckDlg->ReportEdit->toPlainText().contains(QStringLiteral("\n[FAIL] board: CTS stays off")));
     Form.CheckDlg->close();
+}
+
+// Closing the dialog, or the window, while the check is under way ends it
+// after the reading in hand: nobody waits for ten readings on a slow adapter.
+TEST_F(Diagnose, ClosingItEndsTheCheckAfterTheReadingInHand)
+{
+    for (const bool closeTheWindow : {false, true}) {
+        const auto held = std::make_shared<THeldReading>();
+        Fixture.Board.Converter().SetSampleSource([held] { return (*held)(); });
+        Fixture.Board.Converter().ClearLog();
+        Form.DiagnoseAction->trigger();
+        held->AwaitReached();  // the converter step's read-back
+        // Closing the window waits for the link: the reading goes on once
+        // the check is no longer wanted.
+        std::thread letGo([held, wanted = Form.CheckWanted] {
+            while (wanted->load())
+                std::this_thread::yield();
+            held->Let();
+        });
+        if (closeTheWindow)
+            Form.close();
+        else
+            Form.CheckDlg->reject();
+        letGo.join();
+        Fixture.Sync();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        std::size_t reads = 0;
+        for (const TBusTransaction& transaction : Fixture.Board.Converter().Transactions())
+            reads += !transaction.empty() && transaction[0].Value == 0xD1;
+        EXPECT_EQ(reads, 1u) << "no reading after the one in hand; closing the window: " << closeTheWindow;
+        EXPECT_FALSE(Fixture.Board.PortOpen());
+    }
 }
 
 // While a run has the port, the check is offered but cannot be chosen, and

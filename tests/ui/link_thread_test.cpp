@@ -3,6 +3,7 @@
 // that comes meanwhile is skipped, and Stop and closing end the run after the
 // reading in hand, with no line call after the close.
 #include "form_fixture.h"
+#include "held_reading.h"
 #include "sim/adapter_profile.h"
 
 #include <QApplication>
@@ -19,29 +20,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-
-// The converter is asked for its sample in the middle of a read transaction;
-// here the first reading waits there until the test lets it go on.
-class THeldReading {
-public:
-    std::int16_t operator()()
-    {
-        if (std::exchange(Held, true))
-            return 8000;
-        Reached.set_value();
-        // Bounded, so that a window that blocks on the bus fails the test
-        // instead of hanging it.
-        Release.get_future().wait_for(10s);
-        return 8000;
-    }
-    void AwaitReached() { ASSERT_EQ(Reached.get_future().wait_for(10s), std::future_status::ready); }
-    void Let() { Release.set_value(); }
-
-private:
-    bool Held = false;  // only the link's thread looks at it
-    std::promise<void> Reached;
-    std::promise<void> Release;
-};
 
 class LinkThread : public testing::Test {
 protected:
