@@ -36,6 +36,15 @@ double Milliseconds(TClock::duration d)
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
+// How long `work` takes, in milliseconds.
+template <typename TWork>
+double MillisecondsOf(TWork&& work)
+{
+    const TClock::time_point began = TClock::now();
+    work();
+    return Milliseconds(TClock::now() - began);
+}
+
 struct TSpread {
     double Min = 0, Median = 0, Max = 0;
 };
@@ -188,11 +197,8 @@ private:
     {
         TCheckStep& step = Step("adapter");
         std::vector<double> calls;
-        for (int call = 0; call < TimedCalls; ++call) {
-            const TClock::time_point began = TClock::now();
-            Link.CtsOn();
-            calls.push_back(Milliseconds(TClock::now() - began));
-        }
+        for (int call = 0; call < TimedCalls; ++call)
+            calls.push_back(MillisecondsOf([this] { Link.CtsOn(); }));
         const TSpread callTime = SpreadOf(calls);
         AddSpread(step, "line_call_ms", callTime);
         step.Found = "a line call takes " + SpreadText(callTime) + Format(" (min / median / max of %d)", TimedCalls);
@@ -322,10 +328,9 @@ private:
         std::vector<double> times;
         int failed = 0;
         for (int reading = 0; reading < Readings && StillWanted(); ++reading) {
-            const TClock::time_point began = TClock::now();
             std::int16_t sample = 0;
-            const TReading result = Link.ReadSensor(sample);
-            times.push_back(Milliseconds(TClock::now() - began) / 1000);
+            TReading result = TReading::NoAnswer;
+            times.push_back(MillisecondsOf([&] { result = Link.ReadSensor(sample); }) / 1000);
             if (result == TReading::PortLost) {
                 LineFault(step);
                 return;

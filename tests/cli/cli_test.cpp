@@ -343,6 +343,16 @@ TEST(Cli, ADeviceWithoutModemLinesIsAFailedStart)
               QStringLiteral("thermometer-cli: cannot start: %1: Inappropriate ioctl for device\n").arg(pty.Name));
 }
 
+// Starts the program on the demo board in the background, with one more
+// variable of the environment, as a service or a person's terminal would.
+void StartDemo(QProcess& process, const QString& variable, const QString& value, const QStringList& arguments)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(variable, value);
+    process.setProcessEnvironment(environment);
+    process.start(Program(), QStringList{QStringLiteral("--demo")} + arguments);
+}
+
 // systemd stops the service with SIGTERM: the file says the run is over.
 TEST(Cli, TheTextfileSaysUpZeroAfterSigterm)
 {
@@ -350,11 +360,8 @@ TEST(Cli, TheTextfileSaysUpZeroAfterSigterm)
     ASSERT_TRUE(folder.isValid());
     const QString prom = folder.filePath(QStringLiteral("thermometer-COM1.prom"));
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("THERMO_DEMO_SCRIPT"), QStringLiteral("19.75"));
-    process.setProcessEnvironment(environment);
-    process.start(Program(), {QStringLiteral("--demo"), QStringLiteral("--textfile"), folder.path(),
-                              QStringLiteral("--interval"), QStringLiteral("0.1")});
+    StartDemo(process, QStringLiteral("THERMO_DEMO_SCRIPT"), QStringLiteral("19.75"),
+              {QStringLiteral("--textfile"), folder.path(), QStringLiteral("--interval"), QStringLiteral("0.1")});
     ASSERT_TRUE(process.waitForStarted());
     for (int i = 0; i < 100 && !ReadFile(prom).contains(QStringLiteral("celsius{port=\"COM1\"} 19.75")); ++i)
         QThread::msleep(50);
@@ -376,10 +383,8 @@ TEST(Cli, AnInterruptedCheckReportsWhatItDid)
     ASSERT_TRUE(folder.isValid());
     const QString trace = folder.filePath(QStringLiteral("bus.vcd"));
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("THERMO_DEMO_ADAPTER"), QStringLiteral("usb-polled-cts"));
-    process.setProcessEnvironment(environment);
-    process.start(Program(), {QStringLiteral("--demo"), QStringLiteral("--check"), QStringLiteral("--trace"), trace});
+    StartDemo(process, QStringLiteral("THERMO_DEMO_ADAPTER"), QStringLiteral("usb-polled-cts"),
+              {QStringLiteral("--check"), QStringLiteral("--trace"), trace});
     ASSERT_TRUE(process.waitForStarted());
     // Some readings into the check (it writes about 20 KiB of trace in all).
     for (int i = 0; i < 400 && QFileInfo(trace).size() < 12000; ++i)
@@ -400,12 +405,9 @@ TEST(Cli, InterruptedStreamLeavesACompleteFile)
     ASSERT_TRUE(file.open());
     QProcess process;
     process.setStandardOutputFile(file.fileName());
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("THERMO_DEMO_SCRIPT"), QStringLiteral("23.25"));
-    process.setProcessEnvironment(environment);
-    process.start(Program(), {QStringLiteral("--demo"), QStringLiteral("--count"), QStringLiteral("0"),
-                              QStringLiteral("--interval"), QStringLiteral("0.1"), QStringLiteral("--format"),
-                              QStringLiteral("csv")});
+    StartDemo(process, QStringLiteral("THERMO_DEMO_SCRIPT"), QStringLiteral("23.25"),
+              {QStringLiteral("--count"), QStringLiteral("0"), QStringLiteral("--interval"), QStringLiteral("0.1"),
+               QStringLiteral("--format"), QStringLiteral("csv")});
     ASSERT_TRUE(process.waitForStarted());
     // Wait for a few rows, then interrupt as Ctrl+C does.
     for (int i = 0; i < 100 && file.size() < 120; ++i)
