@@ -1,6 +1,7 @@
 // A repaint of the history graph with a full day of readings (86,400 ticks,
 // one a second, a few gaps) at 800 × 400: the reduction to one column per
 // pixel and the drawing, into an image as the window's paint would.
+#include "record/reading_history.h"
 #include "ui/history_graph.h"
 
 #include <QApplication>
@@ -22,9 +23,10 @@ void BM_HistoryGraphFullDay(benchmark::State& state)
         history.Add(start + static_cast<std::int64_t>(second) * 1000,
                     gap ? std::nullopt : std::optional<std::int32_t>(value));
     }
-    THistoryGraph graph(history);
+    THistoryGraph graph;
+    const std::int64_t end = start + 24 * 60 * 60 * 1000;
+    graph.SetView(BucketsOf(history, start, end), start, end);
     graph.resize(800, 400);
-    graph.SetSpan(24 * 60 * 60 * 1000);
     QImage image(graph.size(), QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         graph.render(&image);

@@ -13,6 +13,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QTemporaryDir>
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -55,7 +57,8 @@ void BM_WindowThreadOnSlowAdapter(benchmark::State& state)
     UseAdapter("usb-late-cts", board);
     TNoDialogs dialogs;
     for (auto _ : state) {
-        TForm1 form(board, dialogs, [] { return std::vector<TPortInfo>{}; });
+        QTemporaryDir folder;
+        TForm1 form(board, dialogs, [] { return std::vector<TPortInfo>{}; }, folder.filePath("readings.sqlite"));
         form.show();
         // The first paint loads the fonts; it is no part of measuring.
         if (!QTest::qWaitForWindowExposed(&form))

@@ -1,11 +1,13 @@
 #pragma once
 
-#include "reading_history.h"
+#include "tick.h"
 
 #include <QString>
 
-// Writes the history as CSV, in the command-line program's format, to a
+#include <vector>
+
+// Writes the ticks as CSV, in the command-line program's format, to a
 // temporary file that is renamed into place only when all of it was written:
 // a failure never leaves half a file. Returns the system's reason on failure,
 // an empty text on success.
-QString SaveCsv(const TReadingHistory& history, const QString& path);
+QString SaveCsv(const std::vector<TTick>& ticks, const QString& path);

@@ -1,35 +1,54 @@
 #include "history_columns.h"
 
 #include <algorithm>
+#include <cmath>
 
-std::vector<THistoryColumn> ReduceToColumns(const TReadingHistory& history, std::int64_t from, std::int64_t to,
-                                            int columns, std::int64_t joinWithin)
+namespace {
+
+std::int32_t MeanOf(const THistoryBucket& bucket)
+{
+    return static_cast<std::int32_t>(std::llround(static_cast<double>(bucket.Sum) / bucket.Readings));
+}
+
+}  // namespace
+
+std::vector<THistoryColumn> ReduceToColumns(const std::vector<THistoryBucket>& buckets, std::int64_t from,
+                                            std::int64_t to, int columns, std::int64_t joinWithin)
 {
     std::vector<THistoryColumn> result(static_cast<std::size_t>(std::max(columns, 0)));
     if (result.empty() || to <= from)
         return result;
     const std::int64_t span = to - from;
     bool gapSince = true;  // no reading yet to join to
-    std::int64_t lastTime = 0;
-    for (std::size_t i = history.FirstFrom(from); i < history.Size() && history.At(i).Time <= to; ++i) {
-        const TReadingHistory::TEntry& entry = history.At(i);
-        if (!entry.HasReading()) {
+    const THistoryBucket* last = nullptr;
+    const auto first = std::lower_bound(buckets.begin(), buckets.end(), from,
+                                        [](const THistoryBucket& bucket, std::int64_t time) { return bucket.Time < time; });
+    for (auto bucket = first; bucket != buckets.end() && bucket->Time <= to; ++bucket) {
+        if (bucket->Readings == 0) {
             gapSince = true;
             continue;
         }
-        const std::int64_t index = std::min<std::int64_t>((entry.Time - from) * columns / span, columns - 1);
+        const std::int64_t index = std::min<std::int64_t>((bucket->Time - from) * columns / span, columns - 1);
         THistoryColumn& column = result[static_cast<std::size_t>(index)];
-        const bool joined = !gapSince && entry.Time - lastTime <= joinWithin;
+        const bool sameRun = !last || bucket->Run == 0 || last->Run == 0 || bucket->Run == last->Run;
+        const bool joined =
+            !gapSince && sameRun && bucket->Time - last->Time <= joinWithin + 2 * std::max(last->Length, bucket->Length);
+        const std::int32_t value = MeanOf(*bucket);
         if (!column.HasReading) {
-            column = {true, entry.Hundredths, entry.Hundredths, entry.Hundredths, entry.Hundredths, !joined};
+            column.HasReading = true;
+            column.Lowest = bucket->Lowest;
+            column.Highest = bucket->Highest;
+            column.First = column.Last = value;
+            column.BreakBefore = !joined;
         } else {
-            column.Lowest = std::min(column.Lowest, entry.Hundredths);
-            column.Highest = std::max(column.Highest, entry.Hundredths);
-            column.Last = entry.Hundredths;
+            column.Lowest = std::min(column.Lowest, bucket->Lowest);
+            column.Highest = std::max(column.Highest, bucket->Highest);
+            column.Last = value;
             // A break inside one column shows as its bar; the line joins on.
         }
+        column.Summary = column.Summary || bucket->Length > 0;
         gapSince = false;
-        lastTime = entry.Time;
+        last = &*bucket;
     }
     return result;
 }

@@ -1,23 +1,25 @@
 #include "history_stats.h"
 
-THistoryStats StatsOf(const TReadingHistory& history, std::int64_t from, std::int64_t to)
+#include <algorithm>
+
+THistoryStats StatsOf(const std::vector<THistoryBucket>& buckets, std::int64_t from, std::int64_t to)
 {
     THistoryStats stats;
     std::int64_t sum = 0;
-    for (std::size_t i = history.FirstFrom(from); i < history.Size() && history.At(i).Time <= to; ++i) {
-        const TReadingHistory::TEntry& entry = history.At(i);
-        if (!entry.HasReading()) {
-            ++stats.Gaps;
+    const auto first = std::lower_bound(buckets.begin(), buckets.end(), from,
+                                        [](const THistoryBucket& bucket, std::int64_t time) { return bucket.Time < time; });
+    for (auto bucket = first; bucket != buckets.end() && bucket->Time <= to; ++bucket) {
+        stats.Gaps += bucket->Gaps;
+        if (bucket->Readings == 0)
             continue;
-        }
-        const THistoryStats::TPoint point{entry.Time, entry.Hundredths};
-        ++stats.Readings;
-        sum += entry.Hundredths;
-        stats.Latest = point;
-        if (!stats.Lowest || point.Hundredths < stats.Lowest->Hundredths)
-            stats.Lowest = point;
-        if (!stats.Highest || point.Hundredths > stats.Highest->Hundredths)
-            stats.Highest = point;
+        stats.Readings += bucket->Readings;
+        sum += bucket->Sum;
+        if (bucket->Length == 0)
+            stats.Latest = THistoryStats::TPoint{bucket->Time, bucket->Lowest};
+        if (!stats.Lowest || bucket->Lowest < stats.Lowest->Hundredths)
+            stats.Lowest = THistoryStats::TPoint{bucket->Time, bucket->Lowest};
+        if (!stats.Highest || bucket->Highest > stats.Highest->Hundredths)
+            stats.Highest = THistoryStats::TPoint{bucket->Time, bucket->Highest};
     }
     if (stats.Readings > 0)
         stats.MeanHundredths = static_cast<double>(sum) / static_cast<double>(stats.Readings);

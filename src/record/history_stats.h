@@ -1,13 +1,16 @@
 #pragma once
 
-#include "reading_history.h"
+#include "tick.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 // What a span of the history says: its latest reading, its lowest and highest
-// (each with its time, the first where one repeats) and the mean of its
-// readings. Ticks with no reading count in none of them.
+// (each with its time, the first where one repeats; for a summary, the time
+// it starts) and the mean of its readings. Ticks with no reading count in
+// none of them. The latest is a single reading, never a summary's.
 struct THistoryStats {
     struct TPoint {
         std::int64_t Time;
@@ -21,5 +24,5 @@ struct THistoryStats {
     std::size_t Gaps = 0;
 };
 
-// Over the ticks from `from` to `to`, both included.
-THistoryStats StatsOf(const TReadingHistory& history, std::int64_t from, std::int64_t to);
+// Over the buckets (in time order) from `from` to `to`, both included.
+THistoryStats StatsOf(const std::vector<THistoryBucket>& buckets, std::int64_t from, std::int64_t to);

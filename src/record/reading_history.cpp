@@ -27,3 +27,33 @@ std::size_t TReadingHistory::FirstFrom(std::int64_t time) const
     }
     return low;
 }
+
+std::vector<THistoryBucket> BucketsOf(const TReadingHistory& history, std::int64_t from, std::int64_t to)
+{
+    std::vector<THistoryBucket> buckets;
+    for (std::size_t i = history.FirstFrom(from); i < history.Size() && history.At(i).Time <= to; ++i) {
+        const TReadingHistory::TEntry& entry = history.At(i);
+        THistoryBucket bucket;
+        bucket.Time = entry.Time;
+        if (entry.HasReading()) {
+            bucket.Readings = 1;
+            bucket.Lowest = bucket.Highest = entry.Hundredths;
+            bucket.Sum = entry.Hundredths;
+        } else {
+            bucket.Gaps = 1;
+        }
+        buckets.push_back(bucket);
+    }
+    return buckets;
+}
+
+std::vector<TTick> TicksOf(const TReadingHistory& history, std::int64_t from, std::int64_t to)
+{
+    std::vector<TTick> ticks;
+    for (std::size_t i = history.FirstFrom(from); i < history.Size() && history.At(i).Time <= to; ++i) {
+        const TReadingHistory::TEntry& entry = history.At(i);
+        ticks.push_back({entry.Time, entry.HasReading() ? std::optional<std::int32_t>(entry.Hundredths) : std::nullopt,
+                         TGapCause::None});
+    }
+    return ticks;
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tick.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -38,3 +40,8 @@ private:
     std::size_t Start = 0;  // the oldest, once the ring is full
     std::size_t Count = 0;
 };
+
+// The entries from `from` to `to` (both included), as single-tick buckets and
+// as ticks. A gap's cause is not kept in memory.
+std::vector<THistoryBucket> BucketsOf(const TReadingHistory& history, std::int64_t from, std::int64_t to);
+std::vector<TTick> TicksOf(const TReadingHistory& history, std::int64_t from, std::int64_t to);

@@ -3,6 +3,8 @@
 #include "design_fonts.h"
 #include "dialogs.h"
 #include "link/line_trace.h"
+#include "quit_signal.h"
+#include "store/store_path.h"
 #include "unit1.h"
 
 #include <QApplication>
@@ -20,7 +22,7 @@ constexpr std::uint64_t TraceLimit = 100ull << 20;
 }  // namespace
 
 int RunApplication(int& argc, char** argv, TSerialServices& services, TPortBox::TPortLister listPorts,
-                   TForm1::TPortDescriber describePort)
+                   TForm1::TPortDescriber describePort, const QString& storeName)
 {
     QApplication application(argc, argv);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/thermometer.xpm")));
@@ -39,9 +41,19 @@ int RunApplication(int& argc, char** argv, TSerialServices& services, TPortBox::
         }
     }
     try {
-        TForm1 form(trace ? static_cast<TSerialServices&>(*trace) : services, dialogs, std::move(listPorts));
+        TForm1 form(trace ? static_cast<TSerialServices&>(*trace) : services, dialogs, std::move(listPorts),
+                    StoreFilePath(storeName));
         form.DescribePortsWith(std::move(describePort));
         Form1 = &form;
+        // A signal, or the desktop session ending, closes the window as its
+        // close box does: the run ends and its readings are written.
+        const TQuitSignal quitSignal([&form] { form.close(); });
+        QObject::connect(&application, &QGuiApplication::commitDataRequest, &form,
+                         [&form] { form.Store.FlushAndWait(); });
+        QObject::connect(&application, &QCoreApplication::aboutToQuit, &form, [&form] {
+            if (form.isVisible())
+                form.close();
+        });
         form.show();
         QApplication::exec();
     } catch (const std::exception& error) {

@@ -8,8 +8,9 @@ class TSerialServices;
 // Starts the window framework, creates the thermometer window on the given
 // serial services, with the port list from `listPorts` and what the board
 // check is told of a port from `describePort`, and runs until the
-// window is closed. Errors that escape are shown in the error box; the result
+// window is closed. The readings are kept in the store called `storeName`
+// (see StoreFilePath). Errors that escape are shown in the error box; the result
 // is 0 on every path but one: a trace asked for by THERMO_TRACE that cannot
 // be written is shown in the error box before the window, and gives 1.
 int RunApplication(int& argc, char** argv, TSerialServices& services, TPortBox::TPortLister listPorts,
-                   TForm1::TPortDescriber describePort);
+                   TForm1::TPortDescriber describePort, const QString& storeName);

@@ -24,5 +24,7 @@ int main(int argc, char** argv)
     }
     const std::string adapterName = adapter ? adapter : "";
     return RunApplication(argc, argv, board, [] { return ListSerialPorts(); },
-                          [adapterName](const std::string&) { return SimulatedPortFacts(adapterName); });
+                          [adapterName](const std::string&) { return SimulatedPortFacts(adapterName); },
+                          // The simulated readings are kept apart from real ones.
+                          QStringLiteral("demo-readings.sqlite"));
 }

@@ -3,7 +3,9 @@
 #include "record/history_columns.h"
 
 #include <QDateTime>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -14,54 +16,132 @@ const QColor Plot(0xFF, 0xFF, 0xFF);
 const QColor Grid(0xDC, 0xDC, 0xDC);
 const QColor Axis(0x80, 0x80, 0x80);
 const QColor Line(0xFF, 0x00, 0x00);  // the thermometer's red
+const QColor Band(0xFF, 0xC8, 0xC8);
 
 // Readings further apart than this are not joined: the run was stopped, or
 // ticks were lost.
 constexpr std::int64_t JoinWithin = 3000;
 
 constexpr std::int64_t Minute = 60 * 1000;
+constexpr std::int64_t Hour = 60 * Minute;
+constexpr std::int64_t Day = 24 * Hour;
 
 // Steps of the temperature grid, in hundredths of a degree.
 constexpr int TempSteps[] = {10, 20, 50, 100, 200, 500, 1000, 2000, 5000};
 
-// The time grid's step and the labels' step for a span.
-struct TTimeGrid {
-    std::int64_t Line;
-    std::int64_t Label;
+// A line of the time grid, with its label or none.
+struct TTimeMark {
+    std::int64_t Time;
+    QString Label;
 };
-TTimeGrid TimeGridFor(std::int64_t span)
-{
-    if (span <= 15 * Minute)
-        return {Minute, 2 * Minute};
-    if (span <= 2 * 60 * Minute)
-        return {5 * Minute, 10 * Minute};
-    return {60 * Minute, 3 * 60 * Minute};
-}
 
 // Multiples of `step` in local time, so that lines fall on the clock's marks.
-std::int64_t FirstMark(std::int64_t from, std::int64_t step, std::int64_t offset)
+std::vector<TTimeMark> EvenMarks(std::int64_t from, std::int64_t to, std::int64_t line, std::int64_t label,
+                                 const QString& format)
 {
+    const std::int64_t offset = static_cast<std::int64_t>(QDateTime::fromMSecsSinceEpoch(to).offsetFromUtc()) * 1000;
     const std::int64_t local = from + offset;
-    const std::int64_t mark = (local / step + (local % step > 0 ? 1 : 0)) * step;
-    return mark - offset;
+    std::vector<TTimeMark> marks;
+    for (std::int64_t t = (local / line + (local % line > 0 ? 1 : 0)) * line - offset; t <= to; t += line) {
+        const bool labelled = (t + offset) % label == 0;
+        marks.push_back({t, labelled ? QDateTime::fromMSecsSinceEpoch(t).toString(format) : QString()});
+    }
+    return marks;
+}
+
+// The first of each month, labelled every `every` months.
+std::vector<TTimeMark> MonthMarks(std::int64_t from, std::int64_t to, int every)
+{
+    std::vector<TTimeMark> marks;
+    const QDate first = QDateTime::fromMSecsSinceEpoch(from).date();
+    for (QDate month(first.year(), first.month(), 1);; month = month.addMonths(1)) {
+        const std::int64_t t = QDateTime(month, QTime(0, 0)).toMSecsSinceEpoch();
+        if (t > to)
+            break;
+        if (t >= from)
+            marks.push_back({t, (month.month() - 1) % every == 0 ? month.toString(QStringLiteral("yyyy/M")) : QString()});
+    }
+    return marks;
+}
+
+std::vector<TTimeMark> TimeMarks(std::int64_t from, std::int64_t to)
+{
+    const std::int64_t span = to - from;
+    if (span <= 15 * Minute)
+        return EvenMarks(from, to, Minute, 2 * Minute, QStringLiteral("HH:mm"));
+    if (span <= 2 * Hour)
+        return EvenMarks(from, to, 5 * Minute, 10 * Minute, QStringLiteral("HH:mm"));
+    if (span <= 2 * Day)
+        return EvenMarks(from, to, Hour, 3 * Hour, QStringLiteral("HH:mm"));
+    if (span <= 10 * Day)
+        return EvenMarks(from, to, 6 * Hour, Day, QStringLiteral("M/d"));
+    if (span <= 60 * Day)
+        return EvenMarks(from, to, Day, 5 * Day, QStringLiteral("M/d"));
+    return MonthMarks(from, to, 2);
+}
+
+// The dates of the span, above the plot.
+QString SpanText(std::int64_t from, std::int64_t to)
+{
+    const QDateTime start = QDateTime::fromMSecsSinceEpoch(from);
+    const QDateTime end = QDateTime::fromMSecsSinceEpoch(to);
+    const QString format = QStringLiteral("yyyy/M/d HH:mm");
+    const QString endFormat =
+        start.date() == end.date() ? QStringLiteral("HH:mm")
+                                   : start.date().year() == end.date().year() ? QStringLiteral("M/d HH:mm") : format;
+    return start.toString(format) + QStringLiteral(" – ") + end.toString(endFormat);
 }
 
 }  // namespace
 
-THistoryGraph::THistoryGraph(const TReadingHistory& history, QWidget* owner) : QWidget(owner), History(history)
+THistoryGraph::THistoryGraph(QWidget* owner) : QWidget(owner)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setCursor(Qt::OpenHandCursor);
 }
 
-void THistoryGraph::SetSpan(std::int64_t milliseconds)
+void THistoryGraph::SetView(std::vector<THistoryBucket> buckets, std::int64_t from, std::int64_t to)
 {
-    SpanMs = milliseconds;
+    Buckets = std::move(buckets);
+    From = from;
+    To = to;
     update();
 }
 
-std::int64_t THistoryGraph::End() const
+QRect THistoryGraph::PlotArea() const
 {
-    return History.Empty() ? QDateTime::currentMSecsSinceEpoch() : History.Newest().Time;
+    const QFontMetrics metrics = fontMetrics();
+    const int labelWidth = metrics.horizontalAdvance(QStringLiteral("-100.0"));
+    return QRect(labelWidth + 12, metrics.height() + 8, width() - labelWidth - 24,
+                 height() - 2 * metrics.height() - 20);
+}
+
+void THistoryGraph::mousePressEvent(QMouseEvent* event)
+{
+    DragX = static_cast<int>(event->position().x());
+}
+
+// Dragging to the right brings earlier readings into view.
+void THistoryGraph::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!(event->buttons() & Qt::LeftButton) || !Moved)
+        return;
+    const int x = static_cast<int>(event->position().x());
+    const int width = std::max(PlotArea().width(), 1);
+    const std::int64_t shift = static_cast<std::int64_t>(DragX - x) * (To - From) / width;
+    DragX = x;
+    if (shift != 0)
+        Moved(shift);
+}
+
+// A notch of the wheel moves a tenth of the span; up is earlier.
+void THistoryGraph::wheelEvent(QWheelEvent* event)
+{
+    const QPoint delta = event->angleDelta();
+    const int steps = delta.x() != 0 ? -delta.x() : -delta.y();
+    if (steps != 0 && Moved)
+        Moved(static_cast<std::int64_t>(steps) * (To - From) / 1200);
+    event->accept();
 }
 
 void THistoryGraph::paintEvent(QPaintEvent*)
@@ -69,16 +149,14 @@ void THistoryGraph::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.fillRect(rect(), palette().window());
     const QFontMetrics metrics = fontMetrics();
-    const std::int64_t end = End();
-    const std::int64_t from = end - SpanMs;
-
-    const int labelWidth = metrics.horizontalAdvance(QStringLiteral("-100.0"));
-    const QRect area(labelWidth + 12, metrics.height() + 8, width() - labelWidth - 24,
-                     height() - 2 * metrics.height() - 20);
+    const std::int64_t from = From;
+    const std::int64_t end = To;
+    const std::int64_t span = std::max<std::int64_t>(end - from, 1);
+    const QRect area = PlotArea();
     if (area.width() < 10 || area.height() < 10)
         return;
     painter.fillRect(area, Plot);
-    const std::vector<THistoryColumn> columns = ReduceToColumns(History, from, end, area.width(), JoinWithin);
+    const std::vector<THistoryColumn> columns = ReduceToColumns(Buckets, from, end, area.width(), JoinWithin);
 
     // The temperature range: the span's readings with a tenth more on each
     // side, at least a degree; 0 to 30 degrees while there are none.
@@ -99,7 +177,7 @@ void THistoryGraph::paintEvent(QPaintEvent*)
 
     const auto yOf = [&](double hundredths) { return area.bottom() - (hundredths - low) / (high - low) * area.height(); };
     const auto xOf = [&](std::int64_t time) {
-        return area.left() + static_cast<double>(time - from) / static_cast<double>(SpanMs) * area.width();
+        return area.left() + static_cast<double>(time - from) / static_cast<double>(span) * area.width();
     };
 
     // Temperature grid, with a label on every line.
@@ -110,7 +188,6 @@ void THistoryGraph::paintEvent(QPaintEvent*)
             break;
         }
     }
-    painter.setPen(Grid);
     for (double t = std::ceil(low / step) * step; t <= high; t += step) {
         const int y = static_cast<int>(std::lround(yOf(t)));
         painter.setPen(Grid);
@@ -121,37 +198,38 @@ void THistoryGraph::paintEvent(QPaintEvent*)
                          Qt::AlignRight | Qt::AlignVCenter, label);
     }
 
-    // Time grid: lines on the clock's marks, labels on every few.
-    const TTimeGrid grid = TimeGridFor(SpanMs);
-    const std::int64_t offset = static_cast<std::int64_t>(QDateTime::fromMSecsSinceEpoch(end).offsetFromUtc()) * 1000;
-    for (std::int64_t t = FirstMark(from, grid.Line, offset); t <= end; t += grid.Line) {
-        const int x = static_cast<int>(std::lround(xOf(t)));
+    // Time grid: lines on the clock's (or calendar's) marks, some labelled.
+    for (const TTimeMark& mark : TimeMarks(from, end)) {
+        const int x = static_cast<int>(std::lround(xOf(mark.Time)));
         painter.setPen(Grid);
         painter.drawLine(x, area.top(), x, area.bottom());
-        if ((t + offset) % grid.Label != 0)
+        if (mark.Label.isEmpty())
             continue;
         painter.setPen(palette().color(QPalette::WindowText));
-        const QString label = QDateTime::fromMSecsSinceEpoch(t).toString(QStringLiteral("HH:mm"));
-        const int labelHalf = metrics.horizontalAdvance(label) / 2;
+        const int labelHalf = metrics.horizontalAdvance(mark.Label) / 2;
         if (x - labelHalf < area.left() || x + labelHalf > area.right())
             continue;  // it would run into the axis's name or off the edge
-        painter.drawText(x - labelHalf, area.bottom() + 4 + metrics.ascent(), label);
+        painter.drawText(x - labelHalf, area.bottom() + 4 + metrics.ascent(), mark.Label);
     }
 
-    // Axes and their names.
+    // Axes and their names, and the span's dates.
     painter.setPen(Axis);
     painter.drawRect(area.adjusted(0, 0, -1, -1));
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(QRect(area.left(), 2, area.width(), metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
                      QStringLiteral("温度 (℃)"));
+    painter.drawText(QRect(area.left(), 2, area.width(), metrics.height()), Qt::AlignRight | Qt::AlignVCenter,
+                     SpanText(from, end));
     painter.drawText(QRect(0, area.bottom() + 4, area.left() - 6, metrics.height()), Qt::AlignRight | Qt::AlignVCenter,
                      QStringLiteral("時刻"));
 
-    // The readings: a bar from the lowest to the highest in each column,
-    // joined to the column before unless the line breaks there.
+    // The readings: a bar from the lowest to the highest in each column
+    // (pale where it sums up many), joined to the column before unless the
+    // line breaks there.
     painter.setClipRect(area);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(Line, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    const QPen line(Line, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    const QPen band(Band, 1.0, Qt::SolidLine, Qt::FlatCap);
     const THistoryColumn* previous = nullptr;
     double previousX = 0;
     for (std::size_t c = 0; c < columns.size(); ++c) {
@@ -159,9 +237,17 @@ void THistoryGraph::paintEvent(QPaintEvent*)
         if (!column.HasReading)
             continue;
         const double x = area.left() + static_cast<double>(c) + 0.5;
+        if (column.Summary) {
+            painter.setPen(band);
+            painter.drawLine(QPointF(x, yOf(column.Lowest)), QPointF(x, yOf(column.Highest)));
+        }
+        painter.setPen(line);
         if (previous && !column.BreakBefore)
             painter.drawLine(QPointF(previousX, yOf(previous->Last)), QPointF(x, yOf(column.First)));
-        painter.drawLine(QPointF(x, yOf(column.Lowest)), QPointF(x, yOf(column.Highest)));
+        if (column.Summary)
+            painter.drawLine(QPointF(x, yOf(column.First)), QPointF(x, yOf(column.Last)));
+        else
+            painter.drawLine(QPointF(x, yOf(column.Lowest)), QPointF(x, yOf(column.Highest)));
         previous = &column;
         previousX = x;
     }

@@ -1,31 +1,46 @@
 #pragma once
 
-#include "record/reading_history.h"
+#include "record/tick.h"
 
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
-// The temperature against local clock time over a span that ends at the
-// newest tick: a grid, labelled axes, the readings as a line broken where
-// there was no reading. Each pixel column draws the lowest and highest
-// reading that falls in it, so a whole day draws as fast as ten minutes.
+// The temperature against local clock time over a span: a grid, labelled
+// axes with the span's dates, the readings as a line broken where there was
+// no reading. Each pixel column draws the lowest and highest reading that
+// falls in it, so a year draws as fast as ten minutes; where a column
+// summarises many readings, they show as a pale band with their mean as the
+// line. Dragging it asks for the span to move.
 class THistoryGraph : public QWidget {
 public:
-    explicit THistoryGraph(const TReadingHistory& history, QWidget* owner = nullptr);
+    explicit THistoryGraph(QWidget* owner = nullptr);
 
-    void SetSpan(std::int64_t milliseconds);
-    std::int64_t Span() const { return SpanMs; }
-    // The right edge: the newest tick, or now while there is none.
-    std::int64_t End() const;
+    // The buckets (in time order) to draw from `from` to `to`.
+    void SetView(std::vector<THistoryBucket> buckets, std::int64_t from, std::int64_t to);
+    std::int64_t Start() const { return From; }
+    std::int64_t End() const { return To; }
+
+    // Called with how far the span should move (ms; later is positive) as
+    // the graph is dragged or scrolled.
+    std::function<void(std::int64_t)> Moved;
 
     QSize sizeHint() const override { return {640, 320}; }
     QSize minimumSizeHint() const override { return {320, 180}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
-    const TReadingHistory& History;
-    std::int64_t SpanMs = 10 * 60 * 1000;
+    QRect PlotArea() const;
+
+    std::vector<THistoryBucket> Buckets;
+    std::int64_t From = 0;
+    std::int64_t To = 10 * 60 * 1000;
+    int DragX = 0;
 };

@@ -8,45 +8,52 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeySequence>
+#include <QPointer>
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
 constexpr std::int64_t Minute = 60 * 1000;
+constexpr std::int64_t Day = 24 * 60 * Minute;
 
 // UTF-16 literals: on Windows narrow ones are in the ANSI code page.
 const struct {
     const char16_t* Name;
     std::int64_t Span;
-} Spans[] = {{u"10 分", 10 * Minute}, {u"1 時間", 60 * Minute}, {u"24 時間", 24 * 60 * Minute}};
+} Spans[] = {{u"10 分", 10 * Minute}, {u"1 時間", 60 * Minute}, {u"24 時間", Day},
+             {u"7 日", 7 * Day},      {u"30 日", 30 * Day},     {u"1 年", 365 * Day}};
 
 QString Temperature(std::int32_t hundredths)
 {
     return QString::fromLatin1(TempText(hundredths)) + QStringLiteral("℃");
 }
 
-// The time of a reading; with its date when it is not the newest one's day.
-QString TimeOf(std::int64_t time, std::int64_t newest)
+// The time of a reading; with its date when it is not the span end's day.
+QString TimeOf(std::int64_t time, std::int64_t end)
 {
     const QDateTime when = QDateTime::fromMSecsSinceEpoch(time);
-    const bool sameDay = when.date() == QDateTime::fromMSecsSinceEpoch(newest).date();
-    return when.toString(sameDay ? QStringLiteral("HH:mm:ss") : QStringLiteral("M/d HH:mm:ss"));
+    const QDate endDay = QDateTime::fromMSecsSinceEpoch(end).date();
+    const QString format = when.date() == endDay                 ? QStringLiteral("HH:mm:ss")
+                           : when.date().year() == endDay.year() ? QStringLiteral("M/d HH:mm:ss")
+                                                                 : QStringLiteral("yyyy/M/d HH:mm");
+    return when.toString(format);
 }
 
-QString PointText(const std::optional<THistoryStats::TPoint>& point, std::int64_t newest)
+QString PointText(const std::optional<THistoryStats::TPoint>& point, std::int64_t end)
 {
     if (!point)
         return QStringLiteral("--.--℃");
-    return Temperature(point->Hundredths) + QStringLiteral("（") + TimeOf(point->Time, newest) + QStringLiteral("）");
+    return Temperature(point->Hundredths) + QStringLiteral("（") + TimeOf(point->Time, end) + QStringLiteral("）");
 }
 
 }  // namespace
 
-THistoryWindow::THistoryWindow(const TReadingHistory& history, QWidget* owner)
-    : QWidget(owner, Qt::Window), History(history)
+THistoryWindow::THistoryWindow(const TReadingHistory& history, TStoreThread& store, QWidget* owner)
+    : QWidget(owner, Qt::Window), History(history), Store(store)
 {
     setWindowTitle(QStringLiteral("温度の履歴"));
     setFont(DesignFonts::Font(DesignFonts::Proportional(), 12));
@@ -61,7 +68,8 @@ THistoryWindow::THistoryWindow(const TReadingHistory& history, QWidget* owner)
     top->addWidget(SpanBox);
     top->addStretch();
 
-    Graph = new THistoryGraph(history, this);
+    Graph = new THistoryGraph(this);
+    Graph->Moved = [this](std::int64_t shift) { MoveBy(shift); };
 
     auto* figures = new QGridLayout;
     const struct {
@@ -88,35 +96,136 @@ THistoryWindow::THistoryWindow(const TReadingHistory& history, QWidget* owner)
     layout->addWidget(Graph, 1);
     layout->addLayout(figures);
 
-    connect(SpanBox, &QComboBox::currentIndexChanged, this, [this](int index) {
-        if (index >= 0)
-            Graph->SetSpan(Spans[index].Span);
-        ShowStats();
-    });
-    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
-    connect(escape, &QShortcut::activated, this, &QWidget::close);
+    connect(SpanBox, &QComboBox::currentIndexChanged, this, [this] { Refresh(); });
+    // Window-wide keys, ahead of the span box's own Home and End.
+    const struct {
+        Qt::Key Key;
+        void (*Move)(THistoryWindow&);
+    } keys[] = {{Qt::Key_Escape, [](THistoryWindow& w) { w.close(); }},
+                {Qt::Key_Left, [](THistoryWindow& w) { w.MoveBy(-w.Span() / 4); }},
+                {Qt::Key_Right, [](THistoryWindow& w) { w.MoveBy(w.Span() / 4); }},
+                {Qt::Key_Home, [](THistoryWindow& w) { w.MoveToOldest(); }},
+                {Qt::Key_End, [](THistoryWindow& w) { w.MoveToNewest(); }}};
+    for (const auto& key : keys) {
+        auto* shortcut = new QShortcut(QKeySequence(key.Key), this);
+        connect(shortcut, &QShortcut::activated, this, [this, move = key.Move] { move(*this); });
+    }
     resize(720, 420);
-    ShowStats();
+    Refresh();
 }
 
 void THistoryWindow::SetPort(const QString& port)
 {
     setWindowTitle(port.isEmpty() ? QStringLiteral("温度の履歴") : QStringLiteral("温度の履歴 - ") + port);
+    const std::string name = port.toUtf8().toStdString();
+    if (name != Port) {
+        Port = name;
+        HaveStored = false;
+        Refresh();
+    }
+}
+
+std::int64_t THistoryWindow::Span() const
+{
+    const int index = SpanBox->currentIndex();
+    return Spans[index < 0 ? 0 : index].Span;
+}
+
+std::int64_t THistoryWindow::Newest() const
+{
+    return History.Empty() ? QDateTime::currentMSecsSinceEpoch() : History.Newest().Time;
+}
+
+std::int64_t THistoryWindow::MemoryFrom(std::int64_t to) const
+{
+    return History.Empty() ? to + 1 : History.At(0).Time;
+}
+
+void THistoryWindow::MoveBy(std::int64_t shift)
+{
+    const std::int64_t newest = Newest();
+    const std::int64_t end = FixedEnd.value_or(newest) + shift;
+    if (end >= newest)
+        FixedEnd.reset();
+    else
+        FixedEnd = end;
+    Refresh();
+}
+
+void THistoryWindow::MoveToOldest()
+{
+    std::int64_t oldest = History.Empty() ? Newest() : History.At(0).Time;
+    if (HaveStored && Stored.Oldest)
+        oldest = std::min(oldest, *Stored.Oldest);
+    FixedEnd = oldest + Span();
+    if (*FixedEnd >= Newest())
+        FixedEnd.reset();
+    Refresh();
+}
+
+void THistoryWindow::MoveToNewest()
+{
+    FixedEnd.reset();
+    Refresh();
 }
 
 void THistoryWindow::Refresh()
 {
-    Graph->update();
-    ShowStats();
+    const std::int64_t span = Span();
+    const TStoreLevel level = LevelFor(span);
+    const std::int64_t to = FixedEnd.value_or(Newest());
+    const std::int64_t from = to - span;
+    const std::int64_t memoryFrom = MemoryFrom(to);
+
+    // The store is asked for what memory does not have, with half a span to
+    // each side, so that moving a little needs no new answer. Memory moves
+    // on as it drops its oldest; a step of a summary (or a minute) behind it
+    // is near enough.
+    std::vector<THistoryBucket> buckets;
+    if (from < memoryFrom) {
+        const bool same = HaveStored && Stored.Port == Port && Stored.Level == level;
+        const std::int64_t slack = std::max<std::int64_t>(LengthOf(level), Minute);
+        if (!(same && Stored.From <= from && Stored.Before + slack >= std::min(to, memoryFrom)))
+            AskStore(level, from - span / 2, std::min(to + span / 2, memoryFrom));
+        if (same) {
+            for (const THistoryBucket& bucket : Stored.Buckets)
+                if (bucket.Time < memoryFrom)
+                    buckets.push_back(bucket);
+        }
+    }
+    const std::vector<THistoryBucket> recent = BucketsOf(History, std::max(from, memoryFrom), to);
+    buckets.insert(buckets.end(), recent.begin(), recent.end());
+    ShowStats(buckets, from, to);
+    Graph->SetView(std::move(buckets), from, to);
 }
 
-void THistoryWindow::ShowStats()
+// One request at a time: the answer refreshes the view, which asks again if
+// it has moved on meanwhile.
+void THistoryWindow::AskStore(TStoreLevel level, std::int64_t from, std::int64_t before)
 {
-    const std::int64_t end = Graph->End();
-    const THistoryStats stats = StatsOf(History, end - Graph->Span(), end);
-    LatestLbl->setText(PointText(stats.Latest, end));
-    LowestLbl->setText(PointText(stats.Lowest, end));
-    HighestLbl->setText(PointText(stats.Highest, end));
+    if (Asking)
+        return;
+    Asking = true;
+    TStored request{Port, level, from, before, {}, {}};
+    QPointer<THistoryWindow> self(this);
+    Store.Read(Port, level, from, before, [self, request](const TStoreThread::TSpan& answer) {
+        if (!self)
+            return;
+        self->Asking = false;
+        self->Stored = request;
+        self->Stored.Buckets = answer.Buckets;
+        self->Stored.Oldest = answer.Oldest;
+        self->HaveStored = true;
+        self->Refresh();
+    });
+}
+
+void THistoryWindow::ShowStats(const std::vector<THistoryBucket>& buckets, std::int64_t from, std::int64_t to)
+{
+    const THistoryStats stats = StatsOf(buckets, from, to);
+    LatestLbl->setText(PointText(stats.Latest, to));
+    LowestLbl->setText(PointText(stats.Lowest, to));
+    HighestLbl->setText(PointText(stats.Highest, to));
     MeanLbl->setText(stats.MeanHundredths
                          ? Temperature(static_cast<std::int32_t>(std::lround(*stats.MeanHundredths)))
                          : QStringLiteral("--.--℃"));

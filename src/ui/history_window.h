@@ -2,23 +2,41 @@
 
 #include "history_graph.h"
 #include "record/reading_history.h"
+#include "store/store_thread.h"
 
 #include <QComboBox>
 #include <QLabel>
 #include <QWidget>
 
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
 // The history of the readings in a window of its own beside the thermometer:
-// the graph over a chosen span (10 minutes, an hour, a day) and, for that
-// span, the latest reading, the lowest and highest with their times, and the
-// mean. It follows each new reading; Escape closes it.
+// the graph over a chosen span (10 minutes to a year) and, for that span, the
+// latest reading, the lowest and highest with their times, and the mean.
+// The newest reading is at the right edge, and the graph follows each new
+// one; dragging, the wheel and ←/→ go back and forth in time, Home to the
+// oldest reading kept and End back to the newest. Escape closes it.
+//
+// What the window has in memory (this run's last day) is drawn from memory;
+// what came before is read from the store, on the store's thread.
 class THistoryWindow : public QWidget {
 public:
-    THistoryWindow(const TReadingHistory& history, QWidget* owner);
+    THistoryWindow(const TReadingHistory& history, TStoreThread& store, QWidget* owner);
 
-    // The port the readings come from, for the title.
+    // The port whose readings are shown, for the title and the store.
     void SetPort(const QString& port);
-    // A new reading came: the graph and the figures follow.
+    // A new reading came, or the span moved: the graph and the figures
+    // follow.
     void Refresh();
+    // Moves the span by `shift` ms (later is positive); no further than the
+    // newest reading, where it follows new ones again.
+    void MoveBy(std::int64_t shift);
+    void MoveToOldest();
+    void MoveToNewest();
+    bool Following() const { return !FixedEnd; }
 
     QComboBox* SpanBox;
     THistoryGraph* Graph;
@@ -28,7 +46,29 @@ public:
     QLabel* MeanLbl;
 
 private:
-    void ShowStats();
+    std::int64_t Span() const;
+    std::int64_t Newest() const;
+    // The time from which memory has every reading; later than `to` when it
+    // has none.
+    std::int64_t MemoryFrom(std::int64_t to) const;
+    void AskStore(TStoreLevel level, std::int64_t from, std::int64_t before);
+    void ShowStats(const std::vector<THistoryBucket>& buckets, std::int64_t from, std::int64_t to);
 
     const TReadingHistory& History;
+    TStoreThread& Store;
+    std::string Port;
+    std::optional<std::int64_t> FixedEnd;  // none: the newest reading
+
+    // What the store gave for the span last asked of it.
+    struct TStored {
+        std::string Port;
+        TStoreLevel Level = TStoreLevel::Ticks;
+        std::int64_t From = 0;
+        std::int64_t Before = 0;
+        std::vector<THistoryBucket> Buckets;
+        std::optional<std::int64_t> Oldest;
+    };
+    TStored Stored;
+    bool HaveStored = false;
+    bool Asking = false;  // a request is under way
 };

@@ -2,17 +2,14 @@
 
 #include "check/board_check.h"
 #include "link/sensor_link.h"
+#include "os/job_thread.h"
 #include "os/port_facts.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 
 // The one thread that drives the bus. It owns the link: the window sends it
 // requests, which run one at a time in the order sent, and each result comes
@@ -37,9 +34,8 @@ public:
     TLinkThread(TSerialServices& services, std::function<void()> wake);
     TLinkThread(const TLinkThread&) = delete;
     TLinkThread& operator=(const TLinkThread&) = delete;
-    // Finishes the requests already sent, then ends the thread. Leaves the
-    // port as it is: the window closes it.
-    ~TLinkThread();
+    // The thread finishes the requests already sent, then ends. The port is
+    // left as it is: the window closes it.
 
     // Requests, from the window's thread.
     void Calibrate();
@@ -60,21 +56,9 @@ public:
     void AwaitIdle();
 
     // On the window's thread: runs the results that have come back, in order.
-    void Deliver();
+    void Deliver() { Jobs.Deliver(); }
 
 private:
-    void Send(std::function<void()> job);
-    void Reply(std::function<void()> result);
-    void Run();
-
     TSensorLink Link;  // only the link's thread touches it
-    std::function<void()> Wake;
-
-    std::mutex Lock;
-    std::condition_variable Changed;
-    std::deque<std::function<void()>> Jobs;
-    std::deque<std::function<void()>> Results;
-    bool Busy = false;
-    bool Ending = false;
-    std::thread Worker;  // last, so that it starts with everything above ready
+    TJobThread Jobs;   // last: it ends before the link goes
 };

@@ -7,5 +7,6 @@ int main(int argc, char** argv)
 {
     TNativeServices services;
     return RunApplication(argc, argv, services, [] { return ListSerialPorts(); },
-                          [](const std::string& portName) { return DescribePort(portName); });
+                          [](const std::string& portName) { return DescribePort(portName); },
+                          QStringLiteral("readings.sqlite"));
 }

@@ -15,6 +15,23 @@ TForm1* Form1 = nullptr;
 
 namespace {
 
+TGapCause GapCauseOf(TReading reading)
+{
+    switch (reading) {
+    case TReading::Sample:
+        return TGapCause::None;
+    case TReading::NoAnswer:
+        return TGapCause::NoAnswer;
+    case TReading::SettingsLost:
+        return TGapCause::SettingsLost;
+    case TReading::LineFailed:
+        return TGapCause::LineFailed;
+    case TReading::PortLost:
+        return TGapCause::PortLost;
+    }
+    return TGapCause::NoAnswer;
+}
+
 // Classic Windows colours the window was designed in.
 const QColor BtnFace(0xF0, 0xF0, 0xF0);
 const QColor BtnShadow(0xA0, 0xA0, 0xA0);
@@ -37,10 +54,14 @@ TShape* MakeShape(QWidget* owner, QRect geometry, TShape::TKind kind)
 
 }  // namespace
 
-TForm1::TForm1(TSerialServices& services, TDialogs& dialogs, TPortBox::TPortLister listPorts, QWidget* owner)
+TForm1::TForm1(TSerialServices& services, TDialogs& dialogs, TPortBox::TPortLister listPorts, const QString& storePath,
+               QWidget* owner)
     : QWidget(owner, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       Link(services, [this] { QMetaObject::invokeMethod(this, [this] { Link.Deliver(); }, Qt::QueuedConnection); }),
+      Store(storePath.toUtf8().toStdString(), TStoreTimes(),
+            [this] { QMetaObject::invokeMethod(this, [this] { Store.Deliver(); }, Qt::QueuedConnection); },
+            [this](const TStoreNotice& notice) { Dispatch([&] { ShowStoreNotice(notice); }); }),
       Dialogs(dialogs)
 {
     CreateControls();
@@ -179,6 +200,7 @@ void TForm1::StartDone(const TLinkThread::TStartResult& result)
         StopBtn->setFocus();
         StartBtn->setEnabled(false);
         Timer1->SetEnabled(true);
+        Store.BeginRun(++StoreRun, RunPort.toUtf8().toStdString(), QDateTime::currentMSecsSinceEpoch());
         return;
     }
     // The port was released before the box, which may stay up for a long time.
@@ -208,7 +230,7 @@ void TForm1::ReadingDone(const TLinkThread::TReadResult& result, std::int64_t ti
         return;  // the run ended while the reading was under way
     const std::optional<std::int32_t> hundredths =
         result.Reading == TReading::Sample ? std::optional<std::int32_t>(RawToTemp(result.Sample)) : std::nullopt;
-    KeepReading(tickTime, hundredths);
+    KeepReading({tickTime, hundredths, GapCauseOf(result.Reading)});
     switch (result.Reading) {
     case TReading::Sample:
         ShowTemp(*hundredths);
@@ -239,6 +261,10 @@ void TForm1::StopBtnClick()
 
 void TForm1::EndRun()
 {
+    if (StopBtn->isEnabled()) {
+        Store.EndRun(StoreRun, QDateTime::currentMSecsSinceEpoch());
+        Store.Flush();
+    }
     Timer1->SetEnabled(false);
     StartBtn->setEnabled(true);
     StartBtn->setFocus();
@@ -254,9 +280,12 @@ void TForm1::FormClose()
         HistoryWnd->close();
     if (CheckWanted)
         CheckWanted->store(false);  // a check under way ends after the reading in hand
+    if (StopBtn->isEnabled())
+        EndRun();
     Timer1->SetEnabled(false);
     Link.Close();
     Link.AwaitIdle();
+    Store.FlushAndWait();
 }
 
 void TForm1::closeEvent(QCloseEvent* event)

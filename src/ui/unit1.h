@@ -6,6 +6,7 @@
 #include "port_box.h"
 #include "record/reading_history.h"
 #include "shape.h"
+#include "store/store_thread.h"
 #include "timer.h"
 
 #include <QAction>
@@ -27,8 +28,10 @@ class TDialogs;
 // start and stop measuring.
 class TForm1 : public QWidget {
 public:
-    // `listPorts` finds the serial ports present for the port box's list.
-    TForm1(TSerialServices& services, TDialogs& dialogs, TPortBox::TPortLister listPorts, QWidget* owner = nullptr);
+    // `listPorts` finds the serial ports present for the port box's list;
+    // every tick is kept in the store at `storePath`.
+    TForm1(TSerialServices& services, TDialogs& dialogs, TPortBox::TPortLister listPorts, const QString& storePath,
+           QWidget* owner = nullptr);
 
     TShape* TempShapeFrame;
     TShape* Shape1;
@@ -59,10 +62,13 @@ public:
     // Shows that the converter gave no reading.
     void ShowNoReading();
 
-    // The readings of every run since the program started, and what is made
-    // of them: the history window and a CSV file, reached from the window's
-    // context menu (right-click, the Menu key or Shift+F10).
+    // The readings of every run since the program started (the last day of
+    // them in memory, all of them in the store, written from a thread of its
+    // own), and what is made of them: the history window and a CSV file,
+    // reached from the window's context menu (right-click, the Menu key or
+    // Shift+F10).
     TReadingHistory History;
+    TStoreThread Store;
     QAction* HistoryAction;
     QAction* SaveCsvAction;
     THistoryWindow* HistoryWnd = nullptr;  // made when first asked for
@@ -91,7 +97,10 @@ private:
     void CreateMenu();
     void ShowMenu(const QPoint& where);
     // Keeps a tick's reading (none: a gap) and shows it in the history.
-    void KeepReading(std::int64_t time, std::optional<std::int32_t> hundredths);
+    void KeepReading(const TTick& tick);
+    void ShowStoreNotice(const TStoreNotice& notice);
+    // Saves the span from `from` to `to` as CSV.
+    void SaveCsvSpan(std::int64_t from, std::int64_t to, const QString& path);
     void SetColumn(int column);
     void StartDone(const TLinkThread::TStartResult& result);
     void ReadingDone(const TLinkThread::TReadResult& result, std::int64_t tickTime);
@@ -108,6 +117,7 @@ private:
     bool Starting = false;
     bool Reading = false;
     QString RunPort;  // the port of the run under way or the last one
+    std::int64_t StoreRun = 0;  // the run under way's number in the store
     TPortDescriber DescribePort;
 };
 

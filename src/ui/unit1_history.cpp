@@ -4,7 +4,6 @@
 #include "unit1.h"
 
 #include "dialogs.h"
-#include "record/csv_file.h"
 
 #include <QContextMenuEvent>
 #include <QDateTime>
@@ -12,6 +11,8 @@
 #include <QMenu>
 #include <QKeyEvent>
 #include <QStandardPaths>
+
+#include <algorithm>
 
 void TForm1::CreateMenu()
 {
@@ -60,9 +61,10 @@ void TForm1::ShowMenu(const QPoint& where)
     menu.exec(where);
 }
 
-void TForm1::KeepReading(std::int64_t time, std::optional<std::int32_t> hundredths)
+void TForm1::KeepReading(const TTick& tick)
 {
-    History.Add(time, hundredths);
+    History.Add(tick.Time, tick.Hundredths);
+    Store.Add(StoreRun, tick);
     if (HistoryWnd && HistoryWnd->isVisible())
         HistoryWnd->Refresh();
 }
@@ -70,8 +72,8 @@ void TForm1::KeepReading(std::int64_t time, std::optional<std::int32_t> hundredt
 void TForm1::HistoryClick()
 {
     if (!HistoryWnd)
-        HistoryWnd = new THistoryWindow(History, this);
-    HistoryWnd->SetPort(RunPort);
+        HistoryWnd = new THistoryWindow(History, Store, this);
+    HistoryWnd->SetPort(RunPort.isEmpty() ? cbPort->currentText() : RunPort);
     HistoryWnd->Refresh();
     HistoryWnd->show();
     HistoryWnd->raise();
@@ -88,10 +90,51 @@ void TForm1::SaveCsvClick()
     const QString path = Dialogs.AskSaveFileName(proposed);
     if (path.isEmpty())
         return;
-    const QString reason = SaveCsv(History, path);
-    if (!reason.isEmpty())
-        Dialogs.ShowMessage(QStringLiteral("CSV に保存できませんでした\n") + QDir::toNativeSeparators(path) +
-                            QStringLiteral(": ") + reason);
+    // The span the history window shows, or the last day.
+    if (HistoryWnd) {
+        SaveCsvSpan(HistoryWnd->Graph->Start(), HistoryWnd->Graph->End(), path);
+    } else {
+        const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+        SaveCsvSpan(now - 24 * 60 * 60 * 1000, now, path);
+    }
+}
+
+// The store has what came before the day in memory; the memory has what the
+// store may not have been given time to write.
+void TForm1::SaveCsvSpan(std::int64_t from, std::int64_t to, const QString& path)
+{
+    const std::int64_t inMemory = History.Empty() ? to + 1 : std::max(History.At(0).Time, from);
+    const QString port = RunPort.isEmpty() ? cbPort->currentText() : RunPort;
+    Store.SaveCsv(port.toUtf8().toStdString(), from, inMemory, TicksOf(History, inMemory, to), path,
+                  [this, path](const QString& reason) {
+                      if (!reason.isEmpty())
+                          Dialogs.ShowMessage(QStringLiteral("CSV に保存できませんでした\n") +
+                                              QDir::toNativeSeparators(path) + QStringLiteral(": ") + reason);
+                  });
+}
+
+// One box for each change: a store that starts failing is told once, and
+// nothing more while it fails.
+void TForm1::ShowStoreNotice(const TStoreNotice& notice)
+{
+    const QString path = QDir::toNativeSeparators(QString::fromUtf8(notice.Path.c_str()));
+    switch (notice.Kind) {
+    case TStoreNotice::Failing:
+        Dialogs.ShowMessage(QStringLiteral("測定値をファイルに保存できません。測定は続け、値は保存できるようになってから書き込みます。\n") +
+                            path + QStringLiteral(": ") + QString::fromUtf8(notice.Reason.c_str()));
+        return;
+    case TStoreNotice::Recovered:
+        return;  // the box said the readings would be written once it could
+    case TStoreNotice::MovedAside:
+        Dialogs.ShowMessage(QStringLiteral("測定値のファイルが壊れていたので、次の名前で残し、新しいファイルに保存します。\n") +
+                            path);
+        return;
+    case TStoreNotice::Newer:
+        Dialogs.ShowMessage(
+            QStringLiteral("測定値のファイルは新しい版のプログラムのものなので、変更しません。履歴にはこの起動からの値だけを表示します。\n") +
+            path);
+        return;
+    }
 }
 
 void TForm1::DiagnoseClick()

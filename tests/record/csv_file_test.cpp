@@ -11,13 +11,9 @@ namespace {
 
 constexpr std::int64_t T0 = 1'797'000'000'123;
 
-TReadingHistory SomeReadings()
+std::vector<TTick> SomeReadings()
 {
-    TReadingHistory history;
-    history.Add(T0, 2500);
-    history.Add(T0 + 1000, std::nullopt);
-    history.Add(T0 + 2000, -62);
-    return history;
+    return {{T0, 2500, TGapCause::None}, {T0 + 1000, std::nullopt, TGapCause::NoAnswer}, {T0 + 2000, -62, TGapCause::None}};
 }
 
 // The command-line program's CSV: a header, ISO 8601 local times with
@@ -44,7 +40,7 @@ TEST(CsvFile, WritesTheCommandLineProgramsFormat)
 }
 
 // A save that cannot be made says why, leaves nothing behind and no earlier
-// file changed, and the readings are still there to try again.
+// file changed.
 TEST(CsvFile, AFailedSaveLeavesNoFileAndSaysWhy)
 {
     QTemporaryDir folder;
@@ -62,11 +58,9 @@ TEST(CsvFile, AFailedSaveLeavesNoFileAndSaysWhy)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("kept\n");
     }
-    const TReadingHistory history = SomeReadings();
-    ASSERT_EQ(SaveCsv(history, earlier), QString());
+    ASSERT_EQ(SaveCsv(SomeReadings(), earlier), QString());
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("earlier.csv")})
         << "no temporary file is left";
-    EXPECT_EQ(history.Size(), 3u);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QMenu>
 #include <QString>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -41,15 +42,24 @@ public:
 };
 
 // The real window on the simulated board, calibrated by a scripted tick
-// counter to one read per wait unit. Its port list is `Ports`.
+// counter to one read per wait unit. Its port list is `Ports`; it keeps its
+// readings in a store of its own, in a folder made for the test.
 struct TFormFixture {
     TFormFixture()
         : Ticks(TScriptedTicks::Calibrating(1)), Board(std::ref(Ticks)),
-          Form(Board, Dialogs, [this] { return Ports; })
+          Form(Board, Dialogs, [this] { return Ports; }, StorePath())
     {
         Form.Link.AwaitIdle();  // the calibration, which the window sent at once
         Board.SetRecording(true);
         Board.Converter().SetSampleSource([this] { return Sample; });
+    }
+
+    QString StorePath() const { return Folder.filePath(QStringLiteral("readings.sqlite")); }
+    // The same for the store's thread.
+    void SyncStore()
+    {
+        Form.Store.AwaitIdle();
+        Form.Store.Deliver();
     }
 
     // Waits for the link's thread to finish every request sent so far, then
@@ -88,6 +98,7 @@ struct TFormFixture {
 
     std::int16_t Sample = 8000;
     std::vector<TPortInfo> Ports;
+    QTemporaryDir Folder;
     TScriptedTicks Ticks;
     TSimBoard Board;
     TDialogLog Dialogs;

@@ -88,7 +88,7 @@ TEST_F(History, TheHistoryWindowShowsTheSpansFiguresAndFollowsNewReadings)
     EXPECT_TRUE(window->HighestLbl->text().startsWith("22.00℃（"));
     EXPECT_EQ(window->MeanLbl->text(), "21.00℃");
     EXPECT_EQ(window->SpanBox->currentText(), "10 分");
-    EXPECT_EQ(window->Graph->Span(), 10 * 60 * 1000);
+    EXPECT_EQ(window->Graph->End() - window->Graph->Start(), 10 * 60 * 1000);
 
     Fixture.Sample = 8000;
     Fixture.Tick();
@@ -96,7 +96,7 @@ TEST_F(History, TheHistoryWindowShowsTheSpansFiguresAndFollowsNewReadings)
     EXPECT_TRUE(window->HighestLbl->text().startsWith("25.00℃（"));
 
     window->SpanBox->setCurrentIndex(2);
-    EXPECT_EQ(window->Graph->Span(), 24 * 60 * 60 * 1000);
+    EXPECT_EQ(window->Graph->End() - window->Graph->Start(), 24 * 60 * 60 * 1000);
     EXPECT_TRUE(Form.StopBtn->isEnabled()) << "the run goes on beside it";
 
     QTest::keyClick(window, Qt::Key_Escape);
@@ -116,7 +116,8 @@ TEST(HistoryGraph, DrawsTheReadingsAndLeavesTheGapsEmpty)
         const bool gap = second >= 280 && second < 320;
         history.Add(start + second * 1000, gap ? std::nullopt : std::optional<std::int32_t>(2000 + second % 7));
     }
-    THistoryGraph graph(history);
+    THistoryGraph graph;
+    graph.SetView(BucketsOf(history, start, start + 600'000), start, start + 600'000);
     graph.resize(800, 400);
     QImage image(graph.size(), QImage::Format_RGB32);
     graph.render(&image);
@@ -159,6 +160,7 @@ TEST_F(History, SavingAsCsvWritesTheReadingsAndAFailureKeepsThemToTryAgain)
     const QString bad = folder.filePath(QStringLiteral("gone/temperature.csv"));
     Fixture.Dialogs.SaveAs = bad;
     Form.SaveCsvAction->trigger();
+    Fixture.SyncStore();  // the file is written on the store's thread
     ASSERT_EQ(Fixture.Dialogs.Messages.size(), 1u);
     EXPECT_TRUE(Fixture.Dialogs.Messages[0].startsWith(QStringLiteral("CSV に保存できませんでした\n") +
                                                        QDir::toNativeSeparators(bad) + QStringLiteral(": ")))
@@ -168,6 +170,7 @@ TEST_F(History, SavingAsCsvWritesTheReadingsAndAFailureKeepsThemToTryAgain)
     const QString good = folder.filePath(QStringLiteral("temperature.csv"));
     Fixture.Dialogs.SaveAs = good;
     Form.SaveCsvAction->trigger();
+    Fixture.SyncStore();
     EXPECT_EQ(Fixture.Dialogs.Messages.size(), 1u) << "no new box";
     QFile file(good);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));

@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QTest>
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -74,7 +76,8 @@ TEST(LinkThreadStartUp, TheWindowDoesNotCalibrateOnItsOwnThread)
     });
     TDialogLog dialogs;
     {
-        TForm1 form(board, dialogs, [] { return std::vector<TPortInfo>{}; });
+        QTemporaryDir folder;
+        TForm1 form(board, dialogs, [] { return std::vector<TPortInfo>{}; }, folder.filePath("readings.sqlite"));
         form.Link.AwaitIdle();
         EXPECT_GT(now.load(), 0u) << "it did calibrate";
     }

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QTest>
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -259,7 +261,8 @@ TEST(MeasurementOnTheSystem, MissingDeviceNamesThePathAndTheReason)
 {
     TNativeServices services;
     TDialogLog dialogs;
-    TForm1 form(services, dialogs, [] { return std::vector<TPortInfo>{}; });
+    QTemporaryDir folder;
+    TForm1 form(services, dialogs, [] { return std::vector<TPortInfo>{}; }, folder.filePath("readings.sqlite"));
     form.cbPort->setEditText("thermometer-test-no-such-port");
     QTest::mouseClick(form.StartBtn, Qt::LeftButton);
     form.Link.AwaitIdle();

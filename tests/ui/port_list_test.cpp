@@ -6,6 +6,8 @@
 #include <QApplication>
 #include <QTest>
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #ifdef _WIN32
@@ -105,7 +107,9 @@ TEST(PortBoxList, ListsThePortsOfAFakeMachine)
     TScriptedTicks ticks = TScriptedTicks::Calibrating(1);
     TSimBoard board(std::ref(ticks));
     TDialogLog dialogs;
-    TForm1 form(board, dialogs, [&sys] { return ListSerialPorts(sys.Root(), sys.Root() / "dev"); });
+    QTemporaryDir folder;
+    TForm1 form(board, dialogs, [&sys] { return ListSerialPorts(sys.Root(), sys.Root() / "dev"); },
+                folder.filePath("readings.sqlite"));
     EXPECT_EQ(Items(*form.cbPort), Designed() << "ttyACM0" << "ttyS0");
     EXPECT_EQ(form.cbPort->itemData(10, Qt::ToolTipRole).toString(), "Arduino Uno (2341:0043)");
 }

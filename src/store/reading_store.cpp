@@ -1,0 +1,343 @@
+#include "reading_store.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+// Small pages: each commit writes the last page of the ticks, so the page
+// is what the disk sees every few seconds.
+constexpr const char* Schema = R"(
+PRAGMA page_size = 1024;
+PRAGMA journal_mode = WAL;
+BEGIN;
+CREATE TABLE ports(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE);
+CREATE TABLE runs(id INTEGER PRIMARY KEY, port INTEGER NOT NULL, started INTEGER NOT NULL, ended INTEGER,
+                  summarised INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE ticks(t INTEGER PRIMARY KEY, run INTEGER NOT NULL, c INTEGER, cause INTEGER NOT NULL);
+CREATE TABLE minutes(m INTEGER NOT NULL, port INTEGER NOT NULL, n INTEGER NOT NULL, gaps INTEGER NOT NULL,
+                     lo INTEGER, hi INTEGER, sum INTEGER NOT NULL, PRIMARY KEY(m, port)) WITHOUT ROWID;
+CREATE TABLE hours(h INTEGER NOT NULL, port INTEGER NOT NULL, n INTEGER NOT NULL, gaps INTEGER NOT NULL,
+                   lo INTEGER, hi INTEGER, sum INTEGER NOT NULL, PRIMARY KEY(h, port)) WITHOUT ROWID;
+PRAGMA user_version = 1;
+COMMIT;
+)";
+
+// The runs of a port, or every run for an empty name (always parameter 3).
+constexpr const char* RunsOfPort =
+    "(?3 = '' OR run IN (SELECT runs.id FROM runs JOIN ports ON ports.id = runs.port WHERE ports.name = ?3))";
+constexpr const char* PortIs = "(?3 = '' OR port = (SELECT id FROM ports WHERE name = ?3))";
+
+QString Name(const std::string& path)
+{
+    return QString::fromUtf8(path.c_str());
+}
+
+}  // namespace
+
+TReadingStore::TReadingStore(const std::string& path, TAccess access, std::int64_t now) : FilePath(path)
+{
+    if (access == TAccess::Write)
+        QDir().mkpath(QFileInfo(Name(path)).absolutePath());
+    try {
+        Open(access);
+    } catch (const TSqliteError& error) {
+        if (!error.IsCorrupt() || access == TAccess::Read)
+            throw;
+        Connection.reset();
+        MoveAside(now);
+        Open(access);
+        How = TOpened::MovedAside;
+    }
+}
+
+void TReadingStore::Open(TAccess access)
+{
+    Connection = std::make_unique<TSqliteDb>(
+        FilePath, access == TAccess::Read ? TSqliteDb::TMode::ReadOnly : TSqliteDb::TMode::ReadWriteCreate);
+    // Another program writing waits for less than a reading.
+    Connection->Exec("PRAGMA busy_timeout = 400");
+    // A file that is no database fails here, at its first read.
+    const std::int64_t version = Connection->IntOf("PRAGMA user_version").value_or(0);
+    if (version > SchemaVersion) {
+        How = TOpened::Newer;
+        return;
+    }
+    if (version == 0 && Connection->IntOf("SELECT count(*) FROM sqlite_schema").value_or(0) == 0) {
+        if (access == TAccess::Read)
+            throw TSqliteError(26 /* SQLITE_NOTADB */, "the store holds no readings yet");
+        Create();
+        How = TOpened::Created;
+    } else if (version != SchemaVersion) {
+        throw TSqliteError(26 /* SQLITE_NOTADB */, "the file is an SQLite database, but not a store of readings");
+    } else if (access == TAccess::Write) {
+        Check();
+    }
+    // Commits reach the log without waiting for the disk; checkpoints flush.
+    Connection->Exec("PRAGMA synchronous = NORMAL");
+}
+
+void TReadingStore::Create()
+{
+    Connection->Exec(Schema);
+}
+
+void TReadingStore::Check()
+{
+    const std::string verdict = Connection->TextOf("PRAGMA quick_check");
+    if (verdict != "ok")
+        throw TSqliteError(11 /* SQLITE_CORRUPT */, "the store is damaged: " + verdict);
+}
+
+// Never deleted: the readings in it may still be recovered by hand.
+void TReadingStore::MoveAside(std::int64_t now)
+{
+    const QString stamp =
+        QDateTime::fromMSecsSinceEpoch(now, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd'T'HHmmss'Z'"));
+    const QString path = Name(FilePath);
+    QString aside = path + QStringLiteral(".damaged-") + stamp;
+    for (int n = 2; QFile::exists(aside); ++n)
+        aside = path + QStringLiteral(".damaged-") + stamp + QStringLiteral("-%1").arg(n);
+    if (!QFile::rename(path, aside))
+        throw TSqliteError(10 /* SQLITE_IOERR */, "the damaged store could not be moved aside to " +
+                                                      aside.toStdString());
+    for (const char* suffix : {"-wal", "-shm"}) {
+        const QString part = path + QLatin1String(suffix);
+        if (QFile::exists(part))
+            QFile::rename(part, aside + QLatin1String(suffix));
+    }
+    AsideName = aside.toUtf8().toStdString();
+}
+
+std::int64_t TReadingStore::PortId(const std::string& port)
+{
+    TSqliteStatement add(*Connection, "INSERT OR IGNORE INTO ports(name) VALUES(?1)");
+    add.Bind(1, port).Run();
+    TSqliteStatement find(*Connection, "SELECT id FROM ports WHERE name = ?1");
+    find.Bind(1, port);
+    find.Step();
+    const std::int64_t id = find.Int(0);
+    find.Reset();
+    return id;
+}
+
+void TReadingStore::Write(const std::vector<TItem>& items, TRunIds& runs, std::vector<std::int64_t>& touched)
+{
+    TRunIds begun;
+    std::vector<std::int64_t> minutes;
+    TSqliteTransaction transaction(*Connection);
+    TSqliteStatement beginRun(*Connection, "INSERT INTO runs(port, started) VALUES(?1, ?2)");
+    TSqliteStatement endRun(*Connection, "UPDATE runs SET ended = ?2 WHERE id = ?1");
+    TSqliteStatement addTick(*Connection, "INSERT INTO ticks(t, run, c, cause) VALUES(?1, ?2, ?3, ?4)");
+    const auto storeRun = [&](std::int64_t run) {
+        const auto found = begun.find(run);
+        if (found != begun.end())
+            return found->second;
+        return runs.at(run);
+    };
+    for (const TItem& item : items) {
+        switch (item.Kind) {
+        case TItem::Begin:
+            beginRun.Bind(1, PortId(item.Port)).Bind(2, item.Time).Run();
+            begun[item.Run] = Connection->LastInsertId();
+            break;
+        case TItem::End:
+            endRun.Bind(1, storeRun(item.Run)).Bind(2, item.Time).Run();
+            break;
+        case TItem::Tick: {
+            addTick.Bind(2, storeRun(item.Run)).Bind(4, static_cast<std::int64_t>(item.Reading.Cause));
+            if (item.Reading.Hundredths)
+                addTick.Bind(3, *item.Reading.Hundredths);
+            else
+                addTick.BindNull(3);
+            for (std::int64_t time = item.Reading.Time;; ++time) {
+                try {
+                    addTick.Bind(1, time).Run();
+                    minutes.push_back(time / MinuteMs);
+                    break;
+                } catch (const TSqliteError& error) {
+                    if (!error.IsKeyClash())
+                        throw;
+                }
+            }
+            break;
+        }
+        }
+    }
+    transaction.Commit();
+    runs.insert(begun.begin(), begun.end());
+    touched.insert(touched.end(), minutes.begin(), minutes.end());
+}
+
+void TReadingStore::SummariseSpan(std::int64_t fromMinute, std::int64_t toMinute)
+{
+    TSqliteStatement minutes(*Connection, R"(
+        INSERT OR REPLACE INTO minutes(m, port, n, gaps, lo, hi, sum)
+        SELECT t / 60000, runs.port, count(c), count(*) - count(c), min(c), max(c), coalesce(sum(c), 0)
+        FROM ticks JOIN runs ON runs.id = ticks.run
+        WHERE t >= ?1 * 60000 AND t < (?2 + 1) * 60000 GROUP BY 1, 2)");
+    minutes.Bind(1, fromMinute).Bind(2, toMinute).Run();
+    TSqliteStatement hours(*Connection, R"(
+        INSERT OR REPLACE INTO hours(h, port, n, gaps, lo, hi, sum)
+        SELECT m / 60, port, sum(n), sum(gaps), min(lo), max(hi), sum(sum) FROM minutes
+        WHERE m >= ?1 / 60 * 60 AND m < (?2 / 60 + 1) * 60 GROUP BY 1, 2)");
+    hours.Bind(1, fromMinute).Bind(2, toMinute).Run();
+}
+
+void TReadingStore::Summarise(const std::vector<std::int64_t>& minutes, const std::vector<std::int64_t>& finishedRuns)
+{
+    std::vector<std::int64_t> sorted(minutes);
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    TSqliteTransaction transaction(*Connection);
+    // Minutes next to each other are made in one pass.
+    for (std::size_t i = 0; i < sorted.size();) {
+        std::size_t last = i;
+        while (last + 1 < sorted.size() && sorted[last + 1] == sorted[last] + 1)
+            ++last;
+        SummariseSpan(sorted[i], sorted[last]);
+        i = last + 1;
+    }
+    TSqliteStatement finish(*Connection, "UPDATE runs SET summarised = 1 WHERE id = ?1");
+    for (const std::int64_t run : finishedRuns)
+        finish.Bind(1, run).Run();
+    transaction.Commit();
+}
+
+void TReadingStore::RepairSummaries(std::int64_t cutoff)
+{
+    struct TRun {
+        std::int64_t Id;
+        std::int64_t Started;
+    };
+    std::vector<TRun> unfinished;
+    {
+        TSqliteStatement find(*Connection, "SELECT id, started FROM runs WHERE summarised = 0");
+        while (find.Step())
+            unfinished.push_back({find.Int(0), find.Int(1)});
+    }
+    TSqliteStatement lastTick(*Connection, "SELECT max(t) FROM ticks WHERE t >= ?2 AND run = ?1");
+    TSqliteStatement finish(*Connection, "UPDATE runs SET summarised = 1 WHERE id = ?1");
+    for (const TRun& run : unfinished) {
+        const std::int64_t from = std::max(run.Started, cutoff);
+        lastTick.Bind(1, run.Id).Bind(2, from);
+        lastTick.Step();
+        const std::optional<std::int64_t> last =
+            lastTick.IsNull(0) ? std::nullopt : std::optional<std::int64_t>(lastTick.Int(0));
+        lastTick.Reset();
+        TSqliteTransaction transaction(*Connection);
+        if (last)
+            SummariseSpan(from / MinuteMs, *last / MinuteMs);
+        finish.Bind(1, run.Id).Run();
+        transaction.Commit();
+    }
+}
+
+std::int64_t TReadingStore::AgeOut(std::int64_t cutoff)
+{
+    TSqliteStatement remove(*Connection,
+                            "DELETE FROM ticks WHERE t < min(?1, (SELECT min(t) FROM ticks) + 3600000)");
+    std::int64_t removed = 0;
+    for (;;) {
+        TSqliteTransaction transaction(*Connection);
+        remove.Bind(1, cutoff).Run();
+        const std::int64_t changes = Connection->Changes();
+        transaction.Commit();
+        if (changes == 0)
+            return removed;
+        removed += changes;
+    }
+}
+
+void TReadingStore::Checkpoint()
+{
+    Connection->Exec("PRAGMA wal_checkpoint(PASSIVE)");
+}
+
+void TReadingStore::ForEachTick(const std::string& port, std::int64_t from, std::int64_t to,
+                                const std::function<void(const TStoredTick&)>& visit)
+{
+    TSqliteStatement query(*Connection, (std::string("SELECT t, run, c, cause FROM ticks WHERE t >= ?1 AND t <= ?2 AND ") +
+                                         RunsOfPort + " ORDER BY t")
+                                            .c_str());
+    query.Bind(1, from).Bind(2, to).Bind(3, port);
+    while (query.Step()) {
+        TStoredTick stored{query.Int(1), {query.Int(0), std::nullopt, static_cast<TGapCause>(query.Int(3))}};
+        if (!query.IsNull(2))
+            stored.Tick.Hundredths = static_cast<std::int32_t>(query.Int(2));
+        visit(stored);
+    }
+}
+
+std::vector<THistoryBucket> TReadingStore::Buckets(const std::string& port, TStoreLevel level, std::int64_t from,
+                                                   std::int64_t to)
+{
+    std::vector<THistoryBucket> buckets;
+    if (level == TStoreLevel::Ticks) {
+        ForEachTick(port, from, to, [&](const TStoredTick& stored) {
+            THistoryBucket bucket;
+            bucket.Time = stored.Tick.Time;
+            bucket.Run = stored.Run;
+            if (stored.Tick.Hundredths) {
+                bucket.Readings = 1;
+                bucket.Lowest = bucket.Highest = *stored.Tick.Hundredths;
+                bucket.Sum = *stored.Tick.Hundredths;
+            } else {
+                bucket.Gaps = 1;
+            }
+            buckets.push_back(bucket);
+        });
+        return buckets;
+    }
+    const std::int64_t length = LengthOf(level);
+    const std::string table = level == TStoreLevel::Minutes ? "minutes" : "hours";
+    const std::string key = level == TStoreLevel::Minutes ? "m" : "h";
+    TSqliteStatement query(*Connection, ("SELECT " + key + ", sum(n), sum(gaps), min(lo), max(hi), sum(sum) FROM " +
+                                         table + " WHERE " + key + " >= ?1 AND " + key + " <= ?2 AND " + PortIs +
+                                         " GROUP BY 1 ORDER BY 1")
+                                            .c_str());
+    // Buckets that start in the span.
+    query.Bind(1, (from + length - 1) / length).Bind(2, to / length).Bind(3, port);
+    while (query.Step()) {
+        THistoryBucket bucket;
+        bucket.Time = query.Int(0) * length;
+        bucket.Length = length;
+        bucket.Readings = static_cast<std::uint32_t>(query.Int(1));
+        bucket.Gaps = static_cast<std::uint32_t>(query.Int(2));
+        bucket.Lowest = static_cast<std::int32_t>(query.Int(3));
+        bucket.Highest = static_cast<std::int32_t>(query.Int(4));
+        bucket.Sum = query.Int(5);
+        buckets.push_back(bucket);
+    }
+    return buckets;
+}
+
+std::optional<std::int64_t> TReadingStore::Oldest(const std::string& port)
+{
+    std::optional<std::int64_t> oldest;
+    {
+        TSqliteStatement minutes(*Connection,
+                                 (std::string("SELECT min(m) * 60000 FROM minutes WHERE ") + PortIs)
+                                     .c_str());
+        minutes.Bind(3, port);
+        if (minutes.Step() && !minutes.IsNull(0))
+            oldest = minutes.Int(0);
+        minutes.Reset();
+    }
+    TSqliteStatement ticks(*Connection,
+                           (std::string("SELECT min(t) FROM ticks WHERE ") + RunsOfPort).c_str());
+    ticks.Bind(3, port);
+    if (ticks.Step() && !ticks.IsNull(0))
+        oldest = oldest ? std::min(*oldest, ticks.Int(0)) : ticks.Int(0);
+    ticks.Reset();
+    return oldest;
+}
+
+std::int64_t TReadingStore::FileBytes()
+{
+    return Connection->IntOf("PRAGMA page_count").value_or(0) * Connection->IntOf("PRAGMA page_size").value_or(0);
+}

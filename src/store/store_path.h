@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+// Where the user's readings are kept: THERMO_STORE when set, otherwise
+// `name` in the platform's folder for application data (Linux:
+// $XDG_DATA_HOME/thermometer, by default ~/.local/share/thermometer;
+// Windows: %LOCALAPPDATA%\thermometer).
+QString StoreFilePath(const QString& name = QStringLiteral("readings.sqlite"));

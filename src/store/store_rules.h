@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+
+// When the recorder writes, and what the history reads: plain rules, times
+// in milliseconds.
+
+constexpr std::int64_t MinuteMs = 60 * 1000;
+constexpr std::int64_t HourMs = 60 * MinuteMs;
+constexpr std::int64_t DayMs = 24 * HourMs;
+
+struct TStoreTimes {
+    // A killed program loses at most this much, plus one reading.
+    std::int64_t CommitEvery = 5000;
+    // The log is copied into the store file and both are flushed to the disk:
+    // a power cut loses at most this much and a commit. The minute summaries
+    // are brought up to date at the same time.
+    std::int64_t CheckpointEvery = 30000;
+    // Raw ticks older than the kept days give way to their summaries.
+    std::int64_t AgeEvery = HourMs;
+    // A store that could not be opened or written is tried again after this.
+    std::int64_t RetryEvery = 30000;
+    int KeepDays = 30;
+};
+
+// What is due at `now`, given when each was done last.
+struct TStoreDue {
+    bool Commit = false;
+    bool Checkpoint = false;
+    bool Age = false;
+};
+struct TStoreLast {
+    std::int64_t Commit = 0;
+    std::int64_t Checkpoint = 0;
+    std::int64_t Age = 0;
+};
+TStoreDue DueAt(const TStoreTimes& times, const TStoreLast& last, std::int64_t now, bool pending);
+
+// Raw ticks before this time are aged out at `now` (UTC).
+std::int64_t AgeingCutoff(std::int64_t now, int keepDays);
+
+// How finely a span is read: single ticks, minute or hour summaries. A span
+// reads a few tens of thousands of rows at most.
+enum class TStoreLevel { Ticks, Minutes, Hours };
+TStoreLevel LevelFor(std::int64_t span);
+std::int64_t LengthOf(TStoreLevel level);

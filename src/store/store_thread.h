@@ -1,0 +1,57 @@
+#pragma once
+
+#include "os/job_thread.h"
+#include "record/tick.h"
+#include "store_recorder.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The store on a thread of its own: the window hands it each tick and never
+// waits for the disk. Reads run there too, in order with the writes, and
+// their results come back to the window's thread (through `wake`, then
+// Deliver). Readings not yet written are not in what a read gives: the
+// window has them in memory.
+class TStoreThread {
+public:
+    TStoreThread(std::string path, TStoreTimes times, std::function<void()> wake,
+                 TStoreRecorder::TNotify notify);
+    // Writes what waits, then ends the thread.
+    ~TStoreThread();
+
+    void BeginRun(std::int64_t run, const std::string& port, std::int64_t time);
+    void Add(std::int64_t run, const TTick& tick);
+    void EndRun(std::int64_t run, std::int64_t time);
+    // Writes what waits, and flushes it to the disk.
+    void Flush();
+    // The same, waiting until it is done: at exit and when the session ends.
+    void FlushAndWait();
+
+    struct TSpan {
+        std::vector<THistoryBucket> Buckets;
+        std::optional<std::int64_t> Oldest;  // the port's oldest stored time
+    };
+    // The port's stored history at a level, from `from` up to, not
+    // including, `before`.
+    void Read(const std::string& port, TStoreLevel level, std::int64_t from, std::int64_t before,
+              std::function<void(const TSpan&)> done);
+    // Writes the port's stored ticks from `from` up to `before`, then
+    // `newer`, as CSV to `path`; `done` gets the system's reason on failure,
+    // an empty text on success.
+    void SaveCsv(const std::string& port, std::int64_t from, std::int64_t before, std::vector<TTick> newer,
+                 const QString& path, std::function<void(const QString&)> done);
+
+    void Deliver() { Jobs.Deliver(); }
+    void AwaitIdle() { Jobs.AwaitIdle(); }
+
+private:
+    void Poll();
+
+    TStoreRecorder Recorder;  // only the store's thread touches it
+    TJobThread Jobs;          // last: it ends before the recorder goes
+};
