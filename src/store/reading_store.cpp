@@ -81,9 +81,12 @@ void TReadingStore::Open(TAccess access)
     Connection->Exec("PRAGMA synchronous = NORMAL");
 }
 
+// The new file is made whole on the disk at once, not at the first
+// checkpoint.
 void TReadingStore::Create()
 {
     Connection->Exec(Schema);
+    Checkpoint();
 }
 
 void TReadingStore::Check()
