@@ -10,14 +10,19 @@
 #include "sim/adapter_profile.h"
 #include "sim/room_climate.h"
 #include "sim/sim_board.h"
+#include "store/store_path.h"
+#include "store_export.h"
 #include "textfile_writer.h"
+#include "time_bound.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 #include <cstdio>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -31,11 +36,17 @@ const char* const Description =
     "When a board does not read, --check PORT says which step fails and what\n"
     "to try; --trace FILE records the bus for PulseView.\n"
     "\n"
+    "--export writes the readings the window has kept (of PORT, or of every\n"
+    "port) in the chosen format, while the window goes on recording; with\n"
+    "--since and --until, those of a span only.\n"
+    "\n"
     "Exit status:\n"
-    "  0  every reading was taken (--check: the readings work)\n"
+    "  0  every reading was taken (--check: the readings work; --export: all\n"
+    "     were written)\n"
     "  1  a bad option, or a trace that cannot be written\n"
     "  2  the port did not open, no interface board was found on it, or the\n"
-    "     converter did not answer (--check: a step failed)\n"
+    "     converter did not answer (--check: a step failed; --export: the\n"
+    "     store could not be read)\n"
     "  3  the connection was lost during the run (readings so far are kept)\n"
     "  4  the run ended with some readings unanswered\n"
     "SIGINT and SIGTERM end the run between readings; the last line is complete.";
@@ -49,6 +60,8 @@ struct TCommand {
     bool Demo = false;
     bool List = false;
     bool Check = false;
+    bool Export = false;
+    TExportPlan ExportPlan;
 };
 
 int BadOption(const QString& message)
@@ -97,7 +110,23 @@ std::optional<int> ParseCommandLine(const QStringList& arguments, TCommand& comm
         QStringLiteral("Check the port step by step (the port, the adapter, the board, the converter, ten readings) "
                        "and say what to do where one fails; --format json gives the report as JSON. Exit 0 when "
                        "the readings work, 2 otherwise."));
-    parser.addOptions({interval, count, format, demo, list, textfile, trace, traceLimit, check});
+    const QCommandLineOption exportReadings(
+        QStringLiteral("export"),
+        QStringLiteral("Write the readings the window has stored (of PORT when one is named) and exit; text lines "
+                       "start with their time."));
+    const QCommandLineOption since(QStringLiteral("since"),
+                                   QStringLiteral("With --export: from this time, ISO 8601 (2026-12-15, "
+                                                  "2026-12-15T09:30, 2026-12-15T00:30:00Z); a date is its whole day."),
+                                   QStringLiteral("TIME"));
+    const QCommandLineOption until(QStringLiteral("until"),
+                                   QStringLiteral("With --export: up to this time, as for --since."),
+                                   QStringLiteral("TIME"));
+    const QCommandLineOption store(QStringLiteral("store"),
+                                   QStringLiteral("With --export: the store to read (default: %1).")
+                                       .arg(QDir::toNativeSeparators(StoreFilePath())),
+                                   QStringLiteral("FILE"));
+    parser.addOptions({interval, count, format, demo, list, textfile, trace, traceLimit, check, exportReadings, since,
+                       until, store});
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
 
@@ -145,6 +174,27 @@ std::optional<int> ParseCommandLine(const QStringList& arguments, TCommand& comm
     const QStringList ports = parser.positionalArguments();
     if (ports.size() > 1)
         return BadOption(QStringLiteral("one port at a time"));
+    command.Export = parser.isSet(exportReadings);
+    if ((parser.isSet(since) || parser.isSet(until) || parser.isSet(store)) && !command.Export)
+        return BadOption(QStringLiteral("--since, --until and --store go with --export"));
+    if (command.Export) {
+        TExportPlan& plan = command.ExportPlan;
+        plan.Format = command.Format;
+        plan.Store = parser.isSet(store) ? parser.value(store) : StoreFilePath();
+        plan.Port = ports.isEmpty() ? std::string() : ports.front().toUtf8().toStdString();
+        for (const auto& [option, end, bound] : {std::tuple(&since, false, &plan.Since),
+                                                 std::tuple(&until, true, &plan.Until)}) {
+            if (!parser.isSet(*option))
+                continue;
+            const std::optional<std::int64_t> time = ParseTimeBound(parser.value(*option), end);
+            if (!time)
+                return BadOption(QStringLiteral("--%1 must be an ISO 8601 date or time, such as 2026-12-15 or "
+                                                "2026-12-15T09:30")
+                                     .arg(option->names().front()));
+            *bound = *time;
+        }
+        return std::nullopt;
+    }
     if (ports.isEmpty() && !command.Demo && !command.List)
         return BadOption(QStringLiteral("which port? Name one, or use --list to see them"));
     command.Plan.Port = ports.isEmpty() ? std::string("COM1") : ports.front().toLocal8Bit().toStdString();
@@ -243,6 +293,8 @@ int main(int argc, char** argv)
         return *exitCode;
     if (command.List)
         return ListPorts();
+    if (command.Export)
+        return ExportReadings(command.ExportPlan, stdout, stderr);
     if (command.Demo)
         return MeasureDemo(command);
     TNativeServices native;

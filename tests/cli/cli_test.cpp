@@ -14,6 +14,8 @@
 #include <QTemporaryFile>
 #include <QThread>
 
+#include "store/reading_store.h"
+
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
@@ -426,6 +428,115 @@ TEST(Cli, InterruptedStreamLeavesACompleteFile)
         EXPECT_EQ(WithoutTimes(lines[i]), "TIME,23.25") << i;
 }
 #endif
+
+// A store as the window leaves it: two runs on COM1, one on COM2.
+void MakeStore(const QString& path, std::int64_t t0)
+{
+    TReadingStore store(path.toUtf8().toStdString(), TReadingStore::TAccess::Write, t0);
+    const auto item = [](TReadingStore::TItem::TKind kind, std::int64_t run, std::int64_t time) {
+        TReadingStore::TItem i;
+        i.Kind = kind;
+        i.Run = run;
+        i.Time = time;
+        i.Reading.Time = time;
+        return i;
+    };
+    std::vector<TReadingStore::TItem> items;
+    items.push_back(item(TReadingStore::TItem::Begin, 1, t0));
+    items.back().Port = "COM1";
+    for (int s = 0; s < 3; ++s) {
+        items.push_back(item(TReadingStore::TItem::Tick, 1, t0 + s * 1000));
+        if (s != 1)
+            items.back().Reading.Hundredths = 2500 + s;
+        else
+            items.back().Reading.Cause = TGapCause::NoAnswer;
+    }
+    items.push_back(item(TReadingStore::TItem::Begin, 2, t0 + 500));
+    items.back().Port = "COM2";
+    items.push_back(item(TReadingStore::TItem::Tick, 2, t0 + 1500));
+    items.back().Reading.Hundredths = -62;
+    // A day later, COM1 again.
+    items.push_back(item(TReadingStore::TItem::Begin, 3, t0 + 86'400'000));
+    items.back().Port = "COM1";
+    items.push_back(item(TReadingStore::TItem::Tick, 3, t0 + 86'400'000));
+    items.back().Reading.Hundredths = 1000;
+    TReadingStore::TRunIds runs;
+    std::vector<std::int64_t> touched;
+    store.Write(items, runs, touched);
+}
+
+TEST(Cli, ExportWritesTheStoredReadingsOfAPortOrAllInEachFormat)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("readings.sqlite"));
+    const std::int64_t t0 = QDateTime(QDate(2026, 12, 14), QTime(10, 0)).toMSecsSinceEpoch();
+    MakeStore(path, t0);
+    const QStringList base{QStringLiteral("--export"), QStringLiteral("--store"), path};
+    const struct {
+        QStringList Arguments;
+        const char* Expected;
+    } cases[] = {
+        {{QStringLiteral("--format"), QStringLiteral("csv")},
+         "time,celsius\nTIME,25.00\nTIME,\nTIME,-0.62\nTIME,25.02\nTIME,10.00\n"},
+        {{QStringLiteral("COM1"), QStringLiteral("--format"), QStringLiteral("csv")},
+         "time,celsius\nTIME,25.00\nTIME,\nTIME,25.02\nTIME,10.00\n"},
+        {{QStringLiteral("COM2")}, "TIME -0.62 °C\n"},
+        {{QStringLiteral("COM1"), QStringLiteral("--format"), QStringLiteral("json"), QStringLiteral("--until"),
+          QStringLiteral("2026-12-14")},
+         "{\"time\":\"TIME\",\"celsius\":25.00}\n{\"time\":\"TIME\",\"celsius\":null}\n"
+         "{\"time\":\"TIME\",\"celsius\":25.02}\n"},
+        {{QStringLiteral("--since"), QStringLiteral("2026-12-15"), QStringLiteral("--format"), QStringLiteral("csv")},
+         "time,celsius\nTIME,10.00\n"},
+        {{QStringLiteral("--since"), QStringLiteral("2026-12-14T10:00:01"), QStringLiteral("--until"),
+          QStringLiteral("2026-12-14T10:00:01.500")},
+         "TIME --.--\nTIME -0.62 °C\n"},
+        {{QStringLiteral("COM9")}, ""},
+    };
+    for (const auto& c : cases) {
+        const TRun run = RunCli(base + c.Arguments);
+        EXPECT_EQ(run.ExitCode, 0) << c.Arguments.join(' ').toStdString() << run.Err.toStdString();
+        EXPECT_EQ(WithoutTimes(run.Out), QString::fromUtf8(c.Expected)) << c.Arguments.join(' ').toStdString();
+    }
+    // The exact times, as the window took them.
+    const TRun csv = RunCli(base + QStringList{QStringLiteral("COM2"), QStringLiteral("--format"), QStringLiteral("csv")});
+    const QString time = csv.Out.split('\n').value(1).section(',', 0, 0);
+    EXPECT_EQ(QDateTime::fromString(time, Qt::ISODateWithMs).toMSecsSinceEpoch(), t0 + 1500);
+}
+
+TEST(Cli, ExportSaysWhatIsWrongWithTheStoreOrTheTimes)
+{
+    QTemporaryDir folder;
+    const QString missing = folder.filePath(QStringLiteral("none.sqlite"));
+    TRun run = RunCli({QStringLiteral("--export"), QStringLiteral("--store"), missing});
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_TRUE(run.Err.contains(QStringLiteral("no readings are stored yet"))) << run.Err.toStdString();
+    EXPECT_FALSE(QFile::exists(missing)) << "reading makes no store";
+
+    const QString text = folder.filePath(QStringLiteral("text.sqlite"));
+    {
+        QFile file(text);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("not a store at all\n");
+    }
+    run = RunCli({QStringLiteral("--export"), QStringLiteral("--store"), text});
+    EXPECT_EQ(run.ExitCode, 2);
+    EXPECT_TRUE(run.Err.startsWith(QStringLiteral("thermometer-cli: cannot read the stored readings in ")))
+        << run.Err.toStdString();
+
+    const struct {
+        QStringList Arguments;
+        const char* Says;
+    } bad[] = {
+        {{QStringLiteral("--export"), QStringLiteral("--since"), QStringLiteral("last week")}, "--since must be"},
+        {{QStringLiteral("--export"), QStringLiteral("--until"), QStringLiteral("2026-02-30")}, "--until must be"},
+        {{QStringLiteral("--demo"), QStringLiteral("--since"), QStringLiteral("2026-12-15")}, "go with --export"},
+    };
+    for (const auto& c : bad) {
+        run = RunCli(c.Arguments);
+        EXPECT_EQ(run.ExitCode, 1) << c.Says;
+        EXPECT_TRUE(run.Err.contains(QString::fromLatin1(c.Says))) << run.Err.toStdString();
+    }
+}
 
 }  // namespace
 

@@ -1,0 +1,45 @@
+#include "store_export.h"
+
+#include "measurement_run.h"
+#include "store/reading_store.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+
+int ExportReadings(const TExportPlan& plan, std::FILE* out, std::FILE* err)
+{
+    const QString shown = QDir::toNativeSeparators(plan.Store);
+    if (!QFile::exists(plan.Store)) {
+        std::fprintf(err, "thermometer-cli: no readings are stored yet: %s does not exist\n", qPrintable(shown));
+        return ExitNoStart;
+    }
+    try {
+        TReadingStore store(plan.Store.toUtf8().toStdString(), TReadingStore::TAccess::Read,
+                            QDateTime::currentMSecsSinceEpoch());
+        if (store.Opened() == TReadingStore::TOpened::Newer) {
+            std::fprintf(err, "thermometer-cli: %s was written by a newer version of the program; it is left alone\n",
+                         qPrintable(shown));
+            return ExitNoStart;
+        }
+        if (const std::optional<std::string> header = HeaderLine(plan.Format))
+            std::fprintf(out, "%s\n", header->c_str());
+        store.ForEachTick(plan.Port, plan.Since, plan.Until, [&](const TReadingStore::TStoredTick& stored) {
+            const std::string time = Iso8601(QDateTime::fromMSecsSinceEpoch(stored.Tick.Time));
+            std::string line = ReadingLine(plan.Format, time, stored.Tick.Hundredths);
+            // Plain text says when, too: a stored reading is not from now.
+            if (plan.Format == TLogFormat::Text)
+                line = time + ' ' + line;
+            std::fputs((line + '\n').c_str(), out);
+        });
+    } catch (const TSqliteError& error) {
+        std::fprintf(err, "thermometer-cli: cannot read the stored readings in %s: %s\n", qPrintable(shown),
+                     error.what());
+        return ExitNoStart;
+    }
+    if (std::fflush(out) != 0) {
+        std::fprintf(err, "thermometer-cli: the readings could not all be written out\n");
+        return ExitNoStart;
+    }
+    return ExitAllRead;
+}
