@@ -41,14 +41,14 @@ void TJobThread::AwaitIdle()
     Changed.wait(guard, [this] { return Jobs.empty() && !Busy; });
 }
 
-void TJobThread::Deliver()
+bool TJobThread::Deliver()
 {
-    for (;;) {
+    for (bool delivered = false;; delivered = true) {
         std::function<void()> result;
         {
             const std::lock_guard<std::mutex> guard(Lock);
             if (Results.empty())
-                return;
+                return delivered;
             result = std::move(Results.front());
             Results.pop_front();
         }

@@ -25,8 +25,9 @@ public:
     void Reply(std::function<void()> result);
     // Blocks until every job sent so far has run.
     void AwaitIdle();
-    // On the sender's thread: runs the results that have come back, in order.
-    void Deliver();
+    // On the sender's thread: runs the results that have come back, in order;
+    // false when there were none.
+    bool Deliver();
 
 private:
     void Run();

@@ -46,7 +46,7 @@ public:
     void SaveCsv(const std::string& port, std::int64_t from, std::int64_t before, std::vector<TTick> newer,
                  const QString& path, std::function<void(const QString&)> done);
 
-    void Deliver() { Jobs.Deliver(); }
+    bool Deliver() { return Jobs.Deliver(); }
     void AwaitIdle() { Jobs.AwaitIdle(); }
 
 private:

@@ -43,11 +43,12 @@ public:
 
 // The real window on the simulated board, calibrated by a scripted tick
 // counter to one read per wait unit. Its port list is `Ports`; it keeps its
-// readings in a store of its own, in a folder made for the test.
+// readings in a store of its own, in a folder made for the test, unless
+// given another.
 struct TFormFixture {
-    TFormFixture()
+    explicit TFormFixture(const QString& storePath = {})
         : Ticks(TScriptedTicks::Calibrating(1)), Board(std::ref(Ticks)),
-          Form(Board, Dialogs, [this] { return Ports; }, StorePath())
+          Form(Board, Dialogs, [this] { return Ports; }, storePath.isEmpty() ? StorePath() : storePath)
     {
         Form.Link.AwaitIdle();  // the calibration, which the window sent at once
         Board.SetRecording(true);
@@ -55,11 +56,12 @@ struct TFormFixture {
     }
 
     QString StorePath() const { return Folder.filePath(QStringLiteral("readings.sqlite")); }
-    // The same for the store's thread.
+    // The same for the store's thread, until what came back asks for no more.
     void SyncStore()
     {
-        Form.Store.AwaitIdle();
-        Form.Store.Deliver();
+        do
+            Form.Store.AwaitIdle();
+        while (Form.Store.Deliver());
     }
 
     // Waits for the link's thread to finish every request sent so far, then
@@ -96,9 +98,9 @@ struct TFormFixture {
                Board.PortOpen();
     }
 
+    QTemporaryDir Folder;  // first: the window's store may be in it
     std::int16_t Sample = 8000;
     std::vector<TPortInfo> Ports;
-    QTemporaryDir Folder;
     TScriptedTicks Ticks;
     TSimBoard Board;
     TDialogLog Dialogs;
