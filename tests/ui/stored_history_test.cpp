@@ -201,7 +201,8 @@ TEST_F(LongHistory, KeysAndTheWheelMoveThroughTimeAndEndFollowsAgain)
     const std::int64_t end = window->Graph->End();
     QTest::keyClick(window, Qt::Key_Left);
     Fixture->SyncStore();
-    EXPECT_EQ(window->Graph->End(), end - 7 * Day / 4);
+    // With nothing measured yet the right edge is now, which moves on.
+    EXPECT_NEAR(static_cast<double>(window->Graph->End()), static_cast<double>(end - 7 * Day / 4), 2000.0);
     EXPECT_FALSE(window->Following());
     EXPECT_TRUE(window->LowestLbl->text().startsWith("5.00℃")) << "read from the store for the new span";
 
