@@ -1,0 +1,188 @@
+// The store of readings: what a tick costs the window's thread and the
+// store's, what a day of recording writes to the disk, how big the file is
+// after 30 days and after a year, and how long the history window takes to
+// read and draw its 30-day and 1-year spans at 800 × 400 from a connection
+// opened for it.
+//
+// The long stores are generated (a reading a second for the last 30 days,
+// and minute summaries for the year before them), not recorded in real time.
+#include "record/history_stats.h"
+#include "store/reading_store.h"
+#include "store/store_recorder.h"
+#include "store/store_thread.h"
+#include "ui/history_graph.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <string>
+
+namespace {
+
+constexpr std::int64_t Second = 1000;
+constexpr std::int64_t Minute = 60 * Second;
+constexpr std::int64_t Day = 24 * 60 * Minute;
+
+std::int32_t Temperature(std::int64_t time)
+{
+    return static_cast<std::int32_t>(std::lround(2000 + 400 * std::sin(static_cast<double>(time) * 6.2831853 / Day)));
+}
+
+// Bytes the process has handed to write() so far (the log, the store file and
+// the checkpoints' copies).
+std::int64_t BytesWritten()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    std::int64_t value = 0;
+    while (io >> key >> value)
+        if (key == "wchar:")
+            return value;
+    return -1;
+}
+
+// The window's side: handing a tick to the store's thread.
+void BM_TickHandedOver(benchmark::State& state)
+{
+    QTemporaryDir folder;
+    TStoreThread store(folder.filePath("readings.sqlite").toStdString(), TStoreTimes(), [] {},
+                       [](const TStoreNotice&) {});
+    store.BeginRun(1, "COM1", 0);
+    std::int64_t time = QDateTime::currentMSecsSinceEpoch();
+    for (auto _ : state) {
+        store.Add(1, {time, Temperature(time), TGapCause::None});
+        time += Second;
+    }
+    store.FlushAndWait();
+}
+BENCHMARK(BM_TickHandedOver);
+
+// The store's side, for a day at a reading a second on simulated clocks:
+// each tick, and the commits, summaries and checkpoints that fall due. Its
+// time per iteration is a tick's share of all of that.
+void BM_RecordedDay(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir folder;
+        const std::string path = folder.filePath("readings.sqlite").toStdString();
+        const std::int64_t start = QDateTime::currentMSecsSinceEpoch();
+        TStoreRecorder recorder(path, TStoreTimes(), [](const TStoreNotice&) {});
+        recorder.Open(0, start);
+        recorder.BeginRun(1, "COM1", start);
+        const std::int64_t before = BytesWritten();
+        state.ResumeTiming();
+        for (std::int64_t s = 0; s < 86'400; ++s) {
+            const std::int64_t wall = start + s * Second;
+            recorder.Add(1, {wall, Temperature(wall), TGapCause::None});
+            recorder.Poll((s + 1) * Second, wall + Second);
+        }
+        recorder.Flush(86'401 * Second, start + 86'401 * Second);
+        state.PauseTiming();
+        state.counters["bytes_written_per_day"] = static_cast<double>(BytesWritten() - before);
+        state.counters["file_bytes_after_a_day"] = static_cast<double>(recorder.Store()->FileBytes());
+        state.counters["ticks"] = 86'400;
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_RecordedDay)->Unit(benchmark::kSecond)->Iterations(1);
+
+// A store with the last 30 days of readings and `summaryDays` of minute
+// summaries (with their hours) before them, made once.
+class TLongStore {
+public:
+    TLongStore(int summaryDays) : Now(QDateTime::currentMSecsSinceEpoch() / Minute * Minute)
+    {
+        TReadingStore store(Path(), TReadingStore::TAccess::Write, Now);
+        TReadingStore::TRunIds runs;
+        std::vector<std::int64_t> touched;
+        std::vector<TReadingStore::TItem> items(1);
+        items[0].Kind = TReadingStore::TItem::Begin;
+        items[0].Run = 1;
+        items[0].Port = "COM1";
+        items[0].Time = Now - 30 * Day;
+        for (std::int64_t t = Now - 30 * Day; t < Now; t += Second) {
+            TReadingStore::TItem tick;
+            tick.Run = 1;
+            tick.Reading = {t, Temperature(t), TGapCause::None};
+            items.push_back(tick);
+        }
+        store.Write(items, runs, touched);
+        store.Summarise(touched, {runs.at(1)});
+        // The year before: only its summaries are left.
+        TSqliteStatement minute(store.Db(),
+                                "INSERT INTO minutes(m, port, n, gaps, lo, hi, sum) VALUES(?1, 1, 60, 0, ?2, ?3, ?4)");
+        std::vector<std::int64_t> old;
+        store.Db().Exec("BEGIN");
+        for (std::int64_t m = (Now - (30 + summaryDays) * Day) / Minute; m < (Now - 30 * Day) / Minute; ++m) {
+            const std::int32_t t = Temperature(m * Minute);
+            minute.Bind(1, m).Bind(2, t - 20).Bind(3, t + 20).Bind(4, 60LL * t).Run();
+            old.push_back(m);
+        }
+        store.Db().Exec("COMMIT");
+        store.Summarise(old);
+        store.Checkpoint();
+        Bytes = store.FileBytes();
+    }
+    std::string Path() const { return Folder.filePath("readings.sqlite").toStdString(); }
+
+    QTemporaryDir Folder;
+    std::int64_t Now;
+    std::int64_t Bytes = 0;
+};
+
+// What the history window does for a span: open the store, read the span at
+// its level, reduce it to columns with its figures, and draw it.
+void OpenSpan(benchmark::State& state, TLongStore& store, std::int64_t span)
+{
+    THistoryGraph graph;
+    graph.resize(800, 400);
+    QImage image(graph.size(), QImage::Format_ARGB32_Premultiplied);
+    std::size_t rows = 0;
+    for (auto _ : state) {
+        TReadingStore reading(store.Path(), TReadingStore::TAccess::Read, store.Now);
+        std::vector<THistoryBucket> buckets =
+            reading.Buckets("COM1", LevelFor(span), store.Now - span - span / 2, store.Now);
+        rows = buckets.size();
+        benchmark::DoNotOptimize(StatsOf(buckets, store.Now - span, store.Now));
+        graph.SetView(std::move(buckets), store.Now - span, store.Now);
+        graph.render(&image);
+        benchmark::DoNotOptimize(image.bits());
+    }
+    state.counters["rows"] = static_cast<double>(rows);
+    state.counters["file_bytes"] = static_cast<double>(store.Bytes);
+}
+
+void BM_HistoryOpen30Days(benchmark::State& state)
+{
+    static TLongStore store(0);
+    OpenSpan(state, store, 30 * Day);
+}
+BENCHMARK(BM_HistoryOpen30Days)->Unit(benchmark::kMillisecond);
+
+void BM_HistoryOpenYear(benchmark::State& state)
+{
+    static TLongStore store(335);
+    OpenSpan(state, store, 365 * Day);
+}
+BENCHMARK(BM_HistoryOpenYear)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
