@@ -12,6 +12,11 @@ set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
 
 set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
+# THERMO_WINDOWS_SQLITE names a static SQLite for it (scripts/windows-sqlite.sh
+# builds one from Debian's source), linked into the programs.
+if(THERMO_WINDOWS_SQLITE)
+  list(APPEND CMAKE_FIND_ROOT_PATH "${THERMO_WINDOWS_SQLITE}")
+endif()
 if(THERMO_WINDOWS_QT)
   list(APPEND CMAKE_FIND_ROOT_PATH "${THERMO_WINDOWS_QT}")
   set(QT_HOST_PATH /usr)
