@@ -119,12 +119,13 @@ public:
         store.Summarise(touched, {runs.at(1)});
         // The year before: only its summaries are left.
         TSqliteStatement minute(store.Db(),
-                                "INSERT INTO minutes(m, port, n, gaps, lo, hi, sum) VALUES(?1, 1, 60, 0, ?2, ?3, ?4)");
+                                "INSERT INTO minutes(m, port, n, gaps, lo, hi, sum, last_t, last_c) "
+                                "VALUES(?1, 1, 60, 0, ?2, ?3, ?4, ?1 * 60000 + 59000, ?5)");
         std::vector<std::int64_t> old;
         store.Db().Exec("BEGIN");
         for (std::int64_t m = (Now - (30 + summaryDays) * Day) / Minute; m < (Now - 30 * Day) / Minute; ++m) {
             const std::int32_t t = Temperature(m * Minute);
-            minute.Bind(1, m).Bind(2, t - 20).Bind(3, t + 20).Bind(4, 60LL * t).Run();
+            minute.Bind(1, m).Bind(2, t - 20).Bind(3, t + 20).Bind(4, 60LL * t).Bind(5, t).Run();
             old.push_back(m);
         }
         store.Db().Exec("COMMIT");

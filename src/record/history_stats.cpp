@@ -14,8 +14,7 @@ THistoryStats StatsOf(const std::vector<THistoryBucket>& buckets, std::int64_t f
             continue;
         stats.Readings += bucket->Readings;
         sum += bucket->Sum;
-        if (bucket->Length == 0)
-            stats.Latest = THistoryStats::TPoint{bucket->Time, bucket->Lowest};
+        stats.Latest = THistoryStats::TPoint{bucket->LastTime, bucket->Last};
         if (!stats.Lowest || bucket->Lowest < stats.Lowest->Hundredths)
             stats.Lowest = THistoryStats::TPoint{bucket->Time, bucket->Lowest};
         if (!stats.Highest || bucket->Highest > stats.Highest->Hundredths)

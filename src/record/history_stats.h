@@ -10,7 +10,7 @@
 // What a span of the history says: its latest reading, its lowest and highest
 // (each with its time, the first where one repeats; for a summary, the time
 // it starts) and the mean of its readings. Ticks with no reading count in
-// none of them. The latest is a single reading, never a summary's.
+// none of them. The latest is a single reading: a summary keeps its last.
 struct THistoryStats {
     struct TPoint {
         std::int64_t Time;

@@ -39,6 +39,8 @@ std::vector<THistoryBucket> BucketsOf(const TReadingHistory& history, std::int64
             bucket.Readings = 1;
             bucket.Lowest = bucket.Highest = entry.Hundredths;
             bucket.Sum = entry.Hundredths;
+            bucket.LastTime = entry.Time;
+            bucket.Last = entry.Hundredths;
         } else {
             bucket.Gaps = 1;
         }

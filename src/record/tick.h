@@ -31,4 +31,7 @@ struct THistoryBucket {
     std::int32_t Lowest = 0;
     std::int32_t Highest = 0;
     std::int64_t Sum = 0;
+    // Its last reading, when it has readings: for a single tick, the tick.
+    std::int64_t LastTime = 0;
+    std::int32_t Last = 0;
 };

@@ -20,9 +20,11 @@ CREATE TABLE runs(id INTEGER PRIMARY KEY, port INTEGER NOT NULL, started INTEGER
                   summarised INTEGER NOT NULL DEFAULT 0);
 CREATE TABLE ticks(t INTEGER PRIMARY KEY, run INTEGER NOT NULL, c INTEGER, cause INTEGER NOT NULL);
 CREATE TABLE minutes(m INTEGER NOT NULL, port INTEGER NOT NULL, n INTEGER NOT NULL, gaps INTEGER NOT NULL,
-                     lo INTEGER, hi INTEGER, sum INTEGER NOT NULL, PRIMARY KEY(m, port)) WITHOUT ROWID;
+                     lo INTEGER, hi INTEGER, sum INTEGER NOT NULL, last_t INTEGER, last_c INTEGER,
+                     PRIMARY KEY(m, port)) WITHOUT ROWID;
 CREATE TABLE hours(h INTEGER NOT NULL, port INTEGER NOT NULL, n INTEGER NOT NULL, gaps INTEGER NOT NULL,
-                   lo INTEGER, hi INTEGER, sum INTEGER NOT NULL, PRIMARY KEY(h, port)) WITHOUT ROWID;
+                   lo INTEGER, hi INTEGER, sum INTEGER NOT NULL, last_t INTEGER, last_c INTEGER,
+                   PRIMARY KEY(h, port)) WITHOUT ROWID;
 PRAGMA user_version = 1;
 COMMIT;
 )";
@@ -176,19 +178,30 @@ void TReadingStore::Write(const std::vector<TItem>& items, TRunIds& runs, std::v
     touched.insert(touched.end(), minutes.begin(), minutes.end());
 }
 
+// Each summary keeps its last reading too, so that a span read from
+// summaries still has a latest reading to show.
 void TReadingStore::SummariseSpan(std::int64_t fromMinute, std::int64_t toMinute)
 {
     TSqliteStatement minutes(*Connection, R"(
-        INSERT OR REPLACE INTO minutes(m, port, n, gaps, lo, hi, sum)
-        SELECT t / 60000, runs.port, count(c), count(*) - count(c), min(c), max(c), coalesce(sum(c), 0)
+        INSERT OR REPLACE INTO minutes(m, port, n, gaps, lo, hi, sum, last_t)
+        SELECT t / 60000, runs.port, count(c), count(*) - count(c), min(c), max(c), coalesce(sum(c), 0),
+               max(CASE WHEN c IS NOT NULL THEN t END)
         FROM ticks JOIN runs ON runs.id = ticks.run
         WHERE t >= ?1 * 60000 AND t < (?2 + 1) * 60000 GROUP BY 1, 2)");
     minutes.Bind(1, fromMinute).Bind(2, toMinute).Run();
+    TSqliteStatement minuteLast(*Connection, R"(
+        UPDATE minutes SET last_c = (SELECT c FROM ticks WHERE t = minutes.last_t)
+        WHERE m >= ?1 AND m <= ?2)");
+    minuteLast.Bind(1, fromMinute).Bind(2, toMinute).Run();
     TSqliteStatement hours(*Connection, R"(
-        INSERT OR REPLACE INTO hours(h, port, n, gaps, lo, hi, sum)
-        SELECT m / 60, port, sum(n), sum(gaps), min(lo), max(hi), sum(sum) FROM minutes
+        INSERT OR REPLACE INTO hours(h, port, n, gaps, lo, hi, sum, last_t)
+        SELECT m / 60, port, sum(n), sum(gaps), min(lo), max(hi), sum(sum), max(last_t) FROM minutes
         WHERE m >= ?1 / 60 * 60 AND m < (?2 / 60 + 1) * 60 GROUP BY 1, 2)");
     hours.Bind(1, fromMinute).Bind(2, toMinute).Run();
+    TSqliteStatement hourLast(*Connection, R"(
+        UPDATE hours SET last_c = (SELECT last_c FROM minutes WHERE m = hours.last_t / 60000 AND port = hours.port)
+        WHERE h >= ?1 / 60 AND h <= ?2 / 60)");
+    hourLast.Bind(1, fromMinute).Bind(2, toMinute).Run();
 }
 
 void TReadingStore::Summarise(const std::vector<std::int64_t>& minutes, const std::vector<std::int64_t>& finishedRuns)
@@ -287,8 +300,9 @@ std::vector<THistoryBucket> TReadingStore::Buckets(const std::string& port, TSto
             bucket.Run = stored.Run;
             if (stored.Tick.Hundredths) {
                 bucket.Readings = 1;
-                bucket.Lowest = bucket.Highest = *stored.Tick.Hundredths;
+                bucket.Lowest = bucket.Highest = bucket.Last = *stored.Tick.Hundredths;
                 bucket.Sum = *stored.Tick.Hundredths;
+                bucket.LastTime = stored.Tick.Time;
             } else {
                 bucket.Gaps = 1;
             }
@@ -299,10 +313,14 @@ std::vector<THistoryBucket> TReadingStore::Buckets(const std::string& port, TSto
     const std::int64_t length = LengthOf(level);
     const std::string table = level == TStoreLevel::Minutes ? "minutes" : "hours";
     const std::string key = level == TStoreLevel::Minutes ? "m" : "h";
-    TSqliteStatement query(*Connection, ("SELECT " + key + ", sum(n), sum(gaps), min(lo), max(hi), sum(sum) FROM " +
-                                         table + " WHERE " + key + " >= ?1 AND " + key + " <= ?2 AND " + PortIs +
-                                         " GROUP BY 1 ORDER BY 1")
-                                            .c_str());
+    // Summed over the ports asked for; the last reading is that of the row
+    // with the latest.
+    const std::string sql = "SELECT g.k, g.n, g.gaps, g.lo, g.hi, g.total, g.lt, (SELECT last_c FROM " + table +
+                            " WHERE " + key + " = g.k AND last_t = g.lt) FROM (SELECT " + key +
+                            " AS k, sum(n) AS n, sum(gaps) AS gaps, min(lo) AS lo, max(hi) AS hi, sum(sum) AS total, "
+                            "max(last_t) AS lt FROM " + table + " WHERE " + key + " >= ?1 AND " + key + " <= ?2 AND " +
+                            PortIs + " GROUP BY 1) AS g ORDER BY 1";
+    TSqliteStatement query(*Connection, sql.c_str());
     // Buckets that start in the span.
     query.Bind(1, (from + length - 1) / length).Bind(2, to / length).Bind(3, port);
     while (query.Step()) {
@@ -314,6 +332,8 @@ std::vector<THistoryBucket> TReadingStore::Buckets(const std::string& port, TSto
         bucket.Lowest = static_cast<std::int32_t>(query.Int(3));
         bucket.Highest = static_cast<std::int32_t>(query.Int(4));
         bucket.Sum = query.Int(5);
+        bucket.LastTime = query.Int(6);
+        bucket.Last = static_cast<std::int32_t>(query.Int(7));
         buckets.push_back(bucket);
     }
     return buckets;

@@ -148,6 +148,8 @@ THistoryBucket MinuteOf(std::int64_t time, std::int32_t lowest, std::int32_t hig
     bucket.Lowest = lowest;
     bucket.Highest = highest;
     bucket.Sum = sum;
+    bucket.LastTime = time + 59 * Second;
+    bucket.Last = highest;
     return bucket;
 }
 
@@ -204,14 +206,15 @@ TEST(HistoryColumns, AnotherRunBreaksTheLineEvenASecondLater)
     EXPECT_FALSE(columns[3].BreakBefore);
 }
 
-TEST(HistoryStats, SummariesGiveTheirLowHighAndMeanButNeverTheLatest)
+TEST(HistoryStats, SummariesGiveTheirLowHighMeanAndLastReading)
 {
     constexpr std::int64_t M = 60 * Second;
     std::vector<THistoryBucket> buckets = {MinuteOf(T0, 1000, 1200, 60, 60 * 1100),
                                            MinuteOf(T0 + M, 800, 1500, 30, 30 * 1300, 30)};
     const THistoryStats summaries = StatsOf(buckets, T0, T0 + 2 * M);
-    EXPECT_FALSE(summaries.Latest) << "a summary's mean is no reading";
-    ASSERT_TRUE(summaries.Lowest && summaries.Highest && summaries.MeanHundredths);
+    ASSERT_TRUE(summaries.Latest && summaries.Lowest && summaries.Highest && summaries.MeanHundredths);
+    EXPECT_EQ(summaries.Latest->Time, T0 + M + 59 * Second) << "the last reading the summary kept";
+    EXPECT_EQ(summaries.Latest->Hundredths, 1500);
     EXPECT_EQ(summaries.Lowest->Hundredths, 800);
     EXPECT_EQ(summaries.Lowest->Time, T0 + M);
     EXPECT_EQ(summaries.Highest->Hundredths, 1500);

@@ -79,6 +79,8 @@ TEST_F(TStoreTest, MinuteAndHourSummariesAreMadeFromTheTicksAndSurviveAgeing)
     EXPECT_EQ(minutes[0].Lowest, 1000);
     EXPECT_EQ(minutes[0].Highest, 1059);
     EXPECT_EQ(minutes[0].Sum, (1000 + 1059) * 30);
+    EXPECT_EQ(minutes[0].LastTime, T0 + 59 * Second);
+    EXPECT_EQ(minutes[0].Last, 1059);
     EXPECT_EQ(minutes[1].Readings, 50u);
     EXPECT_EQ(minutes[1].Gaps, 10u);
     EXPECT_EQ(minutes[1].Lowest, 1070);
@@ -86,6 +88,8 @@ TEST_F(TStoreTest, MinuteAndHourSummariesAreMadeFromTheTicksAndSurviveAgeing)
     ASSERT_EQ(hours.size(), 1u);
     EXPECT_EQ(hours[0].Readings, 110u);
     EXPECT_EQ(hours[0].Highest, 1119);
+    EXPECT_EQ(hours[0].LastTime, T0 + 119 * Second);
+    EXPECT_EQ(hours[0].Last, 1119);
 
     // Summing up again (a later batch in the same minute) replaces, never adds.
     store.Summarise(touched);

@@ -172,6 +172,7 @@ TEST_F(LongHistory, TheSpansReachBackAndShowTheSpansFigures)
         EXPECT_TRUE(window->LowestLbl->text().startsWith(QString::fromUtf8(c.Lowest)))
             << window->LowestLbl->text().toStdString();
         EXPECT_TRUE(window->HighestLbl->text().startsWith(QString::fromUtf8(c.Highest)));
+        EXPECT_FALSE(window->LatestLbl->text().startsWith("--.--")) << "the last reading the summaries kept";
         EXPECT_NEAR(window->MeanLbl->text().chopped(1).toDouble(), 10.0, 0.05) << span;
         EXPECT_TRUE(window->Following());
     }
