@@ -58,9 +58,12 @@ TForm1::TForm1(TSerialServices& services, TDialogs& dialogs, TPortBox::TPortList
                QWidget* owner)
     : QWidget(owner, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      Link(services, [this] { QMetaObject::invokeMethod(this, [this] { Link.Deliver(); }, Qt::QueuedConnection); }),
-      Store(storePath.toUtf8().toStdString(), TStoreTimes(),
-            [this] { QMetaObject::invokeMethod(this, [this] { Store.Deliver(); }, Qt::QueuedConnection); },
+      Waker([this] {
+          Link.Deliver();
+          Store.Deliver();
+      }),
+      Link(services, [this] { Waker.Wake(); }),
+      Store(storePath.toUtf8().toStdString(), TStoreTimes(), [this] { Waker.Wake(); },
             [this](const TStoreNotice& notice) { Dispatch([&] { ShowStoreNotice(notice); }); }),
       Dialogs(dialogs)
 {

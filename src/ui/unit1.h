@@ -7,6 +7,7 @@
 #include "record/reading_history.h"
 #include "shape.h"
 #include "store/store_thread.h"
+#include "thread_waker.h"
 #include "timer.h"
 
 #include <QAction>
@@ -49,6 +50,9 @@ public:
     TPortBox* cbPort;
     TTimer* Timer1;
 
+    // Wakes the window's thread when the link's or the store's thread has
+    // results for it; made before both threads, gone after them.
+    TThreadWaker Waker;
     // The bus runs on a thread of its own; the handlers send it requests and
     // show what comes back.
     TLinkThread Link;
