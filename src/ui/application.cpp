@@ -46,8 +46,9 @@ int RunApplication(int& argc, char** argv, TSerialServices& services, TPortBox::
         form.DescribePortsWith(std::move(describePort));
         Form1 = &form;
         // A signal, or the desktop session ending, closes the window as its
-        // close box does: the run ends and its readings are written.
-        const TQuitSignal quitSignal([&form] { form.close(); });
+        // close box does: the run ends and its readings are written. A box
+        // left open (nobody may be there to answer it) is closed too.
+        const TQuitSignal quitSignal([] { QApplication::closeAllWindows(); });
         QObject::connect(&application, &QGuiApplication::commitDataRequest, &form,
                          [&form] { form.Store.FlushAndWait(); });
         QObject::connect(&application, &QCoreApplication::aboutToQuit, &form, [&form] {
