@@ -503,6 +503,34 @@ TEST(Cli, ExportWritesTheStoredReadingsOfAPortOrAllInEachFormat)
     EXPECT_EQ(QDateTime::fromString(time, Qt::ISODateWithMs).toMSecsSinceEpoch(), t0 + 1500);
 }
 
+// The window recording meanwhile: its commits sit in the log, not yet in
+// the file, and it may hold the write lock; the export still reads every
+// committed reading at once.
+TEST(Cli, ExportReadsWhileTheWindowRecords)
+{
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("readings.sqlite"));
+    const std::int64_t t0 = QDateTime(QDate(2026, 12, 14), QTime(10, 0)).toMSecsSinceEpoch();
+    MakeStore(path, t0);
+    TReadingStore recording(path.toUtf8().toStdString(), TReadingStore::TAccess::Write, t0);
+    TReadingStore::TRunIds runs;
+    std::vector<std::int64_t> touched;
+    TReadingStore::TItem begin;
+    begin.Kind = TReadingStore::TItem::Begin;
+    begin.Run = 1;
+    begin.Port = "COM3";
+    TReadingStore::TItem tick;
+    tick.Run = 1;
+    tick.Reading = {t0 + 2 * 86'400'000, 1234, TGapCause::None};
+    recording.Write({begin, tick}, runs, touched);
+    recording.Db().Exec("BEGIN IMMEDIATE");  // the next batch under way
+
+    const TRun run = RunCli({QStringLiteral("--export"), QStringLiteral("--store"), path, QStringLiteral("COM3")});
+    EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    EXPECT_EQ(WithoutTimes(run.Out), "TIME 12.34 °C\n");
+    recording.Db().Exec("COMMIT");
+}
+
 TEST(Cli, ExportSaysWhatIsWrongWithTheStoreOrTheTimes)
 {
     QTemporaryDir folder;
