@@ -1,17 +1,17 @@
 #include "check_dialog.h"
 
 #include <QClipboard>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 TCheckDialog::TCheckDialog(const QString& port, QWidget* owner)
-    : QDialog(owner), StatusLbl(new QLabel(QStringLiteral("%1 を診断しています…").arg(port), this)),
-      ReportEdit(new QPlainTextEdit(this)), CopyBtn(new QPushButton(QStringLiteral("コピー(&C)"), this)),
-      CloseBtn(new QPushButton(QStringLiteral("閉じる"), this))
+    : QDialog(owner), StatusLbl(new QLabel(this)), ReportEdit(new QPlainTextEdit(this)),
+      CopyBtn(new QPushButton(this)), CloseBtn(new QPushButton(this)), Port(port)
 {
-    setWindowTitle(QStringLiteral("ボードの診断 - %1").arg(port));
+    Retranslate();
     setAttribute(Qt::WA_DeleteOnClose);
     ReportEdit->setReadOnly(true);
     ReportEdit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -35,8 +35,34 @@ TCheckDialog::TCheckDialog(const QString& port, QWidget* owner)
 
 void TCheckDialog::ShowReport(const QString& text, bool readingsWork)
 {
-    StatusLbl->setText(readingsWork ? QStringLiteral("ボードは読めます。") : QStringLiteral("ボードはまだ読めません。"));
+    State = readingsWork ? TState::Reads : TState::DoesNotRead;
+    Retranslate();
     ReportEdit->setPlainText(text);
     CopyBtn->setEnabled(true);
     ReportEdit->setFocus();
+}
+
+void TCheckDialog::Retranslate()
+{
+    setWindowTitle(tr("ボードの診断 - %1").arg(Port));
+    CopyBtn->setText(tr("コピー(&C)"));
+    CloseBtn->setText(tr("閉じる"));
+    switch (State) {
+    case TState::Checking:
+        StatusLbl->setText(tr("%1 を診断しています…").arg(Port));
+        return;
+    case TState::Reads:
+        StatusLbl->setText(tr("ボードは読めます。"));
+        return;
+    case TState::DoesNotRead:
+        StatusLbl->setText(tr("ボードはまだ読めません。"));
+        return;
+    }
+}
+
+void TCheckDialog::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        Retranslate();
+    QDialog::changeEvent(event);
 }

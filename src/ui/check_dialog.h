@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoreApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -9,6 +10,8 @@
 // check runs, then the report's text, which can be selected and copied for a
 // bug report.
 class TCheckDialog : public QDialog {
+    Q_DECLARE_TR_FUNCTIONS(TCheckDialog)
+
 public:
     TCheckDialog(const QString& port, QWidget* owner);
 
@@ -18,4 +21,13 @@ public:
     QPlainTextEdit* ReportEdit;
     QPushButton* CopyBtn;
     QPushButton* CloseBtn;
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void Retranslate();
+
+    QString Port;
+    enum class TState { Checking, Reads, DoesNotRead } State = TState::Checking;
 };

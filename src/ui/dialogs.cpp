@@ -31,6 +31,6 @@ void TQtDialogs::ShowException(const QString& message)
 
 QString TQtDialogs::AskSaveFileName(const QString& proposed)
 {
-    return QFileDialog::getSaveFileName(QApplication::activeWindow(), QStringLiteral("CSV に保存"), proposed,
-                                        QStringLiteral("CSV (*.csv)"));
+    return QFileDialog::getSaveFileName(QApplication::activeWindow(), QCoreApplication::translate("TQtDialogs", "CSV に保存"),
+                                        proposed, QCoreApplication::translate("TQtDialogs", "CSV (*.csv)"));
 }

@@ -3,6 +3,7 @@
 #include "record/history_columns.h"
 
 #include <QDateTime>
+#include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QWheelEvent>
@@ -98,6 +99,13 @@ THistoryGraph::THistoryGraph(QWidget* owner) : QWidget(owner)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setCursor(Qt::OpenHandCursor);
+}
+
+void THistoryGraph::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        update();  // the axes' names
+    QWidget::changeEvent(event);
 }
 
 void THistoryGraph::SetView(std::vector<THistoryBucket> buckets, std::int64_t from, std::int64_t to)
@@ -217,11 +225,11 @@ void THistoryGraph::paintEvent(QPaintEvent*)
     painter.drawRect(area.adjusted(0, 0, -1, -1));
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(QRect(area.left(), 2, area.width(), metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     QStringLiteral("温度 (℃)"));
+                     tr("温度 (℃)"));
     painter.drawText(QRect(area.left(), 2, area.width(), metrics.height()), Qt::AlignRight | Qt::AlignVCenter,
                      SpanText(from, end));
     painter.drawText(QRect(0, area.bottom() + 4, area.left() - 6, metrics.height()), Qt::AlignRight | Qt::AlignVCenter,
-                     QStringLiteral("時刻"));
+                     tr("時刻"));
 
     // The readings: a bar from the lowest to the highest in each column
     // (pale where it sums up many), joined to the column before unless the

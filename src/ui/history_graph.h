@@ -2,6 +2,7 @@
 
 #include "record/tick.h"
 
+#include <QCoreApplication>
 #include <QWidget>
 
 #include <cstdint>
@@ -15,6 +16,8 @@
 // summarises many readings, they show as a pale band with their mean as the
 // line. Dragging it asks for the span to move.
 class THistoryGraph : public QWidget {
+    Q_DECLARE_TR_FUNCTIONS(THistoryGraph)
+
 public:
     explicit THistoryGraph(QWidget* owner = nullptr);
 
@@ -35,6 +38,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     QRect PlotArea() const;

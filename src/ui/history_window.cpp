@@ -5,6 +5,7 @@
 #include "sensor/temp_text.h"
 
 #include <QDateTime>
+#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -20,12 +21,20 @@ namespace {
 constexpr std::int64_t Minute = 60 * 1000;
 constexpr std::int64_t Day = 24 * 60 * Minute;
 
-// UTF-16 literals: on Windows narrow ones are in the ANSI code page.
 const struct {
-    const char16_t* Name;
+    const char* Name;
     std::int64_t Span;
-} Spans[] = {{u"10 分", 10 * Minute}, {u"1 時間", 60 * Minute}, {u"24 時間", Day},
-             {u"7 日", 7 * Day},      {u"30 日", 30 * Day},     {u"1 年", 365 * Day}};
+} Spans[] = {{QT_TRANSLATE_NOOP("THistoryWindow", "10 分"), 10 * Minute},
+             {QT_TRANSLATE_NOOP("THistoryWindow", "1 時間"), 60 * Minute},
+             {QT_TRANSLATE_NOOP("THistoryWindow", "24 時間"), Day},
+             {QT_TRANSLATE_NOOP("THistoryWindow", "7 日"), 7 * Day},
+             {QT_TRANSLATE_NOOP("THistoryWindow", "30 日"), 30 * Day},
+             {QT_TRANSLATE_NOOP("THistoryWindow", "1 年"), 365 * Day}};
+
+const char* const FigureNames[] = {QT_TRANSLATE_NOOP("THistoryWindow", "最新"),
+                                   QT_TRANSLATE_NOOP("THistoryWindow", "最低"),
+                                   QT_TRANSLATE_NOOP("THistoryWindow", "最高"),
+                                   QT_TRANSLATE_NOOP("THistoryWindow", "平均")};
 
 QString Temperature(std::int32_t hundredths)
 {
@@ -47,7 +56,8 @@ QString PointText(const std::optional<THistoryStats::TPoint>& point, std::int64_
 {
     if (!point)
         return QStringLiteral("--.--℃");
-    return Temperature(point->Hundredths) + QStringLiteral("（") + TimeOf(point->Time, end) + QStringLiteral("）");
+    return QCoreApplication::translate("THistoryWindow", "%1（%2）")
+        .arg(Temperature(point->Hundredths), TimeOf(point->Time, end));
 }
 
 }  // namespace
@@ -55,16 +65,15 @@ QString PointText(const std::optional<THistoryStats::TPoint>& point, std::int64_
 THistoryWindow::THistoryWindow(const TReadingHistory& history, TStoreThread& store, QWidget* owner)
     : QWidget(owner, Qt::Window), History(history), Store(store)
 {
-    setWindowTitle(QStringLiteral("温度の履歴"));
     setFont(DesignFonts::Font(DesignFonts::Proportional(), 12));
 
-    auto* spanLabel = new QLabel(QStringLiteral("表示する範囲(&R):"), this);
+    SpanLbl = new QLabel(this);
     SpanBox = new QComboBox(this);
-    for (const auto& span : Spans)
-        SpanBox->addItem(QString::fromUtf16(span.Name));
-    spanLabel->setBuddy(SpanBox);
+    for (std::size_t i = 0; i < std::size(Spans); ++i)
+        SpanBox->addItem(QString());
+    SpanLbl->setBuddy(SpanBox);
     auto* top = new QHBoxLayout;
-    top->addWidget(spanLabel);
+    top->addWidget(SpanLbl);
     top->addWidget(SpanBox);
     top->addStretch();
 
@@ -72,21 +81,17 @@ THistoryWindow::THistoryWindow(const TReadingHistory& history, TStoreThread& sto
     Graph->Moved = [this](std::int64_t shift) { MoveBy(shift); };
 
     auto* figures = new QGridLayout;
-    const struct {
-        const char16_t* Name;
-        QLabel* THistoryWindow::*Field;
-    } rows[] = {{u"最新", &THistoryWindow::LatestLbl},
-                {u"最低", &THistoryWindow::LowestLbl},
-                {u"最高", &THistoryWindow::HighestLbl},
-                {u"平均", &THistoryWindow::MeanLbl}};
+    QLabel* THistoryWindow::*const values[] = {&THistoryWindow::LatestLbl, &THistoryWindow::LowestLbl,
+                                               &THistoryWindow::HighestLbl, &THistoryWindow::MeanLbl};
     int column = 0;
-    for (const auto& row : rows) {
-        figures->addWidget(new QLabel(QString::fromUtf16(row.Name), this), 0, column);
+    for (QLabel* THistoryWindow::*field : values) {
+        NameLbls.push_back(new QLabel(this));
+        figures->addWidget(NameLbls.back(), 0, column);
         auto* value = new QLabel(this);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         figures->addWidget(value, 0, column + 1);
         figures->setColumnMinimumWidth(column + 2, 16);
-        this->*row.Field = value;
+        this->*field = value;
         column += 3;
     }
     figures->setColumnStretch(column, 1);
@@ -111,12 +116,36 @@ THistoryWindow::THistoryWindow(const TReadingHistory& history, TStoreThread& sto
         connect(shortcut, &QShortcut::activated, this, [this, move = key.Move] { move(*this); });
     }
     resize(720, 420);
+    Retranslate();
+}
+
+void THistoryWindow::ShowTitle()
+{
+    setWindowTitle(PortName.isEmpty() ? tr("温度の履歴") : tr("温度の履歴 - %1").arg(PortName));
+}
+
+void THistoryWindow::Retranslate()
+{
+    ShowTitle();
+    SpanLbl->setText(tr("表示する範囲(&R):"));
+    for (std::size_t i = 0; i < std::size(Spans); ++i)
+        SpanBox->setItemText(static_cast<int>(i), tr(Spans[i].Name));
+    for (std::size_t i = 0; i < NameLbls.size(); ++i)
+        NameLbls[i]->setText(tr(FigureNames[i]));
     Refresh();
+}
+
+void THistoryWindow::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        Retranslate();
+    QWidget::changeEvent(event);
 }
 
 void THistoryWindow::SetPort(const QString& port)
 {
-    setWindowTitle(port.isEmpty() ? QStringLiteral("温度の履歴") : QStringLiteral("温度の履歴 - ") + port);
+    PortName = port;
+    ShowTitle();
     const std::string name = port.toUtf8().toStdString();
     if (name != Port) {
         Port = name;

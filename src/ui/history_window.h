@@ -5,6 +5,7 @@
 #include "store/store_thread.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QWidget>
 
@@ -23,6 +24,8 @@
 // What the window has in memory (this run's last day) is drawn from memory;
 // what came before is read from the store, on the store's thread.
 class THistoryWindow : public QWidget {
+    Q_DECLARE_TR_FUNCTIONS(THistoryWindow)
+
 public:
     THistoryWindow(const TReadingHistory& history, TStoreThread& store, QWidget* owner);
 
@@ -45,7 +48,12 @@ public:
     QLabel* HighestLbl;
     QLabel* MeanLbl;
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
+    void Retranslate();
+    void ShowTitle();
     std::int64_t Span() const;
     std::int64_t Newest() const;
     // The time from which memory has every reading; later than `to` when it
@@ -56,7 +64,10 @@ private:
 
     const TReadingHistory& History;
     TStoreThread& Store;
+    QString PortName;
     std::string Port;
+    QLabel* SpanLbl;
+    std::vector<QLabel*> NameLbls;  // 最新, 最低, 最高, 平均
     std::optional<std::int64_t> FixedEnd;  // none: the newest reading
 
     // What the store gave for the span last asked of it.

@@ -1,5 +1,7 @@
 #include "timer.h"
 
+#include <QCoreApplication>
+
 #include <stdexcept>
 
 TTimer::TTimer(QObject* owner) : QObject(owner)
@@ -22,5 +24,9 @@ void TTimer::SetEnabled(bool on)
     }
     Timer.start();
     if (!Timer.isActive())
-        throw std::runtime_error("タイマーを開始できません。ほかのプログラムを閉じてから、もう一度測定してください。");
+        throw std::runtime_error(
+            QCoreApplication::translate("TTimer",
+                                        "タイマーを開始できません。ほかのプログラムを閉じてから、もう一度測定してください。")
+                .toLocal8Bit()
+                .toStdString());
 }

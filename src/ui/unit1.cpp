@@ -69,6 +69,7 @@ TForm1::TForm1(TSerialServices& services, TDialogs& dialogs, TPortBox::TPortList
 {
     CreateControls();
     CreateMenu();
+    Retranslate();
     cbPort->ListPortsWith(std::move(listPorts));
     // The window appears at once; a Start clicked meanwhile waits its turn.
     Link.Calibrate();
@@ -76,7 +77,6 @@ TForm1::TForm1(TSerialServices& services, TDialogs& dialogs, TPortBox::TPortList
 
 void TForm1::CreateControls()
 {
-    setWindowTitle(QStringLiteral("デジタル温度計"));
     setFixedSize(345, 193);
     move(296, 251);
     setFont(DesignFonts::Font(DesignFonts::Proportional(), 12));
@@ -105,9 +105,9 @@ void TForm1::CreateControls()
         {&TForm1::Label1, 64, 10, QStringLiteral("100")},
         {&TForm1::Label2, 72, 110, QStringLiteral("0")},
         {&TForm1::Label3, 64, 160, QStringLiteral("-50")},
-        {&TForm1::Label4, 128, 52, QStringLiteral("現在の温度")},
+        {&TForm1::Label4, 128, 52, QString()},
         {&TForm1::Label5, 68, 60, QStringLiteral("50")},
-        {&TForm1::Label6, 128, 16, QStringLiteral("接続ポート")},
+        {&TForm1::Label6, 128, 16, QString()},
     };
     for (const auto& design : labels) {
         auto* label = new QLabel(design.Caption, this);
@@ -130,9 +130,9 @@ void TForm1::CreateControls()
     TempPnl->setPalette(bevel);
     TempPnl->setFocusPolicy(Qt::NoFocus);
 
-    StartBtn = new QPushButton(QStringLiteral("測定"), this);
+    StartBtn = new QPushButton(this);
     StartBtn->setGeometry(132, 136, 75, 37);
-    StopBtn = new QPushButton(QStringLiteral("停止"), this);
+    StopBtn = new QPushButton(this);
     StopBtn->setGeometry(232, 136, 75, 37);
     StopBtn->setEnabled(false);
     // Enter presses the focused button, as Space does.
@@ -207,8 +207,8 @@ void TForm1::StartDone(const TLinkThread::TStartResult& result)
         return;
     }
     // The port was released before the box, which may stay up for a long time.
-    ShowFailure(result.Failure.Kind == TLinkFailure::NoBoard ? QStringLiteral("インターフェースボードが見つかりません")
-                                                             : QStringLiteral("初期化に失敗しました"),
+    ShowFailure(result.Failure.Kind == TLinkFailure::NoBoard ? tr("インターフェースボードが見つかりません")
+                                                             : tr("初期化に失敗しました"),
                 result.Failure);
     StartBtn->setFocus();
 }
@@ -241,7 +241,7 @@ void TForm1::ReadingDone(const TLinkThread::TReadResult& result, std::int64_t ti
     case TReading::PortLost:
         ShowNoReading();
         EndRun();
-        ShowFailure(QStringLiteral("接続が切れました"), result.Failure);
+        ShowFailure(tr("接続が切れました"), result.Failure);
         return;
     case TReading::NoAnswer:
     case TReading::SettingsLost:
@@ -254,7 +254,8 @@ void TForm1::ReadingDone(const TLinkThread::TReadResult& result, std::int64_t ti
 void TForm1::ShowFailure(const QString& title, const TLinkFailure& failure)
 {
     Dialogs.ShowMessage(title + QLatin1Char('\n') +
-                        QString::fromLocal8Bit(FailureText(failure, TLanguage::Japanese).c_str()));
+                        QString::fromLocal8Bit(
+                            FailureText(failure, Languages.English() ? TLanguage::English : TLanguage::Japanese).c_str()));
 }
 
 void TForm1::StopBtnClick()

@@ -2,6 +2,7 @@
 
 #include "check_dialog.h"
 #include "history_window.h"
+#include "language_switch.h"
 #include "link_thread.h"
 #include "port_box.h"
 #include "record/reading_history.h"
@@ -11,6 +12,7 @@
 #include "timer.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -28,6 +30,8 @@ class TDialogs;
 // 100 degrees, the port to use, the temperature as text, and the buttons that
 // start and stop measuring.
 class TForm1 : public QWidget {
+    Q_DECLARE_TR_FUNCTIONS(TForm1)
+
 public:
     // `listPorts` finds the serial ports present for the port box's list;
     // every tick is kept in the store at `storePath`.
@@ -91,7 +95,13 @@ public:
     std::shared_ptr<std::atomic<bool>> CheckWanted;
     void DiagnoseClick();
 
+    // Japanese or English, from the same menu; remembered.
+    TLanguageSwitch Languages;
+    QAction* LanguageAction;
+    void LanguageClick();
+
 protected:
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -99,6 +109,8 @@ protected:
 private:
     void CreateControls();
     void CreateMenu();
+    // Every text of the window in the language chosen.
+    void Retranslate();
     void ShowMenu(const QPoint& where);
     // Keeps a tick's reading (none: a gap) and shows it in the history.
     void KeepReading(const TTick& tick);

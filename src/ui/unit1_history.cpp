@@ -6,6 +6,7 @@
 #include "dialogs.h"
 
 #include <QContextMenuEvent>
+#include <QEvent>
 #include <QDateTime>
 #include <QDir>
 #include <QMenu>
@@ -16,12 +17,14 @@
 
 void TForm1::CreateMenu()
 {
-    HistoryAction = new QAction(QStringLiteral("履歴グラフ(&H)…"), this);
-    SaveCsvAction = new QAction(QStringLiteral("CSV に保存(&S)…"), this);
+    HistoryAction = new QAction(this);
+    SaveCsvAction = new QAction(this);
     connect(HistoryAction, &QAction::triggered, this, [this] { Dispatch([this] { HistoryClick(); }); });
     connect(SaveCsvAction, &QAction::triggered, this, [this] { Dispatch([this] { SaveCsvClick(); }); });
-    DiagnoseAction = new QAction(QStringLiteral("ボードを診断(&D)…"), this);
+    DiagnoseAction = new QAction(this);
     connect(DiagnoseAction, &QAction::triggered, this, [this] { Dispatch([this] { DiagnoseClick(); }); });
+    LanguageAction = new QAction(this);
+    connect(LanguageAction, &QAction::triggered, this, [this] { Dispatch([this] { LanguageClick(); }); });
     DescribePort = [](const std::string& portName) {
         TPortFacts facts;
         facts.Device = portName;
@@ -58,7 +61,37 @@ void TForm1::ShowMenu(const QPoint& where)
     // The check needs the port to itself.
     DiagnoseAction->setEnabled(StartBtn->isEnabled() && !Starting && !CheckDlg);
     menu.addAction(DiagnoseAction);
+    menu.addSeparator();
+    menu.addAction(LanguageAction);
     menu.exec(where);
+}
+
+// Each language is offered in its own words, so neither is translated.
+void TForm1::Retranslate()
+{
+    setWindowTitle(tr("デジタル温度計"));
+    Label4->setText(tr("現在の温度"));
+    Label6->setText(tr("接続ポート"));
+    for (QLabel* label : {Label4, Label6})
+        label->adjustSize();
+    StartBtn->setText(tr("測定"));
+    StopBtn->setText(tr("停止"));
+    HistoryAction->setText(tr("履歴グラフ(&H)…"));
+    SaveCsvAction->setText(tr("CSV に保存(&S)…"));
+    DiagnoseAction->setText(tr("ボードを診断(&D)…"));
+    LanguageAction->setText(Languages.English() ? QStringLiteral("日本語(&J)") : QStringLiteral("&English"));
+}
+
+void TForm1::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        Retranslate();
+    QWidget::changeEvent(event);
+}
+
+void TForm1::LanguageClick()
+{
+    Languages.Choose(!Languages.English());
 }
 
 void TForm1::KeepReading(const TTick& tick)
@@ -108,7 +141,7 @@ void TForm1::SaveCsvSpan(std::int64_t from, std::int64_t to, const QString& path
     Store.SaveCsv(port.toUtf8().toStdString(), from, inMemory, TicksOf(History, inMemory, to), path,
                   [this, path](const QString& reason) {
                       if (!reason.isEmpty())
-                          Dialogs.ShowMessage(QStringLiteral("CSV に保存できませんでした\n") +
+                          Dialogs.ShowMessage(tr("CSV に保存できませんでした") + QLatin1Char('\n') +
                                               QDir::toNativeSeparators(path) + QStringLiteral(": ") + reason);
                   });
 }
@@ -120,19 +153,19 @@ void TForm1::ShowStoreNotice(const TStoreNotice& notice)
     const QString path = QDir::toNativeSeparators(QString::fromUtf8(notice.Path.c_str()));
     switch (notice.Kind) {
     case TStoreNotice::Failing:
-        Dialogs.ShowMessage(QStringLiteral("測定値をファイルに保存できません。測定は続け、値は保存できるようになってから書き込みます。\n") +
-                            path + QStringLiteral(": ") + QString::fromUtf8(notice.Reason.c_str()));
+        Dialogs.ShowMessage(tr("測定値をファイルに保存できません。測定は続け、値は保存できるようになってから書き込みます。") +
+                            QLatin1Char('\n') + path + QStringLiteral(": ") + QString::fromUtf8(notice.Reason.c_str()));
         return;
     case TStoreNotice::Recovered:
         return;  // the box said the readings would be written once it could
     case TStoreNotice::MovedAside:
-        Dialogs.ShowMessage(QStringLiteral("測定値のファイルが壊れていたので、次の名前で残し、新しいファイルに保存します。\n") +
-                            path);
+        Dialogs.ShowMessage(tr("測定値のファイルが壊れていたので、次の名前で残し、新しいファイルに保存します。") +
+                            QLatin1Char('\n') + path);
         return;
     case TStoreNotice::Newer:
         Dialogs.ShowMessage(
-            QStringLiteral("測定値のファイルは新しい版のプログラムのものなので、変更しません。履歴にはこの起動からの値だけを表示します。\n") +
-            path);
+            tr("測定値のファイルは新しい版のプログラムのものなので、変更しません。履歴にはこの起動からの値だけを表示します。") +
+            QLatin1Char('\n') + path);
         return;
     }
 }
@@ -143,7 +176,7 @@ void TForm1::DiagnoseClick()
         return;
     const QString port = cbPort->currentText();
     if (port.isEmpty()) {
-        Dialogs.ShowMessage(QStringLiteral("接続ポートが空です。COM1 などのポート名を入力してください。"));
+        Dialogs.ShowMessage(tr("接続ポートが空です。COM1 などのポート名を入力してください。"));
         return;
     }
     CheckDlg = new TCheckDialog(port, this);

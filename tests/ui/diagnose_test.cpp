@@ -19,7 +19,10 @@ protected:
     QString DiagnoseItem()
     {
         const QStringList items = MenuShownBy([&] { QTest::keyClick(Form.StartBtn, Qt::Key_F10, Qt::ShiftModifier); });
-        return items.isEmpty() ? QString() : items.back();
+        for (const QString& item : items)
+            if (item.startsWith(QStringLiteral("ボードを診断")))
+                return item;
+        return {};
     }
 };
 
