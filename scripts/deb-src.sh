@@ -1,4 +1,5 @@
-# Sourced by the scripts that build from Debian's own source packages.
+# Sourced by the scripts that build from Debian's own source packages into
+# the per-machine cache.
 # Debian's source needs a deb-src entry; make one from the configured sources
 # of this machine's own suite where none exists.
 ensure_deb_src() {
@@ -22,4 +23,40 @@ ensure_deb_src() {
   fi
   echo "deb-src: added source entries in $list.*" >&2
   apt-get update -q >&2
+}
+
+# The cache entry of a build: sets $root and $prefix, takes the cache's lock
+# for the rest of the script and, when the entry is whole already (it holds
+# MARKER), prints it and ends the script.
+# Usage: cache_entry NAME CACHE_KIND SOURCE_VERSION DESCRIPTION MARKER
+cache_entry() {
+  local name=$1 kind=$2 version=$3 description=$4 marker=$5
+  local key
+  key="$version-$(printf '%s' "$description" | sha256sum | cut -c1-16)"
+  key=${key//[^A-Za-z0-9.+_-]/_}
+  root=${THERMO_CACHE:-/var/cache/thermometer}/$kind
+  prefix=$root/$key
+  mkdir -p "$root"
+  exec 9>"$root/.lock"
+  flock 9
+  if [ -f "$prefix/$marker" ]; then
+    echo "$name: reusing $prefix" >&2
+    echo "$prefix"
+    exit 0
+  fi
+}
+
+# Debian's source of PACKAGE at VERSION, unpacked with Debian's patches in a
+# scratch folder of the cache that goes at exit: sets $scratch and $src.
+# Usage: fetch_source NAME PACKAGE VERSION [WHY_IT_MUST_BE_THAT_VERSION]
+fetch_source() {
+  local name=$1 package=$2 version=$3 why=${4:-}
+  scratch=$(mktemp -d "$root/.build-XXXXXX")
+  trap 'rm -rf "$scratch"' EXIT
+  ensure_deb_src
+  (cd "$scratch" && apt-get source -q --only-source "$package=$version" >&2) || {
+    echo "$name: Debian's $package $version source is not available${why:+; $why}" >&2
+    exit 1
+  }
+  src=$(find "$scratch" -mindepth 1 -maxdepth 1 -type d -name "$package-*" | head -n1)
 }

@@ -47,32 +47,8 @@ g++-mingw-w64-x86-64-posix $compiler
 gcc-mingw-w64-x86-64-posix-runtime $runtime
 mingw-w64-x86-64-dev $headers
 switches $switch_hash: ${switches[*]}"
-key="$source_version-$(printf '%s' "$description" | sha256sum | cut -c1-16)"
-key=${key//[^A-Za-z0-9.+_-]/_}
-
-root=${THERMO_CACHE:-/var/cache/thermometer}/qt6-mingw
-prefix=$root/$key
-mkdir -p "$root"
-
-exec 9>"$root/.lock"
-flock 9
-if [ -f "$prefix/lib/cmake/Qt6/qt.toolchain.cmake" ]; then
-  echo "windows-qt: reusing $prefix" >&2
-  echo "$prefix"
-  exit 0
-fi
-
-scratch=$(mktemp -d "$root/.build-XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
-ensure_deb_src
-(
-  cd "$scratch"
-  apt-get source -q --only-source "qt6-base=$source_version" >&2
-) || {
-  echo "windows-qt: Debian's qt6-base $source_version source is not available; it must match the host Qt tools" >&2
-  exit 1
-}
-src=$(find "$scratch" -mindepth 1 -maxdepth 1 -type d -name 'qt6-base-*' | head -n1)
+cache_entry windows-qt qt6-mingw "$source_version" "$description" lib/cmake/Qt6/qt.toolchain.cmake
+fetch_source windows-qt qt6-base "$source_version" "it must match the host Qt tools"
 mkdir "$scratch/build"
 printf '%s\n' "$toolchain" >"$scratch/mingw.cmake"
 start=$(date +%s)

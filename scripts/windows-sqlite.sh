@@ -22,32 +22,8 @@ compiler=$(version_of gcc-mingw-w64-x86-64-posix)
 description="sqlite3 source $source_version
 gcc-mingw-w64-x86-64-posix $compiler
 switches: ${defines[*]} ${flags[*]}"
-key="$source_version-$(printf '%s' "$description" | sha256sum | cut -c1-16)"
-key=${key//[^A-Za-z0-9.+_-]/_}
-
-root=${THERMO_CACHE:-/var/cache/thermometer}/sqlite-mingw
-prefix=$root/$key
-mkdir -p "$root"
-
-exec 9>"$root/.lock"
-flock 9
-if [ -f "$prefix/lib/libsqlite3.a" ]; then
-  echo "windows-sqlite: reusing $prefix" >&2
-  echo "$prefix"
-  exit 0
-fi
-
-scratch=$(mktemp -d "$root/.build-XXXXXX")
-trap 'rm -rf "$scratch"' EXIT
-ensure_deb_src
-(
-  cd "$scratch"
-  apt-get source -q --only-source "sqlite3=$source_version" >&2
-) || {
-  echo "windows-sqlite: Debian's sqlite3 $source_version source is not available" >&2
-  exit 1
-}
-src=$(find "$scratch" -mindepth 1 -maxdepth 1 -type d -name 'sqlite3-*' | head -n1)
+cache_entry windows-sqlite sqlite-mingw "$source_version" "$description" lib/libsqlite3.a
+fetch_source windows-sqlite sqlite3 "$source_version"
 start=$(date +%s)
 (
   # The single-file source is made by the tree's own (native) tools.
