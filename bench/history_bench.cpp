@@ -4,7 +4,6 @@
 #include "record/reading_history.h"
 #include "ui/history_graph.h"
 
-#include <QApplication>
 #include <QImage>
 
 #include <benchmark/benchmark.h>
@@ -37,13 +36,3 @@ void BM_HistoryGraphFullDay(benchmark::State& state)
 BENCHMARK(BM_HistoryGraphFullDay)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

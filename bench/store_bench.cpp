@@ -12,7 +12,6 @@
 #include "store/store_thread.h"
 #include "ui/history_graph.h"
 
-#include <QApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QImage>
@@ -177,13 +176,3 @@ void BM_HistoryOpenYear(benchmark::State& state)
 BENCHMARK(BM_HistoryOpenYear)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv)
-{
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
