@@ -63,11 +63,10 @@ TEST_F(TStoreTest, MinuteAndHourSummariesAreMadeFromTheTicksAndSurviveAgeing)
     TReadingStore::TRunIds runs;
     std::vector<std::int64_t> touched;
     // Two minutes of a reading a second, the second minute with ten gaps.
-    std::vector<TReadingStore::TItem> items = {Begin(1, "COM1", T0)};
-    for (int s = 0; s < 120; ++s) {
+    const auto items = SecondTicks(120, [](int s) {
         const bool gap = s >= 60 && s < 70;
-        items.push_back(Tick(1, T0 + s * Second, gap ? std::nullopt : std::optional<std::int32_t>(1000 + s)));
-    }
+        return gap ? std::nullopt : std::optional<std::int32_t>(1000 + s);
+    });
     store.Write(items, runs, touched);
     store.Summarise(touched);
 
@@ -111,10 +110,7 @@ TEST_F(TStoreTest, RunsLeftWithoutSummariesGetThemWhenTheStoreIsOpenedAgain)
         TReadingStore store(Path(), TReadingStore::TAccess::Write, T0);
         TReadingStore::TRunIds runs;
         std::vector<std::int64_t> touched;
-        std::vector<TReadingStore::TItem> items = {Begin(1, "COM1", T0)};
-        for (int s = 0; s < 150; ++s)
-            items.push_back(Tick(1, T0 + s * Second, 2000));
-        store.Write(items, runs, touched);
+        store.Write(SecondTicks(150, [](int) { return 2000; }), runs, touched);
         store.Summarise({touched.front()});  // the first minute only, then killed
     }
     TReadingStore store(Path(), TReadingStore::TAccess::Write, T0);
@@ -165,10 +161,7 @@ TEST_F(TStoreTest, AStoreWithDamagedPagesFailsItsCheckAndIsMovedAside)
         TReadingStore store(Path(), TReadingStore::TAccess::Write, T0);
         TReadingStore::TRunIds runs;
         std::vector<std::int64_t> touched;
-        std::vector<TReadingStore::TItem> items = {Begin(1, "COM1", T0)};
-        for (int s = 0; s < 3000; ++s)
-            items.push_back(Tick(1, T0 + s * Second, s));
-        store.Write(items, runs, touched);
+        store.Write(SecondTicks(3000, [](int s) { return s; }), runs, touched);
         store.Checkpoint();
     }
     {

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,17 @@ protected:
         item.Run = run;
         item.Time = time;
         return item;
+    }
+
+    // A run on COM1 from T0: `seconds` ticks a second apart, each with what
+    // `value` gives for its second (none: a gap).
+    static std::vector<TReadingStore::TItem> SecondTicks(
+        int seconds, const std::function<std::optional<std::int32_t>(int)>& value)
+    {
+        std::vector<TReadingStore::TItem> items = {Begin(1, "COM1", T0)};
+        for (int s = 0; s < seconds; ++s)
+            items.push_back(Tick(1, T0 + s * Second, value(s), TGapCause::NoAnswer));
+        return items;
     }
 
     static QByteArray HashOf(const QString& path)
