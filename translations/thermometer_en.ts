@@ -2,6 +2,81 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US">
 <context>
+    <name>TAlarmDialog</name>
+    <message>
+        <source>警報の設定</source>
+        <translation>Alarm Settings</translation>
+    </message>
+    <message>
+        <source>上限 ℃(&amp;U):</source>
+        <translation>&amp;Upper limit °C:</translation>
+    </message>
+    <message>
+        <source>下限 ℃(&amp;L):</source>
+        <translation>&amp;Lower limit °C:</translation>
+    </message>
+    <message>
+        <source>ヒステリシス ℃(&amp;Y):</source>
+        <translation>H&amp;ysteresis °C:</translation>
+    </message>
+    <message>
+        <source>超えている時間 秒(&amp;T):</source>
+        <translation>Beyond the limit for, s (&amp;T):</translation>
+    </message>
+    <message>
+        <source>測定値なし 秒(&amp;N):</source>
+        <translation>&amp;No reading for, s:</translation>
+    </message>
+    <message>
+        <source>なし</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <source>0 で無効</source>
+        <translation>0 turns it off</translation>
+    </message>
+    <message>
+        <source>デスクトップ通知(&amp;D)</source>
+        <translation>&amp;Desktop notification</translation>
+    </message>
+    <message>
+        <source>音を鳴らす(&amp;S)</source>
+        <translation>&amp;Sound</translation>
+    </message>
+    <message>
+        <source>ウィンドウを閉じても測定を続ける(&amp;K)</source>
+        <translation>&amp;Keep measuring when the window is closed</translation>
+    </message>
+    <message>
+        <source>起動時に前回のポートで測定を始める(&amp;R)</source>
+        <translation>Start measuring on the last port at launch (&amp;R)</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>温度を数値で入力してください（例: 30.5）。空欄は制限なしです。</source>
+        <translation>Enter the temperature as a number (for example 30.5). Leave it empty for no limit.</translation>
+    </message>
+    <message>
+        <source>下限は上限より低くしてください。</source>
+        <translation>The lower limit must be below the upper limit.</translation>
+    </message>
+    <message>
+        <source>ヒステリシスは 0 以上の数値で入力してください（例: 0.5）。</source>
+        <translation>Enter the hysteresis as a number of 0 or more (for example 0.5).</translation>
+    </message>
+    <message>
+        <source>秒数を 0 から %1 までの整数で入力してください。</source>
+        <translation>Enter a whole number of seconds from 0 to %1.</translation>
+    </message>
+</context>
+<context>
     <name>TCheckDialog</name>
     <message>
         <source>ボードの診断 - %1</source>
@@ -94,6 +169,82 @@
         <source>接続ポートが空です。COM1 などのポート名を入力してください。</source>
         <translation>The port is empty. Enter a port name such as COM1.</translation>
     </message>
+    <message>
+        <source>設定ファイルを読めないので、既定の設定を使います。</source>
+        <translation>The settings file cannot be read, so the default settings are used.</translation>
+    </message>
+    <message>
+        <source>警報の設定(&amp;A)…</source>
+        <translation>&amp;Alarm Settings…</translation>
+    </message>
+    <message>
+        <source>設定を保存できませんでした。次の起動では前の設定になります。</source>
+        <translation>The settings could not be saved. The next start will use the earlier settings.</translation>
+    </message>
+    <message>
+        <source>ログイン時の起動を設定できませんでした。</source>
+        <translation>Starting at login could not be set.</translation>
+    </message>
+    <message>
+        <source>温度が上限を超えました</source>
+        <translation>Temperature above the upper limit</translation>
+    </message>
+    <message>
+        <source>温度の上限の警報が終わりました</source>
+        <translation>Upper limit alarm over</translation>
+    </message>
+    <message>
+        <source>温度が下限を下回りました</source>
+        <translation>Temperature below the lower limit</translation>
+    </message>
+    <message>
+        <source>温度の下限の警報が終わりました</source>
+        <translation>Lower limit alarm over</translation>
+    </message>
+    <message>
+        <source>測定値が届きません</source>
+        <translation>No readings</translation>
+    </message>
+    <message>
+        <source>測定値が戻りました</source>
+        <translation>Readings are back</translation>
+    </message>
+    <message>
+        <source>%1（下限 %2）</source>
+        <translation>%1 (lower limit %2)</translation>
+    </message>
+    <message>
+        <source>%1（上限 %2）</source>
+        <translation>%1 (upper limit %2)</translation>
+    </message>
+    <message>
+        <source>%1 秒間、測定値がありません</source>
+        <translation>No reading for %1 seconds</translation>
+    </message>
+    <message>
+        <source>測定の停止か設定の変更で終わりました</source>
+        <translation>Ended by stopping the measurement or changing the settings</translation>
+    </message>
+    <message>
+        <source>ポート %1</source>
+        <translation>Port %1</translation>
+    </message>
+    <message>
+        <source>アダプターが外れました</source>
+        <translation>The adapter is gone</translation>
+    </message>
+    <message>
+        <source>ポート %1 が戻るのを待っています。戻れば測定を続けます。</source>
+        <translation>Waiting for port %1 to come back. Measuring goes on when it does.</translation>
+    </message>
+    <message>
+        <source>アダプターが戻りました</source>
+        <translation>The adapter is back</translation>
+    </message>
+    <message>
+        <source>ポート %1 で測定を続けています。</source>
+        <translation>Measuring goes on on port %1.</translation>
+    </message>
 </context>
 <context>
     <name>THistoryGraph</name>
@@ -181,6 +332,25 @@
     <message>
         <source>タイマーを開始できません。ほかのプログラムを閉じてから、もう一度測定してください。</source>
         <translation>The timer cannot be started. Close other programs, then start measuring again.</translation>
+    </message>
+</context>
+<context>
+    <name>TTrayIcon</name>
+    <message>
+        <source>停止(&amp;S)</source>
+        <translation>&amp;Stop</translation>
+    </message>
+    <message>
+        <source>測定(&amp;M)</source>
+        <translation>&amp;Measure</translation>
+    </message>
+    <message>
+        <source>ウィンドウを表示(&amp;W)</source>
+        <translation>Show the &amp;Window</translation>
+    </message>
+    <message>
+        <source>終了(&amp;Q)</source>
+        <translation>&amp;Quit</translation>
     </message>
 </context>
 </TS>

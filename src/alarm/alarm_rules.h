@@ -39,6 +39,15 @@ struct TAlarmEvent {
     bool operator==(const TAlarmEvent& other) const;
 };
 
+// An alarm over time, as the history shades it: from its start to its end
+// (for one still on, the time it was last seen on).
+struct TAlarmSpan {
+    TAlarmKind Kind = TAlarmKind::High;
+    std::int64_t Started = 0;
+    std::int64_t Ended = 0;
+    std::optional<std::int32_t> Limit;
+};
+
 // Watches the ticks of a run for the alarms. Each alarm starts once and
 // ends once, however the value hovers: high when the temperature has been
 // above the upper limit for the hold time, ending once it is back at or below

@@ -1,6 +1,7 @@
 #include "win32_services.h"
 
 #include "win32_device_path.h"
+#include "win32_system_message.h"
 
 #include <windows.h>
 
@@ -11,20 +12,6 @@ namespace {
 HANDLE AsHandle(THandle device)
 {
     return reinterpret_cast<HANDLE>(device);
-}
-
-// The system's message, in the ANSI code page like every text here.
-std::string SystemMessage(DWORD error)
-{
-    char* text = nullptr;
-    const DWORD length = FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                                            FORMAT_MESSAGE_IGNORE_INSERTS,
-                                        nullptr, error, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string message = length ? std::string(text, length) : "error " + std::to_string(error);
-    LocalFree(text);
-    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
-        message.pop_back();
-    return message;
 }
 
 // Windows refuses a port that another program has open with "access denied".

@@ -11,10 +11,9 @@ namespace {
 
 // Small pages: each commit writes the last page of the ticks, so the page
 // is what the disk sees every few seconds.
-constexpr const char* Schema = R"(
-PRAGMA page_size = 1024;
-PRAGMA journal_mode = WAL;
-BEGIN;
+constexpr const char* Setup = "PRAGMA page_size = 1024; PRAGMA journal_mode = WAL;";
+
+constexpr const char* Tables = R"(
 CREATE TABLE ports(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE);
 CREATE TABLE runs(id INTEGER PRIMARY KEY, port INTEGER NOT NULL, started INTEGER NOT NULL, ended INTEGER,
                   summarised INTEGER NOT NULL DEFAULT 0);
@@ -25,8 +24,13 @@ CREATE TABLE minutes(m INTEGER NOT NULL, port INTEGER NOT NULL, n INTEGER NOT NU
 CREATE TABLE hours(h INTEGER NOT NULL, port INTEGER NOT NULL, n INTEGER NOT NULL, gaps INTEGER NOT NULL,
                    lo INTEGER, hi INTEGER, sum INTEGER NOT NULL, last_t INTEGER, last_c INTEGER,
                    PRIMARY KEY(h, port)) WITHOUT ROWID;
-PRAGMA user_version = 1;
-COMMIT;
+)";
+
+// Version 2 added the alarms: an alarm's start, and its end once it came.
+constexpr const char* AlarmsTable = R"(
+CREATE TABLE alarms(run INTEGER NOT NULL, kind INTEGER NOT NULL, started INTEGER NOT NULL, c INTEGER, lim INTEGER,
+                    ended INTEGER, end_c INTEGER, PRIMARY KEY(run, kind, started)) WITHOUT ROWID;
+PRAGMA user_version = 2;
 )";
 
 // The runs of a port, or every run for an empty name (always parameter 3).
@@ -74,10 +78,17 @@ void TReadingStore::Open(TAccess access)
             throw TSqliteError(26 /* SQLITE_NOTADB */, "the store holds no readings yet");
         Create();
         How = TOpened::Created;
-    } else if (version != SchemaVersion) {
+    } else if (version < 1) {
         throw TSqliteError(26 /* SQLITE_NOTADB */, "the file is an SQLite database, but not a store of readings");
     } else if (access == TAccess::Write) {
         Check();
+        if (version < SchemaVersion) {
+            TSqliteTransaction transaction(*Connection);
+            Connection->Exec(AlarmsTable);
+            transaction.Commit();
+        }
+    } else {
+        HasAlarms = version >= 2;
     }
     // Commits reach the log without waiting for the disk; checkpoints flush.
     Connection->Exec("PRAGMA synchronous = NORMAL");
@@ -87,7 +98,11 @@ void TReadingStore::Open(TAccess access)
 // checkpoint.
 void TReadingStore::Create()
 {
-    Connection->Exec(Schema);
+    Connection->Exec(Setup);
+    TSqliteTransaction transaction(*Connection);
+    Connection->Exec(Tables);
+    Connection->Exec(AlarmsTable);
+    transaction.Commit();
     Checkpoint();
 }
 
@@ -138,6 +153,16 @@ void TReadingStore::Write(const std::vector<TItem>& items, TRunIds& runs, std::v
     TSqliteStatement beginRun(*Connection, "INSERT INTO runs(port, started) VALUES(?1, ?2)");
     TSqliteStatement endRun(*Connection, "UPDATE runs SET ended = ?2 WHERE id = ?1");
     TSqliteStatement addTick(*Connection, "INSERT INTO ticks(t, run, c, cause) VALUES(?1, ?2, ?3, ?4)");
+    TSqliteStatement startAlarm(*Connection,
+                                "INSERT OR IGNORE INTO alarms(run, kind, started, c, lim) VALUES(?1, ?2, ?3, ?4, ?5)");
+    TSqliteStatement endAlarm(*Connection, "UPDATE alarms SET ended = ?3, end_c = ?4 "
+                                           "WHERE run = ?1 AND kind = ?2 AND ended IS NULL");
+    const auto bindOptional = [](TSqliteStatement& statement, int index, const std::optional<std::int32_t>& value) {
+        if (value)
+            statement.Bind(index, *value);
+        else
+            statement.BindNull(index);
+    };
     const auto storeRun = [&](std::int64_t run) {
         const auto found = begun.find(run);
         if (found != begun.end())
@@ -155,10 +180,7 @@ void TReadingStore::Write(const std::vector<TItem>& items, TRunIds& runs, std::v
             break;
         case TItem::Tick: {
             addTick.Bind(2, storeRun(item.Run)).Bind(4, static_cast<std::int64_t>(item.Reading.Cause));
-            if (item.Reading.Hundredths)
-                addTick.Bind(3, *item.Reading.Hundredths);
-            else
-                addTick.BindNull(3);
+            bindOptional(addTick, 3, item.Reading.Hundredths);
             for (std::int64_t time = item.Reading.Time;; ++time) {
                 try {
                     addTick.Bind(1, time).Run();
@@ -169,6 +191,16 @@ void TReadingStore::Write(const std::vector<TItem>& items, TRunIds& runs, std::v
                         throw;
                 }
             }
+            break;
+        }
+        case TItem::AlarmChange: {
+            const TAlarmEvent& alarm = item.Alarm;
+            TSqliteStatement& statement = alarm.Started ? startAlarm : endAlarm;
+            statement.Bind(1, storeRun(item.Run)).Bind(2, static_cast<std::int64_t>(alarm.Kind)).Bind(3, alarm.Time);
+            bindOptional(statement, 4, alarm.Hundredths);
+            if (alarm.Started)
+                bindOptional(statement, 5, alarm.Limit);
+            statement.Run();
             break;
         }
         }
@@ -337,6 +369,35 @@ std::vector<THistoryBucket> TReadingStore::Buckets(const std::string& port, TSto
         buckets.push_back(bucket);
     }
     return buckets;
+}
+
+// An alarm a killed program left without its end ends with its run, or at
+// the run's last tick.
+std::vector<TAlarmSpan> TReadingStore::Alarms(const std::string& port, std::int64_t from, std::int64_t to)
+{
+    std::vector<TAlarmSpan> spans;
+    if (!HasAlarms)
+        return spans;
+    TSqliteStatement query(*Connection, (std::string(R"(
+        SELECT kind, started, ended, end_of_run, lim FROM (
+            SELECT alarms.kind, alarms.started, alarms.ended, alarms.lim, runs.port,
+                   coalesce(runs.ended, (SELECT max(t) FROM ticks WHERE ticks.run = alarms.run), alarms.started)
+                       AS end_of_run
+            FROM alarms JOIN runs ON runs.id = alarms.run)
+        WHERE started <= ?2 AND coalesce(ended, end_of_run) >= ?1 AND )") +
+                                         PortIs + " ORDER BY started")
+                                            .c_str());
+    query.Bind(1, from).Bind(2, to).Bind(3, port);
+    while (query.Step()) {
+        TAlarmSpan span;
+        span.Kind = static_cast<TAlarmKind>(query.Int(0));
+        span.Started = query.Int(1);
+        span.Ended = query.IsNull(2) ? query.Int(3) : query.Int(2);
+        if (!query.IsNull(4))
+            span.Limit = static_cast<std::int32_t>(query.Int(4));
+        spans.push_back(span);
+    }
+    return spans;
 }
 
 std::optional<std::int64_t> TReadingStore::Oldest(const std::string& port)

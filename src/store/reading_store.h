@@ -1,5 +1,6 @@
 #pragma once
 
+#include "alarm/alarm_rules.h"
 #include "record/tick.h"
 #include "sqlite_db.h"
 #include "store_rules.h"
@@ -14,15 +15,17 @@
 
 // The readings kept on disk: one SQLite file with write-ahead logging. It
 // holds the runs (their port, start and end), every tick of the last days
-// (time, temperature or the cause of a gap) and, for ever, a summary of each
-// minute and each hour (count, lowest, highest, sum). Times are UTC.
+// (time, temperature or the cause of a gap), for ever a summary of each
+// minute and each hour (count, lowest, highest, sum), and the alarms (their
+// start, end and limit). Times are UTC. A store of an earlier version gains
+// what it lacks when it is first written.
 //
 // A tick's time is its key. Should a tick come at a millisecond already
 // taken (the clock set back, or another program), it is kept a millisecond
 // later: nothing is overwritten.
 class TReadingStore {
 public:
-    static constexpr std::int64_t SchemaVersion = 1;
+    static constexpr std::int64_t SchemaVersion = 2;
 
     enum class TAccess { Write, Read };
     enum class TOpened {
@@ -47,11 +50,12 @@ public:
 
     // What the recorder writes, in the order it happened.
     struct TItem {
-        enum TKind { Begin, Tick, End } Kind = Tick;
+        enum TKind { Begin, Tick, End, AlarmChange } Kind = Tick;
         std::int64_t Run = 0;  // the writer's own number for the run
         std::string Port;      // for Begin
         std::int64_t Time = 0; // for Begin and End
         TTick Reading;         // for Tick
+        TAlarmEvent Alarm;     // for AlarmChange: its start or its end
     };
     // The runs begun in this store so far: the writer's number to the store's.
     using TRunIds = std::map<std::int64_t, std::int64_t>;
@@ -83,6 +87,8 @@ public:
     // summaries that start in it.
     std::vector<THistoryBucket> Buckets(const std::string& port, TStoreLevel level, std::int64_t from,
                                         std::int64_t to);
+    // The alarms on at some time from `from` to `to`, by their start.
+    std::vector<TAlarmSpan> Alarms(const std::string& port, std::int64_t from, std::int64_t to);
     std::optional<std::int64_t> Oldest(const std::string& port);
     // Bytes in the store file (without its log).
     std::int64_t FileBytes();
@@ -100,5 +106,6 @@ private:
     std::string FilePath;
     std::string AsideName;
     TOpened How = TOpened::Existing;
+    bool HasAlarms = true;  // not in a store of version 1 only read
     std::unique_ptr<TSqliteDb> Connection;
 };

@@ -78,7 +78,16 @@ void TStoreRecorder::EndRun(std::int64_t run, std::int64_t time)
     Items.push_back(std::move(item));
 }
 
-// The oldest tick waiting goes; the starts and ends of runs stay, so that the
+void TStoreRecorder::AddAlarm(std::int64_t run, const TAlarmEvent& event)
+{
+    TReadingStore::TItem item;
+    item.Kind = TReadingStore::TItem::AlarmChange;
+    item.Run = run;
+    item.Alarm = event;
+    Items.push_back(std::move(item));
+}
+
+// The oldest tick waiting goes; the starts and ends of runs and alarms stay, so that the
 // ticks kept still have their run.
 void TStoreRecorder::DropOldest()
 {

@@ -44,6 +44,7 @@ public:
     void BeginRun(std::int64_t run, const std::string& port, std::int64_t time);
     void Add(std::int64_t run, const TTick& tick);
     void EndRun(std::int64_t run, std::int64_t time);
+    void AddAlarm(std::int64_t run, const TAlarmEvent& event);
 
     // Does what is due.
     void Poll(std::int64_t steady, std::int64_t wall);

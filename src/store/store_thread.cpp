@@ -59,6 +59,19 @@ void TStoreThread::EndRun(std::int64_t run, std::int64_t time)
     Jobs.Send([this, run, time] { Recorder.EndRun(run, time); });
 }
 
+void TStoreThread::AddAlarm(std::int64_t run, const TAlarmEvent& event)
+{
+    Jobs.Send([this, run, event] { Recorder.AddAlarm(run, event); });
+}
+
+void TStoreThread::Run(std::function<void()> job, std::function<void()> done)
+{
+    Jobs.Send([this, job = std::move(job), done = std::move(done)] {
+        job();
+        Jobs.Reply(done);
+    });
+}
+
 void TStoreThread::Flush()
 {
     Jobs.Send([this] { Recorder.Flush(Steady(), Wall()); });
@@ -79,6 +92,7 @@ void TStoreThread::Read(const std::string& port, TStoreLevel level, std::int64_t
             try {
                 span.Buckets = store->Buckets(port, level, from, before - 1);
                 span.Oldest = store->Oldest(port);
+                span.Alarms = store->Alarms(port, from, before - 1);
             } catch (const TSqliteError&) {
                 // The history shows what the window has; a failing store is
                 // told by the writes.

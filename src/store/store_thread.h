@@ -27,6 +27,7 @@ public:
     void BeginRun(std::int64_t run, const std::string& port, std::int64_t time);
     void Add(std::int64_t run, const TTick& tick);
     void EndRun(std::int64_t run, std::int64_t time);
+    void AddAlarm(std::int64_t run, const TAlarmEvent& event);
     // Writes what waits, and flushes it to the disk.
     void Flush();
     // The same, waiting until it is done: at exit and when the session ends.
@@ -35,6 +36,7 @@ public:
     struct TSpan {
         std::vector<THistoryBucket> Buckets;
         std::optional<std::int64_t> Oldest;  // the port's oldest stored time
+        std::vector<TAlarmSpan> Alarms;      // those on in the span
     };
     // The port's stored history at a level, from `from` up to, not
     // including, `before`.
@@ -45,6 +47,10 @@ public:
     // an empty text on success.
     void SaveCsv(const std::string& port, std::int64_t from, std::int64_t before, std::vector<TTick> newer,
                  const QString& path, std::function<void(const QString&)> done);
+
+    // Another small job on the disk (the settings file, say), in order with
+    // the store's; `done` then runs on the window's thread.
+    void Run(std::function<void()> job, std::function<void()> done);
 
     bool Deliver() { return Jobs.Deliver(); }
     void AwaitIdle() { Jobs.AwaitIdle(); }

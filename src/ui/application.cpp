@@ -45,17 +45,18 @@ int RunApplication(int& argc, char** argv, TSerialServices& services, TPortBox::
                     StoreFilePath(storeName));
         form.DescribePortsWith(std::move(describePort));
         Form1 = &form;
-        // A signal, or the desktop session ending, closes the window as its
-        // close box does: the run ends and its readings are written. A box
-        // left open (nobody may be there to answer it) is closed too.
-        const TQuitSignal quitSignal([] { QApplication::closeAllWindows(); });
+        // A signal, or the desktop session ending, ends the program whatever
+        // the options: the run ends and its readings are written. A box left
+        // open (nobody may be there to answer it) is closed too.
+        const TQuitSignal quitSignal([&form] { form.Quit(); });
         QObject::connect(&application, &QGuiApplication::commitDataRequest, &form,
                          [&form] { form.Store.FlushAndWait(); });
         QObject::connect(&application, &QCoreApplication::aboutToQuit, &form, [&form] {
-            if (form.isVisible())
-                form.close();
+            if (!form.Closed())
+                form.Quit();
         });
         form.show();
+        form.StartAtLaunch();
         QApplication::exec();
     } catch (const std::exception& error) {
         dialogs.ShowException(QString::fromLocal8Bit(error.what()));

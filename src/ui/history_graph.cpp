@@ -18,6 +18,8 @@ const QColor Grid(0xDC, 0xDC, 0xDC);
 const QColor Axis(0x80, 0x80, 0x80);
 const QColor Line(0xFF, 0x00, 0x00);  // the thermometer's red
 const QColor Band(0xFF, 0xC8, 0xC8);
+const QColor LimitAlarm(0xFF, 0xE4, 0xE4);  // shades a high or low alarm
+const QColor MissingAlarm(0xE6, 0xE6, 0xE6);  // shades a time without readings
 
 // Readings further apart than this are not joined: the run was stopped, or
 // ticks were lost.
@@ -108,6 +110,15 @@ void THistoryGraph::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
 }
 
+void THistoryGraph::SetAlarms(std::vector<TAlarmSpan> spans, std::optional<std::int32_t> upper,
+                              std::optional<std::int32_t> lower)
+{
+    AlarmSpans = std::move(spans);
+    Upper = upper;
+    Lower = lower;
+    update();
+}
+
 void THistoryGraph::SetView(std::vector<THistoryBucket> buckets, std::int64_t from, std::int64_t to)
 {
     Buckets = std::move(buckets);
@@ -166,18 +177,23 @@ void THistoryGraph::paintEvent(QPaintEvent*)
     painter.fillRect(area, Plot);
     const std::vector<THistoryColumn> columns = ReduceToColumns(Buckets, from, end, area.width(), JoinWithin);
 
-    // The temperature range: the span's readings with a tenth more on each
-    // side, at least a degree; 0 to 30 degrees while there are none.
+    // The temperature range: the span's readings and the limits set, with a
+    // tenth more on each side, at least a degree; 0 to 30 degrees while there
+    // are none.
     double low = 0;
     double high = 3000;
     bool any = false;
-    for (const THistoryColumn& column : columns) {
-        if (!column.HasReading)
-            continue;
-        low = any ? std::min<double>(low, column.Lowest) : column.Lowest;
-        high = any ? std::max<double>(high, column.Highest) : column.Highest;
+    const auto include = [&](double lowest, double highest) {
+        low = any ? std::min(low, lowest) : lowest;
+        high = any ? std::max(high, highest) : highest;
         any = true;
-    }
+    };
+    for (const THistoryColumn& column : columns)
+        if (column.HasReading)
+            include(column.Lowest, column.Highest);
+    for (const std::optional<std::int32_t>& limit : {Upper, Lower})
+        if (limit)
+            include(*limit, *limit);
     const double middle = (low + high) / 2;
     const double range = std::max(high - low, 100.0);
     low = middle - range * 0.6;
@@ -187,6 +203,16 @@ void THistoryGraph::paintEvent(QPaintEvent*)
     const auto xOf = [&](std::int64_t time) {
         return area.left() + static_cast<double>(time - from) / static_cast<double>(span) * area.width();
     };
+
+    // The times an alarm was on, under everything else.
+    for (const TAlarmSpan& alarm : AlarmSpans) {
+        if (alarm.Ended < from || alarm.Started > end)
+            continue;
+        const double left = xOf(std::max(alarm.Started, from));
+        const double right = std::max(xOf(std::min(alarm.Ended, end)), left + 1);
+        painter.fillRect(QRectF(left, area.top(), right - left, area.height()),
+                         alarm.Kind == TAlarmKind::NoReading ? MissingAlarm : LimitAlarm);
+    }
 
     // Temperature grid, with a label on every line.
     int step = TempSteps[std::size(TempSteps) - 1];
@@ -218,6 +244,15 @@ void THistoryGraph::paintEvent(QPaintEvent*)
         if (x - labelHalf < area.left() || x + labelHalf > area.right())
             continue;  // it would run into the axis's name or off the edge
         painter.drawText(x - labelHalf, area.bottom() + 4 + metrics.ascent(), mark.Label);
+    }
+
+    // The limits.
+    painter.setPen(QPen(Line, 1, Qt::DashLine));
+    for (const std::optional<std::int32_t>& limit : {Upper, Lower}) {
+        if (!limit)
+            continue;
+        const int y = static_cast<int>(std::lround(yOf(*limit)));
+        painter.drawLine(area.left(), y, area.right(), y);
     }
 
     // Axes and their names, and the span's dates.

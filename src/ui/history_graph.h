@@ -1,5 +1,6 @@
 #pragma once
 
+#include "alarm/alarm_rules.h"
 #include "record/tick.h"
 
 #include <QCoreApplication>
@@ -7,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 // The temperature against local clock time over a span: a grid, labelled
@@ -14,7 +16,8 @@
 // no reading. Each pixel column draws the lowest and highest reading that
 // falls in it, so a year draws as fast as ten minutes; where a column
 // summarises many readings, they show as a pale band with their mean as the
-// line. Dragging it asks for the span to move.
+// line. The alarm limits set are drawn as dashed lines, and the times an
+// alarm was on are shaded. Dragging it asks for the span to move.
 class THistoryGraph : public QWidget {
     Q_DECLARE_TR_FUNCTIONS(THistoryGraph)
 
@@ -23,6 +26,9 @@ public:
 
     // The buckets (in time order) to draw from `from` to `to`.
     void SetView(std::vector<THistoryBucket> buckets, std::int64_t from, std::int64_t to);
+    // The alarms to shade, and the limits to draw (none: no line).
+    void SetAlarms(std::vector<TAlarmSpan> spans, std::optional<std::int32_t> upper,
+                   std::optional<std::int32_t> lower);
     std::int64_t Start() const { return From; }
     std::int64_t End() const { return To; }
 
@@ -44,6 +50,9 @@ private:
     QRect PlotArea() const;
 
     std::vector<THistoryBucket> Buckets;
+    std::vector<TAlarmSpan> AlarmSpans;
+    std::optional<std::int32_t> Upper;
+    std::optional<std::int32_t> Lower;
     std::int64_t From = 0;
     std::int64_t To = 10 * 60 * 1000;
     int DragX = 0;

@@ -62,8 +62,9 @@ QString PointText(const std::optional<THistoryStats::TPoint>& point, std::int64_
 
 }  // namespace
 
-THistoryWindow::THistoryWindow(const TReadingHistory& history, TStoreThread& store, QWidget* owner)
-    : QWidget(owner, Qt::Window), History(history), Store(store)
+THistoryWindow::THistoryWindow(const TReadingHistory& history, TStoreThread& store,
+                               const std::vector<TAlarmSpan>& alarms, QWidget* owner)
+    : QWidget(owner, Qt::Window), History(history), Store(store), RecentAlarms(alarms)
 {
     setFont(DesignFonts::Font(DesignFonts::Proportional(), 12));
 
@@ -140,6 +141,13 @@ void THistoryWindow::changeEvent(QEvent* event)
     if (event->type() == QEvent::LanguageChange)
         Retranslate();
     QWidget::changeEvent(event);
+}
+
+void THistoryWindow::SetLimits(std::optional<std::int32_t> upper, std::optional<std::int32_t> lower)
+{
+    Upper = upper;
+    Lower = lower;
+    Refresh();
 }
 
 void THistoryWindow::SetPort(const QString& port)
@@ -225,6 +233,19 @@ void THistoryWindow::Refresh()
     const std::vector<THistoryBucket> recent = BucketsOf(History, std::max(from, memoryFrom), to);
     buckets.insert(buckets.end(), recent.begin(), recent.end());
     ShowStats(buckets, from, to);
+    // This session's alarms as the window has them; earlier ones from the
+    // store.
+    std::vector<TAlarmSpan> alarms = RecentAlarms;
+    if (HaveStored && Stored.Port == Port) {
+        for (const TAlarmSpan& stored : Stored.Alarms) {
+            const bool known = std::any_of(alarms.begin(), alarms.end(), [&](const TAlarmSpan& kept) {
+                return kept.Kind == stored.Kind && kept.Started == stored.Started;
+            });
+            if (!known)
+                alarms.push_back(stored);
+        }
+    }
+    Graph->SetAlarms(std::move(alarms), Upper, Lower);
     Graph->SetView(std::move(buckets), from, to);
 }
 
@@ -235,7 +256,7 @@ void THistoryWindow::AskStore(TStoreLevel level, std::int64_t from, std::int64_t
     if (Asking)
         return;
     Asking = true;
-    TStored request{Port, level, from, before, {}, {}};
+    TStored request{Port, level, from, before, {}, {}, {}};
     QPointer<THistoryWindow> self(this);
     Store.Read(Port, level, from, before, [self, request](const TStoreThread::TSpan& answer) {
         if (!self)
@@ -244,6 +265,7 @@ void THistoryWindow::AskStore(TStoreLevel level, std::int64_t from, std::int64_t
         self->Stored = request;
         self->Stored.Buckets = answer.Buckets;
         self->Stored.Oldest = answer.Oldest;
+        self->Stored.Alarms = answer.Alarms;
         self->HaveStored = true;
         self->Refresh();
     });

@@ -27,10 +27,14 @@ class THistoryWindow : public QWidget {
     Q_DECLARE_TR_FUNCTIONS(THistoryWindow)
 
 public:
-    THistoryWindow(const TReadingHistory& history, TStoreThread& store, QWidget* owner);
+    // `alarms` are this session's, as the window keeps them.
+    THistoryWindow(const TReadingHistory& history, TStoreThread& store, const std::vector<TAlarmSpan>& alarms,
+                   QWidget* owner);
 
     // The port whose readings are shown, for the title and the store.
     void SetPort(const QString& port);
+    // The alarm limits, drawn as lines.
+    void SetLimits(std::optional<std::int32_t> upper, std::optional<std::int32_t> lower);
     // A new reading came, or the span moved: the graph and the figures
     // follow.
     void Refresh();
@@ -64,6 +68,9 @@ private:
 
     const TReadingHistory& History;
     TStoreThread& Store;
+    const std::vector<TAlarmSpan>& RecentAlarms;
+    std::optional<std::int32_t> Upper;
+    std::optional<std::int32_t> Lower;
     QString PortName;
     std::string Port;
     QLabel* SpanLbl;
@@ -78,6 +85,7 @@ private:
         std::int64_t Before = 0;
         std::vector<THistoryBucket> Buckets;
         std::optional<std::int64_t> Oldest;
+        std::vector<TAlarmSpan> Alarms;
     };
     TStored Stored;
     bool HaveStored = false;

@@ -1,25 +1,20 @@
 #include "language_switch.h"
 
+#include "app_settings.h"
+
 #include <QCoreApplication>
-#include <QSettings>
 
 namespace {
 
 // A settings file that cannot be read gives the default; one that cannot be
 // written only forgets the choice.
-QSettings Settings()
-{
-    return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("thermometer"),
-                     QStringLiteral("thermometer"));
-}
-
 const QString LanguageKey = QStringLiteral("language");
 
 }  // namespace
 
 TLanguageSwitch::TLanguageSwitch()
 {
-    Apply(Settings().value(LanguageKey).toString() == QLatin1String("en"));
+    Apply(ThermometerSettings().value(LanguageKey).toString() == QLatin1String("en"));
 }
 
 TLanguageSwitch::~TLanguageSwitch()
@@ -30,7 +25,7 @@ TLanguageSwitch::~TLanguageSwitch()
 void TLanguageSwitch::Choose(bool english)
 {
     Apply(english);
-    Settings().setValue(LanguageKey, english ? QStringLiteral("en") : QStringLiteral("ja"));
+    ThermometerSettings().setValue(LanguageKey, english ? QStringLiteral("en") : QStringLiteral("ja"));
 }
 
 void TLanguageSwitch::Apply(bool english)

@@ -2,6 +2,7 @@
 
 #include "design_fonts.h"
 #include "dialogs.h"
+#include "notifier.h"
 #include "sensor/failure_text.h"
 #include "sensor/raw_to_temp.h"
 #include "sensor/temp_text.h"
@@ -69,11 +70,14 @@ TForm1::TForm1(TSerialServices& services, TDialogs& dialogs, TPortBox::TPortList
 {
     CreateControls();
     CreateMenu();
+    CreateAlarms();
     Retranslate();
     cbPort->ListPortsWith(std::move(listPorts));
     // The window appears at once; a Start clicked meanwhile waits its turn.
     Link.Calibrate();
 }
+
+TForm1::~TForm1() = default;
 
 void TForm1::CreateControls()
 {
@@ -203,7 +207,16 @@ void TForm1::StartDone(const TLinkThread::TStartResult& result)
         StopBtn->setFocus();
         StartBtn->setEnabled(false);
         Timer1->SetEnabled(true);
-        Store.BeginRun(++StoreRun, RunPort.toUtf8().toStdString(), QDateTime::currentMSecsSinceEpoch());
+        const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+        Store.BeginRun(++StoreRun, RunPort.toUtf8().toStdString(), now);
+        Alarms.Begin(now);
+        LastReading.reset();
+        LastReadingTime = now;
+        if (Settings.LastPort != RunPort) {
+            Settings.LastPort = RunPort;
+            SaveSettings(false);
+        }
+        UpdateTray();
         return;
     }
     // The port was released before the box, which may stay up for a long time.
@@ -217,6 +230,10 @@ void TForm1::StartDone(const TLinkThread::TStartResult& result)
 // skipped, not queued.
 void TForm1::Timer1Timer()
 {
+    if (Reconnecting) {
+        LookForPort(QDateTime::currentMSecsSinceEpoch());
+        return;
+    }
     if (Reading)
         return;
     Reading = true;
@@ -234,12 +251,19 @@ void TForm1::ReadingDone(const TLinkThread::TReadResult& result, std::int64_t ti
     const std::optional<std::int32_t> hundredths =
         result.Reading == TReading::Sample ? std::optional<std::int32_t>(RawToTemp(result.Sample)) : std::nullopt;
     KeepReading({tickTime, hundredths, GapCauseOf(result.Reading)});
+    LastReading = hundredths;
+    LastReadingTime = tickTime;
+    ShowAlarms(Alarms.Add(tickTime, hundredths));
     switch (result.Reading) {
     case TReading::Sample:
         ShowTemp(*hundredths);
         return;
     case TReading::PortLost:
         ShowNoReading();
+        if (Settings.KeepMeasuring) {
+            PortLost();
+            return;
+        }
         EndRun();
         ShowFailure(tr("接続が切れました"), result.Failure);
         return;
@@ -266,20 +290,25 @@ void TForm1::StopBtnClick()
 void TForm1::EndRun()
 {
     if (StopBtn->isEnabled()) {
-        Store.EndRun(StoreRun, QDateTime::currentMSecsSinceEpoch());
+        const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+        ShowAlarms(Alarms.End(now));
+        Store.EndRun(StoreRun, now);
         Store.Flush();
     }
+    Reconnecting = false;
     Timer1->SetEnabled(false);
     StartBtn->setEnabled(true);
     StartBtn->setFocus();
     StopBtn->setEnabled(false);
     Link.Close();
+    UpdateTray();
 }
 
 // The port is closed once the reading under way has finished, and no tick
 // may send another after it.
 void TForm1::FormClose()
 {
+    FormClosed = true;
     if (HistoryWnd)
         HistoryWnd->close();
     if (CheckWanted)
@@ -290,10 +319,19 @@ void TForm1::FormClose()
     Link.Close();
     Link.AwaitIdle();
     Store.FlushAndWait();
+    if (Tray)
+        Tray->Show(false);
 }
 
+// With keep measuring on, closing the window while a run is under way hides
+// it to the tray; the tray's Quit ends the program.
 void TForm1::closeEvent(QCloseEvent* event)
 {
+    if (Settings.KeepMeasuring && StopBtn->isEnabled() && !QuitAsked) {
+        event->ignore();
+        Dispatch([this] { HideToTray(); });
+        return;
+    }
     Dispatch([this] { FormClose(); });
     event->accept();
 }

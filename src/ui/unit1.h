@@ -1,5 +1,8 @@
 #pragma once
 
+#include "alarm/alarm_rules.h"
+#include "alarm_dialog.h"
+#include "app_settings.h"
 #include "check_dialog.h"
 #include "history_window.h"
 #include "language_switch.h"
@@ -10,6 +13,7 @@
 #include "store/store_thread.h"
 #include "thread_waker.h"
 #include "timer.h"
+#include "tray_icon.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -23,8 +27,10 @@
 #include <memory>
 #include <functional>
 #include <optional>
+#include <vector>
 
 class TDialogs;
+class TNotifier;
 
 // The thermometer window: a tube with a red column on a scale from -50 to
 // 100 degrees, the port to use, the temperature as text, and the buttons that
@@ -37,6 +43,7 @@ public:
     // every tick is kept in the store at `storePath`.
     TForm1(TSerialServices& services, TDialogs& dialogs, TPortBox::TPortLister listPorts, const QString& storePath,
            QWidget* owner = nullptr);
+    ~TForm1() override;
 
     TShape* TempShapeFrame;
     TShape* Shape1;
@@ -100,6 +107,39 @@ public:
     QAction* LanguageAction;
     void LanguageClick();
 
+    // Alarms, told by notifications and shown by an icon in the tray, set in
+    // a dialog from the same menu; remembered with the last port used and
+    // the options for unattended runs. With no alarm set nothing changes.
+    TAppSettings Settings;
+    TAlarmWatch Alarms;
+    std::vector<TAlarmSpan> AlarmSpans;  // this session's, for the history
+    QAction* AlarmAction;
+    QPointer<TAlarmDialog> AlarmDlg;  // while it is open
+    void AlarmClick();
+    // Applies settings accepted in the dialog, and keeps them.
+    void ApplySettings(const TAppSettings& settings);
+    // Starts measuring on the last port used, when the settings ask for it.
+    void StartAtLaunch();
+    // The tray icon, made the first time it is wanted.
+    std::unique_ptr<TTrayIcon> Tray;
+    bool InTray = false;  // the window is hidden, the icon stands for it
+    void ShowWindow();
+    // Ends the program whatever the options: the tray's Quit, a signal, the
+    // session's end.
+    void Quit();
+    bool Closed() const { return FormClosed; }
+    // Where notifications go; by default the desktop's (see TNotifier).
+    struct TNotice {
+        QString Title;
+        QString Text;
+        bool Urgent = false;
+    };
+    void NotifyWith(std::function<void(const TNotice&)> notify) { Notify = std::move(notify); }
+    // With keep measuring on, a lost port is looked for again every few
+    // seconds, by its name, and the run goes on when it is back.
+    bool Reconnecting = false;
+    static constexpr std::int64_t LookEvery = 3000;
+
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -112,6 +152,20 @@ private:
     // Every text of the window in the language chosen.
     void Retranslate();
     void ShowMenu(const QPoint& where);
+    void CreateAlarms();
+    void RetranslateAlarms();
+    // Tells and keeps alarms that started or ended.
+    void ShowAlarms(const std::vector<TAlarmEvent>& events);
+    TNotice AlarmNotice(const TAlarmEvent& event) const;
+    // Shows the icon while a run is under way or the window is hidden.
+    void UpdateTray();
+    void HideToTray();
+    void PortLost();
+    void LookForPort(std::int64_t now);
+    void ResumeDone(const TLinkThread::TStartResult& result);
+    // Writes the settings on the store's thread; a file that cannot be
+    // written is told.
+    void SaveSettings(bool loginStartChanged);
     // Keeps a tick's reading (none: a gap) and shows it in the history.
     void KeepReading(const TTick& tick);
     void ShowStoreNotice(const TStoreNotice& notice);
@@ -135,6 +189,13 @@ private:
     QString RunPort;  // the port of the run under way or the last one
     std::int64_t StoreRun = 0;  // the run under way's number in the store
     TPortDescriber DescribePort;
+    std::function<void(const TNotice&)> Notify;
+    std::unique_ptr<TNotifier> Notifier;  // the default, made when first used
+    bool QuitAsked = false;
+    bool FormClosed = false;
+    std::optional<std::int32_t> LastReading;  // for the tray icon
+    std::int64_t LastReadingTime = 0;
+    std::int64_t NextLook = 0;
 };
 
 // The one window.

@@ -57,6 +57,7 @@ void TForm1::ShowMenu(const QPoint& where)
     QMenu menu(this);
     menu.addAction(HistoryAction);
     menu.addAction(SaveCsvAction);
+    menu.addAction(AlarmAction);
     menu.addSeparator();
     // The check needs the port to itself.
     DiagnoseAction->setEnabled(StartBtn->isEnabled() && !Starting && !CheckDlg);
@@ -80,6 +81,7 @@ void TForm1::Retranslate()
     SaveCsvAction->setText(tr("CSV に保存(&S)…"));
     DiagnoseAction->setText(tr("ボードを診断(&D)…"));
     LanguageAction->setText(Languages.English() ? QStringLiteral("日本語(&J)") : QStringLiteral("&English"));
+    RetranslateAlarms();
 }
 
 void TForm1::changeEvent(QEvent* event)
@@ -98,6 +100,16 @@ void TForm1::KeepReading(const TTick& tick)
 {
     History.Add(tick.Time, tick.Hundredths);
     Store.Add(StoreRun, tick);
+    // An alarm still on reaches this tick in the history.
+    for (const TAlarmKind kind : {TAlarmKind::High, TAlarmKind::Low, TAlarmKind::NoReading}) {
+        if (!Alarms.On(kind))
+            continue;
+        for (auto span = AlarmSpans.rbegin(); span != AlarmSpans.rend(); ++span)
+            if (span->Kind == kind) {
+                span->Ended = std::max(span->Ended, tick.Time);
+                break;
+            }
+    }
     if (HistoryWnd && HistoryWnd->isVisible())
         HistoryWnd->Refresh();
 }
@@ -105,7 +117,8 @@ void TForm1::KeepReading(const TTick& tick)
 void TForm1::HistoryClick()
 {
     if (!HistoryWnd)
-        HistoryWnd = new THistoryWindow(History, Store, this);
+        HistoryWnd = new THistoryWindow(History, Store, AlarmSpans, this);
+    HistoryWnd->SetLimits(Settings.Alarm.Upper, Settings.Alarm.Lower);
     HistoryWnd->SetPort(RunPort.isEmpty() ? cbPort->currentText() : RunPort);
     HistoryWnd->Refresh();
     HistoryWnd->show();

@@ -181,7 +181,7 @@ TEST_F(TStoreTest, ANewerProgramsStoreIsLeftUntouched)
 {
     {
         TReadingStore store(Path(), TReadingStore::TAccess::Write, T0);
-        store.Db().Exec("PRAGMA user_version = 2");
+        store.Db().Exec(("PRAGMA user_version = " + std::to_string(TReadingStore::SchemaVersion + 1)).c_str());
     }
     const QString path = QString::fromStdString(Path());
     const QByteArray before = HashOf(path);

@@ -34,7 +34,8 @@ protected:
 
 TEST_F(History, TheContextMenuComesByMouseMenuKeyAndShiftF10)
 {
-    const QStringList items{QStringLiteral("履歴グラフ(&H)…"), QStringLiteral("CSV に保存(&S)…"), QString(),
+    const QStringList items{QStringLiteral("履歴グラフ(&H)…"), QStringLiteral("CSV に保存(&S)…"),
+                            QStringLiteral("警報の設定(&A)…"), QString(),
                             QStringLiteral("ボードを診断(&D)…"), QString(), QStringLiteral("&English")};
     EXPECT_EQ(MenuShownBy([&] { QTest::mouseClick(Form.Label4, Qt::RightButton); }), QStringList())
         << "a click alone is no context menu request";

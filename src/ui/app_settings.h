@@ -1,0 +1,47 @@
+#pragma once
+
+#include "alarm/alarm_rules.h"
+
+#include <QSettings>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+// The program's settings file, in the platform's usual place for a user's
+// settings (an INI file under ~/.config on Linux, %APPDATA% on Windows).
+QSettings ThermometerSettings();
+
+// What the window remembers across starts besides its language.
+struct TAppSettings {
+    TAlarmSettings Alarm;
+    QString LastPort;  // empty: none yet
+    // Closing the window hides it to the tray while a run is under way.
+    bool KeepMeasuring = false;
+    // The program starts measuring on the last port when it starts.
+    bool StartAtLaunch = false;
+};
+
+// Reads and writes them. A file that cannot be read gives the defaults, and
+// one that cannot be written keeps what it had; either way Problem says
+// which file, and the program goes on.
+class TSettingsFile {
+public:
+    enum class TProblem { None, Unreadable, Unwritable };
+
+    TAppSettings Load();
+    void Save(const TAppSettings& settings);
+
+    TProblem Problem() const { return Trouble; }
+    QString Path() const;
+
+private:
+    TProblem Trouble = TProblem::None;
+};
+
+// A temperature typed by a person or kept in the file, "25", "-3.5" or
+// "30,25", in hundredths of a degree; none when it is not a number within
+// a thousand degrees. Finer than a hundredth is rounded.
+std::optional<std::int32_t> ParseDegrees(const QString& text);
+// The same, back to text: "30.5" for 3050, "-3" for -300.
+QString DegreesText(std::int32_t hundredths);

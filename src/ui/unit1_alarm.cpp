@@ -1,0 +1,265 @@
+// Alarms, the tray icon and unattended runs: an addition to the designed
+// window, which looks and behaves as before while no alarm is set and both
+// options are off.
+#include "unit1.h"
+
+#include "dialogs.h"
+#include "notifier.h"
+#include "os/login_start.h"
+#include "sensor/temp_text.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QTimer>
+
+namespace {
+
+QString Degrees(std::int32_t hundredths)
+{
+    return QString::fromLatin1(TempText(hundredths)) + QStringLiteral("℃");
+}
+
+}  // namespace
+
+void TForm1::CreateAlarms()
+{
+    AlarmAction = new QAction(this);
+    connect(AlarmAction, &QAction::triggered, this, [this] { Dispatch([this] { AlarmClick(); }); });
+    TSettingsFile file;
+    Settings = file.Load();
+    Alarms.Change(Settings.Alarm, 0);
+    if (!Settings.LastPort.isEmpty())
+        cbPort->setCurrentText(Settings.LastPort);
+    if (file.Problem() != TSettingsFile::TProblem::None) {
+        // Told once the window is up; the defaults serve meanwhile.
+        QTimer::singleShot(0, this, [this, path = file.Path()] {
+            Dialogs.ShowMessage(tr("設定ファイルを読めないので、既定の設定を使います。") + QLatin1Char('\n') +
+                                QDir::toNativeSeparators(path));
+        });
+    }
+    Notify = [this](const TNotice& notice) {
+        if (!Notifier)
+            Notifier = std::make_unique<TNotifier>([this] { QApplication::alert(this); });
+        Notifier->Tell(notice.Title, notice.Text, notice.Urgent, Tray.get());
+    };
+}
+
+void TForm1::RetranslateAlarms()
+{
+    AlarmAction->setText(tr("警報の設定(&A)…"));
+    if (Tray)
+        Tray->Retranslate();
+}
+
+void TForm1::AlarmClick()
+{
+    if (AlarmDlg)
+        return;
+    AlarmDlg = new TAlarmDialog(Settings, this);
+    AlarmDlg->setAttribute(Qt::WA_DeleteOnClose);
+    connect(AlarmDlg, &QDialog::accepted, this, [this, dialog = AlarmDlg] {
+        const TAppSettings entered = dialog->Result();
+        Dispatch([&] { ApplySettings(entered); });
+    });
+    // Window-modal without a nested loop, as the board check's.
+    AlarmDlg->open();
+}
+
+void TForm1::ApplySettings(const TAppSettings& settings)
+{
+    const bool loginStartChanged = settings.StartAtLaunch != Settings.StartAtLaunch;
+    const QString lastPort = Settings.LastPort;
+    Settings = settings;
+    Settings.LastPort = lastPort;
+    ShowAlarms(Alarms.Change(Settings.Alarm, QDateTime::currentMSecsSinceEpoch()));
+    if (HistoryWnd)
+        HistoryWnd->SetLimits(Settings.Alarm.Upper, Settings.Alarm.Lower);
+    SaveSettings(loginStartChanged);
+}
+
+void TForm1::SaveSettings(bool loginStartChanged)
+{
+    struct TOutcome {
+        bool Saved = true;
+        QString Path;
+        std::string LoginStartError;
+    };
+    auto outcome = std::make_shared<TOutcome>();
+    const TAppSettings settings = Settings;
+    const std::string program = QCoreApplication::applicationFilePath().toLocal8Bit().toStdString();
+    Store.Run(
+        [outcome, settings, loginStartChanged, program] {
+            TSettingsFile file;
+            file.Save(settings);
+            outcome->Saved = file.Problem() == TSettingsFile::TProblem::None;
+            outcome->Path = file.Path();
+            if (loginStartChanged)
+                outcome->LoginStartError = SetLoginStart(settings.StartAtLaunch, program);
+        },
+        [this, outcome] {
+            if (!outcome->Saved)
+                Dialogs.ShowMessage(tr("設定を保存できませんでした。次の起動では前の設定になります。") +
+                                    QLatin1Char('\n') + QDir::toNativeSeparators(outcome->Path));
+            if (!outcome->LoginStartError.empty())
+                Dialogs.ShowMessage(tr("ログイン時の起動を設定できませんでした。") + QLatin1Char('\n') +
+                                    QString::fromLocal8Bit(outcome->LoginStartError.c_str()));
+        });
+}
+
+void TForm1::StartAtLaunch()
+{
+    if (!Settings.StartAtLaunch || Settings.LastPort.isEmpty())
+        return;
+    cbPort->setCurrentText(Settings.LastPort);
+    Dispatch([this] { StartBtnClick(); });
+}
+
+void TForm1::ShowAlarms(const std::vector<TAlarmEvent>& events)
+{
+    for (const TAlarmEvent& event : events) {
+        Store.AddAlarm(StoreRun, event);
+        if (event.Started) {
+            AlarmSpans.push_back({event.Kind, event.Time, event.Time, event.Limit});
+        } else {
+            for (auto span = AlarmSpans.rbegin(); span != AlarmSpans.rend(); ++span)
+                if (span->Kind == event.Kind) {
+                    span->Ended = event.Time;
+                    break;
+                }
+        }
+        if (Settings.Alarm.Notify)
+            Notify(AlarmNotice(event));
+        if (Settings.Alarm.Sound && event.Started)
+            QApplication::beep();
+    }
+    UpdateTray();
+}
+
+// What happened, the temperature with two decimals, the limit and the port.
+TForm1::TNotice TForm1::AlarmNotice(const TAlarmEvent& event) const
+{
+    TNotice notice;
+    const QString reading = event.Hundredths ? Degrees(*event.Hundredths) : QString();
+    const QString limit = event.Limit ? Degrees(*event.Limit) : QString();
+    switch (event.Kind) {
+    case TAlarmKind::High:
+        notice.Title = event.Started ? tr("温度が上限を超えました") : tr("温度の上限の警報が終わりました");
+        break;
+    case TAlarmKind::Low:
+        notice.Title = event.Started ? tr("温度が下限を下回りました") : tr("温度の下限の警報が終わりました");
+        break;
+    case TAlarmKind::NoReading:
+        notice.Title = event.Started ? tr("測定値が届きません") : tr("測定値が戻りました");
+        break;
+    }
+    QStringList lines;
+    if (!reading.isEmpty() && limit.isEmpty())
+        lines << reading;
+    else if (!reading.isEmpty())
+        lines << (event.Kind == TAlarmKind::Low ? tr("%1（下限 %2）") : tr("%1（上限 %2）")).arg(reading, limit);
+    if (event.Kind == TAlarmKind::NoReading && event.Started)
+        lines << tr("%1 秒間、測定値がありません").arg(Settings.Alarm.NoReadingMs / 1000);
+    if (!event.Started && reading.isEmpty())
+        lines << tr("測定の停止か設定の変更で終わりました");
+    lines << tr("ポート %1").arg(RunPort);
+    notice.Text = lines.join(QLatin1Char('\n'));
+    notice.Urgent = event.Started && event.Kind != TAlarmKind::NoReading;
+    return notice;
+}
+
+void TForm1::UpdateTray()
+{
+    const bool measuring = StopBtn->isEnabled();
+    const bool wanted = measuring || InTray;
+    if (!Tray) {
+        if (!wanted)
+            return;
+        Tray = std::make_unique<TTrayIcon>([this] { Dispatch([this] { ShowWindow(); }); },
+                                           [this] {
+                                               Dispatch([this] {
+                                                   if (StopBtn->isEnabled())
+                                                       StopBtnClick();
+                                                   else
+                                                       StartBtnClick();
+                                               });
+                                           },
+                                           [this] { Quit(); });
+    }
+    Tray->SetMeasuring(measuring);
+    Tray->SetReading(LastReading, LastReadingTime, RunPort, Alarms.AnyOn());
+    Tray->Show(wanted);
+}
+
+// Where there is no tray the window is never hidden: it goes to the taskbar.
+void TForm1::HideToTray()
+{
+    InTray = true;
+    UpdateTray();
+    if (!Tray->Shown()) {
+        InTray = false;
+        showMinimized();
+        return;
+    }
+    // The history window, closed alone, must not end the program.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    hide();
+}
+
+void TForm1::ShowWindow()
+{
+    InTray = false;
+    QGuiApplication::setQuitOnLastWindowClosed(true);
+    showNormal();
+    raise();
+    activateWindow();
+    UpdateTray();
+}
+
+void TForm1::Quit()
+{
+    QuitAsked = true;
+    // Only shown windows are closed; the window hidden to the tray closes
+    // here.
+    const bool hidden = !isVisible();
+    QApplication::closeAllWindows();
+    if (hidden)
+        Dispatch([this] { FormClose(); });
+    QCoreApplication::quit();
+}
+
+// Keep measuring: the gap is kept, tick by tick, until the port is back.
+void TForm1::PortLost()
+{
+    Reconnecting = true;
+    NextLook = QDateTime::currentMSecsSinceEpoch() + LookEvery;
+    if (Settings.Alarm.Notify)
+        Notify({tr("アダプターが外れました"),
+                tr("ポート %1 が戻るのを待っています。戻れば測定を続けます。").arg(RunPort), false});
+}
+
+// The port is opened again only once the system lists its name: nothing
+// else is ever opened.
+void TForm1::LookForPort(std::int64_t now)
+{
+    KeepReading({now, std::nullopt, TGapCause::PortLost});
+    ShowAlarms(Alarms.Add(now, std::nullopt));
+    if (Starting || now < NextLook)
+        return;
+    NextLook = now + LookEvery;
+    if (!DescribePort(RunPort.toLocal8Bit().toStdString()).Exists)
+        return;
+    Starting = true;
+    Link.Start(RunPort.toLocal8Bit().toStdString(),
+               [this](const TLinkThread::TStartResult& result) { Dispatch([&] { ResumeDone(result); }); });
+}
+
+void TForm1::ResumeDone(const TLinkThread::TStartResult& result)
+{
+    Starting = false;
+    if (!Reconnecting || !result.Started)
+        return;  // stopped meanwhile, or not back yet: looked for again
+    Reconnecting = false;
+    if (Settings.Alarm.Notify)
+        Notify({tr("アダプターが戻りました"), tr("ポート %1 で測定を続けています。").arg(RunPort), false});
+}
