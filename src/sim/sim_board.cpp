@@ -15,6 +15,7 @@ const char* const RemovedDevice = "Input/output error";
 
 TDeviceOpen TSimBoard::OpenDevice(const std::string& portName)
 {
+    ++Opens;
     if (Unplugged())
         return {InvalidHandle, TOpenRefusal::System, portName, "No such file or directory"};
     if (!OpenFailure.empty())

@@ -75,6 +75,7 @@ public:
     const std::vector<TEvent>& Events() const { return Record; }
     const std::vector<std::string>& OpenedPorts() const { return Opened; }
     int CloseCalls() const { return Closes; }
+    int OpenCalls() const { return Opens; }  // those refused too
     bool PortOpen() const { return Open; }
     // Every thread that made a line call, recording or not.
     const std::vector<std::thread::id>& CallingThreads() const { return Callers; }
@@ -107,6 +108,7 @@ private:
     std::size_t EndHeldCall = 0;  // past the last call held up
     TClock::duration HeldFor{};
     bool Open = false;
+    int Opens = 0;
     bool Dtr = false;
     bool Rts = false;
     TCts Cts = TCts::Echo;

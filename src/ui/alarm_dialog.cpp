@@ -61,6 +61,13 @@ TAlarmDialog::TAlarmDialog(const TAppSettings& settings, QWidget* owner)
     connect(Buttons, &QDialogButtonBox::accepted, this, &TAlarmDialog::accept);
     connect(Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     Retranslate();
+}
+
+// QDialog gives the focus to its default button as it shows; the first
+// field takes it back.
+void TAlarmDialog::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
     UpperEdit->setFocus();
 }
 

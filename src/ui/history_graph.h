@@ -29,6 +29,7 @@ public:
     // The alarms to shade, and the limits to draw (none: no line).
     void SetAlarms(std::vector<TAlarmSpan> spans, std::optional<std::int32_t> upper,
                    std::optional<std::int32_t> lower);
+    const std::vector<TAlarmSpan>& Alarms() const { return AlarmSpans; }
     std::int64_t Start() const { return From; }
     std::int64_t End() const { return To; }
 

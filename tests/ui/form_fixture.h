@@ -53,6 +53,7 @@ struct TFormFixture {
         Form.Link.AwaitIdle();  // the calibration, which the window sent at once
         Board.SetRecording(true);
         Board.Converter().SetSampleSource([this] { return Sample; });
+        Form.NotifyWith([this](const TForm1::TNotice& notice) { Notices.push_back(notice); });
     }
 
     QString StorePath() const { return Folder.filePath(QStringLiteral("readings.sqlite")); }
@@ -105,6 +106,7 @@ struct TFormFixture {
     TSimBoard Board;
     TDialogLog Dialogs;
     TForm1 Form;
+    std::vector<TForm1::TNotice> Notices;  // the notifications, in order
 };
 
 // Tests on the window shown and active, as a person has it; closed after.

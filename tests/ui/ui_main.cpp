@@ -1,6 +1,8 @@
+#include "ui/app_settings.h"
 #include "ui/design_fonts.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 
@@ -8,12 +10,25 @@
 
 #include <cstdio>
 
+namespace {
+
+// Each test starts with no settings file: what one test chose (an alarm, a
+// language, a port) never reaches the next.
+class TFreshSettings : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override { QFile::remove(ThermometerSettings().fileName()); }
+};
+
+}  // namespace
+
 // Headless unless told otherwise: "-platform windows" (or xcb) runs the
 // same tests on a real desktop.
 int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Notifications go to the tests, never to the desktop of whoever runs
+    // them.
+    qunsetenv("DBUS_SESSION_BUS_ADDRESS");
     QApplication application(argc, argv);
     // The settings (the language chosen) go to a folder of the run's own.
     const QTemporaryDir settings;
@@ -21,5 +36,6 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "window tests on the %s platform\n", qPrintable(QApplication::platformName()));
     DesignFonts::Register();
     testing::InitGoogleTest(&argc, argv);
+    testing::UnitTest::GetInstance()->listeners().Append(new TFreshSettings);
     return RUN_ALL_TESTS();
 }
