@@ -193,6 +193,69 @@ TEST_F(TStoreTest, ANewerProgramsStoreIsLeftUntouched)
     EXPECT_EQ(QDir(Folder.path()).entryList(QDir::Files).filter(QStringLiteral("damaged")).size(), 0);
 }
 
+// An alarm's start and end are kept with its run; one a killed program left
+// on ends with the run's last tick.
+TEST_F(TStoreTest, AlarmsAreKeptWithTheirRunsAndPort)
+{
+    {
+        TReadingStore store(Path(), TReadingStore::TAccess::Write, T0);
+        TReadingStore::TRunIds runs;
+        std::vector<std::int64_t> touched;
+        store.Write({Begin(1, "COM1", T0), Tick(1, T0 + Second, 3100),
+                     AlarmChange(1, {TAlarmKind::High, true, T0 + Second, 3100, 3000}), Tick(1, T0 + 2 * Second, 2900),
+                     AlarmChange(1, {TAlarmKind::High, false, T0 + 2 * Second, 2900, std::nullopt}),
+                     Begin(2, "COM2", T0), Tick(2, T0 + 3 * Second, std::nullopt, TGapCause::NoAnswer),
+                     AlarmChange(2, {TAlarmKind::NoReading, true, T0 + 3 * Second, std::nullopt, std::nullopt}),
+                     Tick(2, T0 + 9 * Second, std::nullopt, TGapCause::NoAnswer)},
+                    runs, touched);
+    }
+    TReadingStore store(Path(), TReadingStore::TAccess::Read, T0);
+    const std::vector<TAlarmSpan> com1 = store.Alarms("COM1", T0, T0 + 60 * Second);
+    ASSERT_EQ(com1.size(), 1u);
+    EXPECT_EQ(com1[0].Kind, TAlarmKind::High);
+    EXPECT_EQ(com1[0].Started, T0 + Second);
+    EXPECT_EQ(com1[0].Ended, T0 + 2 * Second);
+    EXPECT_EQ(com1[0].Limit, 3000);
+    const std::vector<TAlarmSpan> com2 = store.Alarms("COM2", T0, T0 + 60 * Second);
+    ASSERT_EQ(com2.size(), 1u);
+    EXPECT_EQ(com2[0].Kind, TAlarmKind::NoReading);
+    EXPECT_EQ(com2[0].Ended, T0 + 9 * Second) << "left on: it ends with the run's last tick";
+    EXPECT_EQ(store.Alarms("", T0, T0 + 60 * Second).size(), 2u);
+    EXPECT_TRUE(store.Alarms("COM1", T0 + 3 * Second, T0 + 60 * Second).empty()) << "over before the span";
+    EXPECT_EQ(store.Alarms("COM2", T0 + 5 * Second, T0 + 6 * Second).size(), 1u) << "on all through the span";
+}
+
+// A store of the program before alarms is read as it is, and gains the
+// alarms when first written, with its readings kept.
+TEST_F(TStoreTest, AStoreOfTheVersionBeforeAlarmsIsUpgradedInPlace)
+{
+    {
+        TReadingStore store(Path(), TReadingStore::TAccess::Write, T0);
+        TReadingStore::TRunIds runs;
+        std::vector<std::int64_t> touched;
+        store.Write({Begin(1, "COM1", T0), Tick(1, T0 + Second, 2500)}, runs, touched);
+        store.Db().Exec("DROP TABLE alarms; PRAGMA user_version = 1;");
+    }
+    {
+        TReadingStore store(Path(), TReadingStore::TAccess::Read, T0);
+        EXPECT_TRUE(store.Alarms("", 0, INT64_MAX).empty());
+    }
+    {
+        TReadingStore store(Path(), TReadingStore::TAccess::Write, T0);
+        EXPECT_EQ(store.Opened(), TReadingStore::TOpened::Existing);
+        EXPECT_EQ(store.Db().IntOf("PRAGMA user_version"), TReadingStore::SchemaVersion);
+        TReadingStore::TRunIds runs;
+        std::vector<std::int64_t> touched;
+        store.Write({Begin(2, "COM1", T0 + 10 * Second),
+                     AlarmChange(2, {TAlarmKind::Low, true, T0 + 11 * Second, 500, 1000})},
+                    runs, touched);
+        EXPECT_EQ(store.Alarms("COM1", 0, INT64_MAX).size(), 1u);
+    }
+    const auto ticks = StoredTicks();
+    ASSERT_EQ(ticks.size(), 1u);
+    EXPECT_EQ(ticks[0].Tick.Hundredths, 2500);
+}
+
 TEST_F(TStoreTest, ReadingAStoreThatIsNotThereFailsAndMakesNone)
 {
     EXPECT_THROW(TReadingStore(Path(), TReadingStore::TAccess::Read, T0), TSqliteError);

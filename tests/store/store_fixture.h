@@ -49,6 +49,14 @@ protected:
         item.Reading = {time, hundredths, hundredths ? TGapCause::None : cause};
         return item;
     }
+    static TReadingStore::TItem AlarmChange(std::int64_t run, const TAlarmEvent& event)
+    {
+        TReadingStore::TItem item;
+        item.Kind = TReadingStore::TItem::AlarmChange;
+        item.Run = run;
+        item.Alarm = event;
+        return item;
+    }
     static TReadingStore::TItem End(std::int64_t run, std::int64_t time)
     {
         TReadingStore::TItem item;
