@@ -46,14 +46,19 @@ public:
 // readings in a store of its own, in a folder made for the test, unless
 // given another.
 struct TFormFixture {
-    explicit TFormFixture(const QString& storePath = {})
+    // Where notifications go: to `Notices`, or to the desktop as in the
+    // program.
+    enum class TNotices { Logged, Desktop };
+
+    explicit TFormFixture(const QString& storePath = {}, TNotices notices = TNotices::Logged)
         : Ticks(TScriptedTicks::Calibrating(1)), Board(std::ref(Ticks)),
           Form(Board, Dialogs, [this] { return Ports; }, storePath.isEmpty() ? StorePath() : storePath)
     {
         Form.Link.AwaitIdle();  // the calibration, which the window sent at once
         Board.SetRecording(true);
         Board.Converter().SetSampleSource([this] { return Sample; });
-        Form.NotifyWith([this](const TForm1::TNotice& notice) { Notices.push_back(notice); });
+        if (notices == TNotices::Logged)
+            Form.NotifyWith([this](const TForm1::TNotice& notice) { Notices.push_back(notice); });
     }
 
     QString StorePath() const { return Folder.filePath(QStringLiteral("readings.sqlite")); }

@@ -26,9 +26,11 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+#ifndef THERMO_PRIVATE_BUS
     // Notifications go to the tests, never to the desktop of whoever runs
-    // them.
+    // them; those that need a bus get a private one.
     qunsetenv("DBUS_SESSION_BUS_ADDRESS");
+#endif
     QApplication application(argc, argv);
     // The settings (the language chosen) go to a folder of the run's own.
     const QTemporaryDir settings;
