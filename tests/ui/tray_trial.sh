@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# The window's program as a person uses it on a desktop with a tray and a
+# notification service: under Xvfb with a window manager, Debian's trayer (an
+# XEmbed tray) and, on a private session bus, the fake notification service.
+# Driven by keyboard: Shift+F10, A, an upper limit of 10 °C, Enter, then
+# Enter on 測定. The simulated room is warmer than that, so the high alarm
+# starts: one notification comes, and the tray shows the icon in red.
+# Usage: tray_trial.sh THERMOMETER-DEMO FAKE-NOTIFICATIONS [SHOTS-FOLDER]
+set -euo pipefail
+demo=$1
+fake=$2
+shots=${3:-}
+if [ "${TRAY_TRIAL_BUS:-}" != 1 ]; then
+  exec env TRAY_TRIAL_BUS=1 dbus-run-session -- bash "$0" "$@"
+fi
+
+work=$(mktemp -d)
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+  echo "tray_trial: $*" >&2
+  import -window root "$work/failed.png" 2>/dev/null && cp "$work/failed.png" /tmp/tray_trial-failed.png || true
+  exit 1
+}
+# Waits up to 20 s for a command to succeed.
+await() {
+  for _ in $(seq 80); do
+    "$@" >/dev/null 2>&1 && return 0
+    sleep 0.25
+  done
+  return 1
+}
+
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+pids+=($!)
+exec 3>&-
+await test -s "$work/display" || fail "Xvfb did not start"
+export DISPLAY=:$(head -1 "$work/display")
+openbox >/dev/null 2>&1 &
+pids+=($!)
+trayer --edge bottom --align right --widthtype pixel --width 120 --heighttype pixel --height 24 \
+  --transparent false --tint 0xC0C0C0 --SetDockType true >/dev/null 2>&1 &
+pids+=($!)
+"$fake" "$work/notifications.log" &
+pids+=($!)
+await dbus-send --session --print-reply --dest=org.freedesktop.Notifications /org/freedesktop/Notifications \
+  org.freedesktop.Notifications.GetCapabilities || fail "the notification service did not start"
+
+# A new user: settings and readings in folders of the trial's own.
+export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data
+"$demo" &
+program=$!
+pids+=($program)
+await xdotool search --name "デジタル温度計" || fail "no window"
+window=$(xdotool search --name "デジタル温度計" | head -1)
+xdotool windowactivate --sync "$window"
+xdotool key shift+F10
+sleep 0.5
+xdotool key a
+await xdotool search --name "警報の設定" || fail "no alarm dialog"
+dialog=$(xdotool search --name "警報の設定" | head -1)
+sleep 0.5
+xdotool type 10
+sleep 0.3
+[ -n "$shots" ] && import -frame -window "$dialog" "$shots/alarm-dialog.png"
+xdotool key Return
+sleep 0.5
+xdotool search --name "警報の設定" >/dev/null 2>&1 && fail "the dialog is still open"
+grep -q '^upper=10$' "$XDG_CONFIG_HOME/thermometer/thermometer.ini" || fail "the limit was not saved"
+xdotool windowactivate --sync "$window"
+xdotool key Return
+await grep -q . "$work/notifications.log" || fail "no notification"
+sleep 2.5  # more readings above the limit: no more notifications
+lines=$(wc -l < "$work/notifications.log")
+[ "$lines" = 1 ] || fail "$lines notifications, not one: $(cat "$work/notifications.log")"
+IFS=$'\t' read -r summary body urgency < "$work/notifications.log"
+[ "$summary" = "温度が上限を超えました" ] || fail "notification: $summary"
+[[ "$body" =~ ^[0-9]+\.[0-9]{2}℃（上限\ 10\.00℃）\ /\ ポート\ COM1$ ]] || fail "body: $body"
+[ "$urgency" = 2 ] || fail "urgency $urgency"
+
+# The icon: red pixels in the tray's strip at the foot of the screen.
+import -window root "$work/screen.png"
+red=$(convert "$work/screen.png" -crop 120x24+904+744 +repage -fill black +opaque '#FF0000' \
+      -fill white -opaque '#FF0000' -format '%[fx:int(mean*w*h)]' info:)
+[ "$red" -ge 60 ] || fail "no red icon in the tray ($red red pixels)"
+if [ -n "$shots" ]; then
+  convert "$work/screen.png" -crop 120x24+904+744 +repage -filter point -resize 400% "$shots/tray-icon.png"
+  import -frame -window "$window" "$shots/alarm-window.png"
+fi
+kill -TERM "$program"
+for _ in $(seq 40); do kill -0 "$program" 2>/dev/null || break; sleep 0.25; done
+kill -0 "$program" 2>/dev/null && fail "SIGTERM did not end the program"
+echo "tray_trial: one notification ($summary: $body), and the red icon in the tray ($red pixels)"
