@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Start-up of the window's program against a bare Qt window, as a new user
+# has it (no settings, no readings yet): the time until the window maps and
+# the most memory held, medians of RUNS runs each, on a fresh Xvfb without a
+# window manager.
+# Usage: bench/startup/startup.sh [BUILD-DIR] [RUNS]
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+build=${1:-build}
+runs=${2:-12}
+work=$(mktemp -d)
+cleanup() {
+  kill "$xvfb" 2>/dev/null || true
+  rm -rf "$work"
+}
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+exec 3>&-
+trap cleanup EXIT
+for _ in $(seq 40); do [ -s "$work/display" ] && break; sleep 0.25; done
+export DISPLAY=:$(head -1 "$work/display")
+export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
+unset DBUS_SESSION_BUS_ADDRESS
+
+measure() {
+  local name=$1
+  shift
+  rm -rf "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
+  local result
+  # Each run starts as the first did: no settings and no store.
+  result=$("$build/bench/map_time" "$runs" bash -c 'rm -rf "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"; exec "$@"' \
+             -- "$@" | tail -1)
+  echo "$name: $result" >&2
+  echo "$result"
+}
+bare=$(measure "bare Qt window" "$build/bench/bare_window")
+program=$(measure "thermometer" "$build/src/ui/thermometer")
+read -r _ bare_ms _ bare_mb _ <<<"$bare"
+read -r _ program_ms _ program_mb _ <<<"$program"
+awk -v bt="$bare_ms" -v pt="$program_ms" -v bm="$bare_mb" -v pm="$program_mb" \
+  'BEGIN { printf "time %.2f x, memory %.2f x\n", pt / bt, pm / bm }'
