@@ -64,14 +64,6 @@ void TStoreThread::AddAlarm(std::int64_t run, const TAlarmEvent& event)
     Jobs.Send([this, run, event] { Recorder.AddAlarm(run, event); });
 }
 
-void TStoreThread::Run(std::function<void()> job, std::function<void()> done)
-{
-    Jobs.Send([this, job = std::move(job), done = std::move(done)] {
-        job();
-        Jobs.Reply(done);
-    });
-}
-
 void TStoreThread::Flush()
 {
     Jobs.Send([this] { Recorder.Flush(Steady(), Wall()); });

@@ -48,10 +48,6 @@ public:
     void SaveCsv(const std::string& port, std::int64_t from, std::int64_t before, std::vector<TTick> newer,
                  const QString& path, std::function<void(const QString&)> done);
 
-    // Another small job on the disk (the settings file, say), in order with
-    // the store's; `done` then runs on the window's thread.
-    void Run(std::function<void()> job, std::function<void()> done);
-
     bool Deliver() { return Jobs.Deliver(); }
     void AwaitIdle() { Jobs.AwaitIdle(); }
 

@@ -163,8 +163,8 @@ private:
     void PortLost();
     void LookForPort(std::int64_t now);
     void ResumeDone(const TLinkThread::TStartResult& result);
-    // Writes the settings on the store's thread; a file that cannot be
-    // written is told.
+    // Writes the settings, and the login entry when it changed; a file that
+    // cannot be written is told.
     void SaveSettings(bool loginStartChanged);
     // Keeps a tick's reading (none: a gap) and shows it in the history.
     void KeepReading(const TTick& tick);

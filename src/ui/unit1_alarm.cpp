@@ -78,33 +78,23 @@ void TForm1::ApplySettings(const TAppSettings& settings)
     SaveSettings(loginStartChanged);
 }
 
+// A few hundred bytes, when the person saves the dialog or measures on
+// another port; QSettings is the window thread's (its file times are local
+// times, which glibc keeps unguarded for other threads).
 void TForm1::SaveSettings(bool loginStartChanged)
 {
-    struct TOutcome {
-        bool Saved = true;
-        QString Path;
-        std::string LoginStartError;
-    };
-    auto outcome = std::make_shared<TOutcome>();
-    const TAppSettings settings = Settings;
-    const std::string program = QCoreApplication::applicationFilePath().toLocal8Bit().toStdString();
-    Store.Run(
-        [outcome, settings, loginStartChanged, program] {
-            TSettingsFile file;
-            file.Save(settings);
-            outcome->Saved = file.Problem() == TSettingsFile::TProblem::None;
-            outcome->Path = file.Path();
-            if (loginStartChanged)
-                outcome->LoginStartError = SetLoginStart(settings.StartAtLaunch, program);
-        },
-        [this, outcome] {
-            if (!outcome->Saved)
-                Dialogs.ShowMessage(tr("設定を保存できませんでした。次の起動では前の設定になります。") +
-                                    QLatin1Char('\n') + QDir::toNativeSeparators(outcome->Path));
-            if (!outcome->LoginStartError.empty())
-                Dialogs.ShowMessage(tr("ログイン時の起動を設定できませんでした。") + QLatin1Char('\n') +
-                                    QString::fromLocal8Bit(outcome->LoginStartError.c_str()));
-        });
+    TSettingsFile file;
+    file.Save(Settings);
+    if (file.Problem() != TSettingsFile::TProblem::None)
+        Dialogs.ShowMessage(tr("設定を保存できませんでした。次の起動では前の設定になります。") + QLatin1Char('\n') +
+                            QDir::toNativeSeparators(file.Path()));
+    if (!loginStartChanged)
+        return;
+    const std::string error =
+        SetLoginStart(Settings.StartAtLaunch, QCoreApplication::applicationFilePath().toLocal8Bit().toStdString());
+    if (!error.empty())
+        Dialogs.ShowMessage(tr("ログイン時の起動を設定できませんでした。") + QLatin1Char('\n') +
+                            QString::fromLocal8Bit(error.c_str()));
 }
 
 void TForm1::StartAtLaunch()
@@ -188,19 +178,20 @@ void TForm1::UpdateTray()
     }
     Tray->SetMeasuring(measuring);
     Tray->SetReading(LastReading, LastReadingTime, RunPort, Alarms.AnyOn());
-    Tray->Show(wanted);
+    // The tray gone (its panel ended) while the window hides in it: the
+    // window comes back.
+    if (!Tray->Show(wanted) && InTray)
+        ShowWindow();
 }
 
 // Where there is no tray the window is never hidden: it goes to the taskbar.
 void TForm1::HideToTray()
 {
-    InTray = true;
-    UpdateTray();
-    if (!Tray->Shown()) {
-        InTray = false;
+    if (!Tray || !Tray->Show(true)) {
         showMinimized();
         return;
     }
+    InTray = true;
     // The history window, closed alone, must not end the program.
     QGuiApplication::setQuitOnLastWindowClosed(false);
     hide();

@@ -4,7 +4,9 @@
 # XEmbed tray) and, on a private session bus, the fake notification service.
 # Driven by keyboard: Shift+F10, A, an upper limit of 10 °C, Enter, then
 # Enter on 測定. The simulated room is warmer than that, so the high alarm
-# starts: one notification comes, and the tray shows the icon in red.
+# starts: one notification comes, and the tray shows the icon in red. Then
+# keep measuring: the window closed hides to the tray, and comes back at a
+# click on the icon; SIGTERM ends the program.
 # Usage: tray_trial.sh THERMOMETER-DEMO FAKE-NOTIFICATIONS [SHOTS-FOLDER]
 set -euo pipefail
 demo=$1
@@ -93,6 +95,27 @@ if [ -n "$shots" ]; then
   convert "$work/screen.png" -crop 120x24+904+744 +repage -filter point -resize 400% "$shots/tray-icon.png"
   import -frame -window "$window" "$shots/alarm-window.png"
 fi
+
+# Keep measuring (Alt+K in the dialog): closing the window hides it to the
+# tray and the run goes on; a click on the icon brings it back.
+xdotool windowactivate --sync "$window"
+xdotool key shift+F10
+sleep 0.5
+xdotool key a
+await xdotool search --name "警報の設定" || fail "no alarm dialog the second time"
+sleep 0.5
+xdotool key alt+k
+sleep 0.5  # a mnemonic clicks its box a moment later
+xdotool key Return
+sleep 0.5
+grep -q "^keep_measuring=true$" "$XDG_CONFIG_HOME/thermometer/thermometer.ini" || fail "keep measuring was not saved: $(cat "$XDG_CONFIG_HOME/thermometer/thermometer.ini")"
+xdotool windowactivate --sync "$window"
+xdotool key alt+F4
+sleep 1
+xdotool search --onlyvisible --name "デジタル温度計" >/dev/null 2>&1 && fail "the window was not hidden"
+kill -0 "$program" 2>/dev/null || fail "closing the window ended the program"
+xdotool mousemove 1016 756 click 1
+await xdotool search --onlyvisible --name "デジタル温度計" || fail "a click on the icon did not bring the window back"
 kill -TERM "$program"
 for _ in $(seq 40); do kill -0 "$program" 2>/dev/null || break; sleep 0.25; done
 kill -0 "$program" 2>/dev/null && fail "SIGTERM did not end the program"
