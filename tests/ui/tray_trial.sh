@@ -93,7 +93,6 @@ red=$(convert "$work/screen.png" -crop 120x24+904+744 +repage -fill black +opaqu
 [ "$red" -ge 60 ] || fail "no red icon in the tray ($red red pixels)"
 if [ -n "$shots" ]; then
   convert "$work/screen.png" -crop 120x24+904+744 +repage -filter point -resize 400% "$shots/tray-icon.png"
-  import -frame -window "$window" "$shots/alarm-window.png"
 fi
 
 # Keep measuring (Alt+K in the dialog): closing the window hides it to the
