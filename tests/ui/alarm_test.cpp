@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QLineEdit>
+#include <QSystemTrayIcon>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -444,14 +445,22 @@ TEST_F(Alarm, WithoutKeepMeasuringALostPortEndsTheRun)
     EXPECT_TRUE(Fixture.Dialogs.Messages[0].startsWith(QStringLiteral("接続が切れました")));
 }
 
-// Where there is no tray (as here), closing while measuring keeps the run
-// and the window on the taskbar; without a run it closes as always.
-TEST_F(Unattended, ClosingWithoutATrayMinimisesAndKeepsMeasuring)
+// Closing while measuring keeps the run: the window hides to the tray where
+// there is one (the Windows platform under Wine), and goes to the taskbar,
+// never hidden, where there is none (offscreen). Without a run it closes as
+// always.
+TEST_F(Unattended, ClosingWhileMeasuringKeepsTheRun)
 {
     Fixture.Click(Form.StartBtn);
     Form.close();
     EXPECT_TRUE(Fixture.Measuring());
-    EXPECT_TRUE(Form.isVisible()) << "never hidden without a tray";
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        EXPECT_FALSE(Form.isVisible());
+        ASSERT_TRUE(Form.Tray);
+        EXPECT_TRUE(Form.Tray->Shown());
+        Form.Tray->ShowAction->trigger();
+    }
+    EXPECT_TRUE(Form.isVisible());
     Fixture.Click(Form.StopBtn);
     Form.showNormal();
     Form.close();
