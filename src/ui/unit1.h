@@ -135,6 +135,10 @@ public:
         bool Urgent = false;
     };
     void NotifyWith(std::function<void(const TNotice&)> notify) { Notify = std::move(notify); }
+    // What adds or removes the entry that starts the program at login; by
+    // default the system's (see os/login_start.h).
+    using TLoginStarter = std::function<std::string(bool on, const std::string& program)>;
+    void StartAtLoginWith(TLoginStarter starter) { SetLoginStartEntry = std::move(starter); }
     // With keep measuring on, a lost port is looked for again every few
     // seconds, by its name, and the run goes on when it is back.
     bool Reconnecting = false;
@@ -190,6 +194,7 @@ private:
     std::int64_t StoreRun = 0;  // the run under way's number in the store
     TPortDescriber DescribePort;
     std::function<void(const TNotice&)> Notify;
+    TLoginStarter SetLoginStartEntry;
     std::unique_ptr<TNotifier> Notifier;  // the default, made when first used
     bool QuitAsked = false;
     bool FormClosed = false;

@@ -38,6 +38,7 @@ void TForm1::CreateAlarms()
                                 QDir::toNativeSeparators(path));
         });
     }
+    SetLoginStartEntry = SetLoginStart;
     Notify = [this](const TNotice& notice) {
         if (!Notifier)
             Notifier = std::make_unique<TNotifier>([this] { QApplication::alert(this); });
@@ -90,8 +91,8 @@ void TForm1::SaveSettings(bool loginStartChanged)
                             QDir::toNativeSeparators(file.Path()));
     if (!loginStartChanged)
         return;
-    const std::string error =
-        SetLoginStart(Settings.StartAtLaunch, QCoreApplication::applicationFilePath().toLocal8Bit().toStdString());
+    const std::string error = SetLoginStartEntry(Settings.StartAtLaunch,
+                                                 QCoreApplication::applicationFilePath().toLocal8Bit().toStdString());
     if (!error.empty())
         Dialogs.ShowMessage(tr("ログイン時の起動を設定できませんでした。") + QLatin1Char('\n') +
                             QString::fromLocal8Bit(error.c_str()));

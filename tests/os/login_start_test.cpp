@@ -66,8 +66,8 @@ TEST(LoginStart, IsMadeAndRemoved)
     const ConfigFolder config;
     const std::string program = "/opt/my \"lab\" $tools/thermometer";
 #endif
-    EXPECT_FALSE(LoginStartSet());
     EXPECT_EQ(SetLoginStart(false, program), "") << "removing none is no error";
+    EXPECT_FALSE(LoginStartSet());
     ASSERT_EQ(SetLoginStart(true, program), "");
     ASSERT_EQ(SetLoginStart(true, program), "") << "made again over itself";
     EXPECT_TRUE(LoginStartSet());

@@ -474,9 +474,14 @@ TEST_F(Alarm, StartAtLaunchStartsOnTheLastPort)
     TAppSettings settings = Form.Settings;
     settings.StartAtLaunch = true;
     Form.ApplySettings(settings);
+    ASSERT_EQ(Fixture.LoginStarts.size(), 1u);
+    EXPECT_TRUE(Fixture.LoginStarts[0].first);
+    EXPECT_EQ(Fixture.LoginStarts[0].second,
+              QCoreApplication::applicationFilePath().toLocal8Bit().toStdString()) << "this program";
     Fixture.Click(Form.StartBtn);
     Fixture.Click(Form.StopBtn);
-    Fixture.SyncStore();
+    Form.ApplySettings(settings);
+    EXPECT_EQ(Fixture.LoginStarts.size(), 1u) << "set once, not at every save";
 
     TFormFixture next;
     next.Form.StartAtLaunch();
@@ -485,6 +490,15 @@ TEST_F(Alarm, StartAtLaunchStartsOnTheLastPort)
     ASSERT_FALSE(next.Board.OpenedPorts().empty());
     EXPECT_EQ(next.Board.OpenedPorts().back(), "COM4");
     next.Form.StopBtnClick();
+
+    // Turned off: the entry goes; one that cannot be changed is told.
+    settings.StartAtLaunch = false;
+    next.LoginStartError = "Access is denied.";
+    next.Form.ApplySettings(settings);
+    ASSERT_EQ(next.LoginStarts.size(), 1u);
+    EXPECT_FALSE(next.LoginStarts[0].first);
+    ASSERT_EQ(next.Dialogs.Messages.size(), 1u);
+    EXPECT_TRUE(next.Dialogs.Messages[0].contains(QStringLiteral("Access is denied."))) << next.Dialogs.Messages[0].toStdString();
 }
 
 }  // namespace

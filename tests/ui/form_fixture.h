@@ -59,6 +59,11 @@ struct TFormFixture {
         Board.Converter().SetSampleSource([this] { return Sample; });
         if (notices == TNotices::Logged)
             Form.NotifyWith([this](const TForm1::TNotice& notice) { Notices.push_back(notice); });
+        // The tests never touch the login of whoever runs them.
+        Form.StartAtLoginWith([this](bool on, const std::string& program) {
+            LoginStarts.emplace_back(on, program);
+            return LoginStartError;
+        });
     }
 
     QString StorePath() const { return Folder.filePath(QStringLiteral("readings.sqlite")); }
@@ -112,6 +117,8 @@ struct TFormFixture {
     TDialogLog Dialogs;
     TForm1 Form;
     std::vector<TForm1::TNotice> Notices;  // the notifications, in order
+    std::vector<std::pair<bool, std::string>> LoginStarts;  // the login entry set or removed
+    std::string LoginStartError;  // what setting it answers
 };
 
 // Tests on the window shown and active, as a person has it; closed after.
