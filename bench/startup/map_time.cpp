@@ -38,7 +38,13 @@ int main(int argc, char** argv)
     std::vector<double> times;
     std::vector<double> peaks;
     for (int run = 0; run < runs; ++run) {
+        // A display just started may take a moment to accept connections.
         xcb_connection_t* x = xcb_connect(nullptr, nullptr);
+        for (int tries = 0; xcb_connection_has_error(x) && tries < 50; ++tries) {
+            xcb_disconnect(x);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            x = xcb_connect(nullptr, nullptr);
+        }
         if (xcb_connection_has_error(x)) {
             std::fputs("map_time: no X display\n", stderr);
             return 1;

@@ -2,12 +2,18 @@
 # Start-up of the window's program against a bare Qt window, as a new user
 # has it (no settings, no readings yet): the time until the window maps and
 # the most memory held, medians of RUNS runs each, on a fresh Xvfb without a
-# window manager.
-# Usage: bench/startup/startup.sh [BUILD-DIR] [RUNS]
+# window manager, with a session bus as every desktop has (Qt's accessibility
+# bridge looks for it as soon as a widget has text).
+# Usage: bench/startup/startup.sh [BUILD-DIR] [RUNS] [PROGRAM]
+# (PROGRAM: by default the window's program of BUILD-DIR)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 build=${1:-build}
 runs=${2:-12}
+subject=${3:-$build/src/ui/thermometer}
+if [ "${STARTUP_BUS:-}" != 1 ]; then
+  exec env STARTUP_BUS=1 dbus-run-session -- bash "$0" "$build" "$runs" "$subject"
+fi
 work=$(mktemp -d)
 cleanup() {
   kill "$xvfb" 2>/dev/null || true
@@ -21,7 +27,6 @@ trap cleanup EXIT
 for _ in $(seq 40); do [ -s "$work/display" ] && break; sleep 0.25; done
 export DISPLAY=:$(head -1 "$work/display")
 export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache
-unset DBUS_SESSION_BUS_ADDRESS
 
 measure() {
   local name=$1
@@ -34,8 +39,10 @@ measure() {
   echo "$name: $result" >&2
   echo "$result"
 }
+# Once, unmeasured: the files it reads come into the page cache.
+"$build/bench/map_time" 1 "$subject" >/dev/null
 bare=$(measure "bare Qt window" "$build/bench/bare_window")
-program=$(measure "thermometer" "$build/src/ui/thermometer")
+program=$(measure "$(basename "$subject")" "$subject")
 read -r _ bare_ms _ bare_mb _ <<<"$bare"
 read -r _ program_ms _ program_mb _ <<<"$program"
 awk -v bt="$bare_ms" -v pt="$program_ms" -v bm="$bare_mb" -v pm="$program_mb" \

@@ -17,6 +17,7 @@ TStoreRecorder::TStoreRecorder(std::string path, TStoreTimes times, TNotify noti
 
 void TStoreRecorder::Open(std::int64_t steady, std::int64_t wall)
 {
+    Wanted = true;
     if (Newer)
         return;
     LastOpenTry = steady;
@@ -51,6 +52,7 @@ void TStoreRecorder::Open(std::int64_t steady, std::int64_t wall)
 
 void TStoreRecorder::BeginRun(std::int64_t run, const std::string& port, std::int64_t time)
 {
+    Wanted = true;
     TReadingStore::TItem item;
     item.Kind = TReadingStore::TItem::Begin;
     item.Run = run;
@@ -61,6 +63,7 @@ void TStoreRecorder::BeginRun(std::int64_t run, const std::string& port, std::in
 
 void TStoreRecorder::Add(std::int64_t run, const TTick& tick)
 {
+    Wanted = true;
     TReadingStore::TItem item;
     item.Run = run;
     item.Reading = tick;
@@ -71,6 +74,7 @@ void TStoreRecorder::Add(std::int64_t run, const TTick& tick)
 
 void TStoreRecorder::EndRun(std::int64_t run, std::int64_t time)
 {
+    Wanted = true;
     TReadingStore::TItem item;
     item.Kind = TReadingStore::TItem::End;
     item.Run = run;
@@ -80,6 +84,7 @@ void TStoreRecorder::EndRun(std::int64_t run, std::int64_t time)
 
 void TStoreRecorder::AddAlarm(std::int64_t run, const TAlarmEvent& event)
 {
+    Wanted = true;
     TReadingStore::TItem item;
     item.Kind = TReadingStore::TItem::AlarmChange;
     item.Run = run;
@@ -103,7 +108,7 @@ void TStoreRecorder::DropOldest()
 void TStoreRecorder::Poll(std::int64_t steady, std::int64_t wall)
 {
     if (!Db) {
-        if (!Newer && steady - LastOpenTry >= Times.RetryEvery)
+        if (Wanted && !Newer && steady - LastOpenTry >= Times.RetryEvery)
             Open(steady, wall);
         return;
     }

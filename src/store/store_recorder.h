@@ -37,7 +37,9 @@ public:
     TStoreRecorder(std::string path, TStoreTimes times, TNotify notify);
 
     // Opens the store (again), repairs what a killed program left and ages
-    // it. Failing is told, and tried again by Poll.
+    // it. Failing is told, and tried again by Poll. Until it is first asked
+    // to open, or given something to write, the store is not touched: a
+    // program started and closed without measuring never opens it.
     void Open(std::int64_t steady, std::int64_t wall);
 
     // `run` is the caller's number for the run, given again with its ticks.
@@ -69,6 +71,7 @@ private:
     TNotify Notify;
     std::unique_ptr<TReadingStore> Db;
     bool Newer = false;  // never written: a newer program's store
+    bool Wanted = false;  // asked to open, or given something to write
     TStoreLast Last;
     std::int64_t LastOpenTry = 0;
     std::int64_t FailingSince = -1;

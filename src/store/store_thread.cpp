@@ -30,7 +30,6 @@ TStoreThread::TStoreThread(std::string path, TStoreTimes times, std::function<vo
                }),
       Jobs(std::move(wake), std::chrono::milliseconds(1000), [this] { Poll(); })
 {
-    Jobs.Send([this] { Recorder.Open(Steady(), Wall()); });
 }
 
 TStoreThread::~TStoreThread()
@@ -46,7 +45,12 @@ void TStoreThread::Poll()
 
 void TStoreThread::BeginRun(std::int64_t run, const std::string& port, std::int64_t time)
 {
-    Jobs.Send([this, run, port, time] { Recorder.BeginRun(run, port, time); });
+    // The store is opened here, not at start: what is wrong with it is told
+    // as measuring begins.
+    Jobs.Send([this, run, port, time] {
+        Recorder.BeginRun(run, port, time);
+        Poll();
+    });
 }
 
 void TStoreThread::Add(std::int64_t run, const TTick& tick)
@@ -80,6 +84,8 @@ void TStoreThread::Read(const std::string& port, TStoreLevel level, std::int64_t
 {
     Jobs.Send([this, port, level, from, before, done = std::move(done)] {
         TSpan span;
+        if (!Recorder.Store())
+            Recorder.Open(Steady(), Wall());
         if (TReadingStore* store = Recorder.Store()) {
             try {
                 span.Buckets = store->Buckets(port, level, from, before - 1);
@@ -100,6 +106,8 @@ void TStoreThread::SaveCsv(const std::string& port, std::int64_t from, std::int6
 {
     Jobs.Send([this, port, from, before, newer = std::move(newer), path, done = std::move(done)] {
         std::vector<TTick> ticks;
+        if (!Recorder.Store())
+            Recorder.Open(Steady(), Wall());
         if (TReadingStore* store = Recorder.Store()) {
             try {
                 store->ForEachTick(port, from, before - 1,

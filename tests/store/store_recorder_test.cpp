@@ -2,6 +2,7 @@
 // readings reach the store, and what happens when the store cannot take them.
 #include "store_fixture.h"
 #include "store/store_recorder.h"
+#include "store/store_thread.h"
 
 #include <QDir>
 #include <QFile>
@@ -247,6 +248,34 @@ TEST_F(TRecorderTest, RawTicksOlderThanTheKeptDaysAgeIntoTheirSummaries)
     EXPECT_LT(ticks.size(), 25u * 60u);
     const auto minutes = recorder.Store()->Buckets("COM1", TStoreLevel::Minutes, T0, wall);
     EXPECT_EQ(minutes.size(), 30u * 60u) << "every minute's summary stays";
+}
+
+// A program started and closed without measuring never touches the store;
+// the first reading, or the history asked for, opens it.
+TEST_F(TStoreTest, TheStoreIsOpenedOnlyWhenFirstNeeded)
+{
+    const QString path = QString::fromStdString(Path());
+    {
+        TStoreThread idle(Path(), TStoreTimes(), [] {}, [](const TStoreNotice&) {});
+        idle.FlushAndWait();
+    }
+    EXPECT_FALSE(QFile::exists(path));
+    {
+        TStoreThread reading(Path(), TStoreTimes(), [] {}, [](const TStoreNotice&) {});
+        bool answered = false;
+        reading.Read("COM1", TStoreLevel::Ticks, T0, T0 + Second, [&](const TStoreThread::TSpan&) { answered = true; });
+        reading.AwaitIdle();
+        reading.Deliver();
+        EXPECT_TRUE(answered);
+    }
+    EXPECT_TRUE(QFile::exists(path));
+    QFile::remove(path);
+    {
+        TStoreThread measuring(Path(), TStoreTimes(), [] {}, [](const TStoreNotice&) {});
+        measuring.BeginRun(1, "COM1", T0);
+        measuring.AwaitIdle();
+        EXPECT_TRUE(QFile::exists(path)) << "opened as the run begins, before its first commit";
+    }
 }
 
 TEST(StoreRules, WhatIsDueWhen)

@@ -94,12 +94,14 @@ TEST(StoredHistory, AStoreThatFailsIsToldOnceAndMeasuringGoesOn)
     }
     TFormFixture fixture(QDir(blocker).filePath(QStringLiteral("readings.sqlite")));
     fixture.SyncStore();
+    EXPECT_TRUE(fixture.Dialogs.Messages.empty()) << "the store is not touched before measuring";
+
+    fixture.Click(fixture.Form.StartBtn);
+    fixture.SyncStore();
     ASSERT_EQ(fixture.Dialogs.Messages.size(), 1u);
     const QString message = fixture.Dialogs.Messages[0];
     EXPECT_TRUE(message.startsWith(QStringLiteral("測定値をファイルに保存できません。"))) << message.toStdString();
     EXPECT_TRUE(message.contains(QDir::toNativeSeparators(blocker))) << "where";
-
-    fixture.Click(fixture.Form.StartBtn);
     for (int i = 0; i < 12; ++i)
         fixture.Tick();
     fixture.Click(fixture.Form.StopBtn);
