@@ -42,8 +42,13 @@ measure() {
 # Once, unmeasured: the files it reads come into the page cache.
 "$build/bench/map_time" 1 "$subject" >/dev/null
 bare=$(measure "bare Qt window" "$build/bench/bare_window")
+text=$(measure "bare Qt window with a line of text" "$build/bench/bare_window" --text)
 program=$(measure "$(basename "$subject")" "$subject")
-read -r _ bare_ms _ bare_mb _ <<<"$bare"
-read -r _ program_ms _ program_mb _ <<<"$program"
-awk -v bt="$bare_ms" -v pt="$program_ms" -v bm="$bare_mb" -v pm="$program_mb" \
-  'BEGIN { printf "time %.2f x, memory %.2f x\n", pt / bt, pm / bm }'
+ratio() {
+  read -r _ bare_ms _ bare_mb _ <<<"$1"
+  read -r _ program_ms _ program_mb _ <<<"$program"
+  awk -v bt="$bare_ms" -v pt="$program_ms" -v bm="$bare_mb" -v pm="$program_mb" -v name="$2" \
+    'BEGIN { printf "against %s: time %.2f x, memory %.2f x\n", name, pt / bt, pm / bm }'
+}
+ratio "$bare" "the bare window"
+ratio "$text" "the bare window with text"
