@@ -47,9 +47,14 @@ reading=$(THERMO_DEMO_SCRIPT=21.50 scripts/wine-run.sh "$install_dir/thermometer
 [ "$reading" = "21.50 °C" ] || fail "the installed thermometer-cli said '$reading'"
 echo "test-installer: installed silently (twice), with shortcuts and the Uninstall key; the installed CLI reads"
 
+# As the program's option to start at login leaves it.
+run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
+wine reg add "$run_key" /v thermometer /t REG_SZ /d thermometer.exe /f >/dev/null 2>&1 ||
+  fail "could not set the login entry"
 scripts/wine-run.sh "$install_dir/uninstall.exe" /S || fail "the silent uninstall failed"
 await '[ ! -e "$install_dir" ]'
 [ ! -e "$menu_dir" ] || fail "the Start-menu folder is left"
 if wine reg query "$key" >/dev/null 2>&1; then fail "the Uninstall key is left"; fi
 if wine reg query 'HKCU\Software\DigitalThermometer' >/dev/null 2>&1; then fail "the program's key is left"; fi
+if wine reg query "$run_key" /v thermometer >/dev/null 2>&1; then fail "the login entry is left"; fi
 echo "test-installer: the silent uninstall left nothing behind"

@@ -126,4 +126,6 @@ Section "Uninstall"
 
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
   DeleteRegKey HKCU "${APP_KEY}"
+  ; The entry the program's own option adds to start it at login.
+  DeleteRegValue HKCU "Software\Microsoft\Windows\CurrentVersion\Run" "thermometer"
 SectionEnd
