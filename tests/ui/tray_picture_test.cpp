@@ -2,9 +2,11 @@
 // found, split into characters at the blank columns between them, and each
 // character's cells matched against the digits. A picture that blurs, runs
 // digits together or crops one reads wrong.
+#include "ui/tray_icon.h"
 #include "ui/tray_picture.h"
 
 #include <QColor>
+#include <QDateTime>
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -152,6 +154,32 @@ TEST(TrayPicture, RedWhileAnAlarmIsOn)
     EXPECT_EQ(alarm.pixelColor(8, 1), QColor(0xFF, 0x00, 0x00));
     EXPECT_TRUE(Crisp(alarm, QColor(0xFF, 0x00, 0x00)));
     EXPECT_EQ(Read(alarm), "25");
+}
+
+}  // namespace
+
+// What the icon says beside its picture: the tooltip and the menu.
+namespace {
+
+TEST(TrayIcon, TheTooltipGivesTheTemperatureItsTimeAndThePort)
+{
+    int shown = 0, startedOrStopped = 0, quit = 0;
+    TTrayIcon tray([&] { ++shown; }, [&] { ++startedOrStopped; }, [&] { ++quit; });
+    const QDateTime at(QDate(2026, 12, 16), QTime(9, 5, 7));
+    tray.SetReading(2512, at.toMSecsSinceEpoch(), QStringLiteral("ttyUSB0"), false);
+    EXPECT_EQ(tray.Icon.toolTip(), QStringLiteral("25.12℃  09:05:07  ttyUSB0"));
+    tray.SetReading(std::nullopt, at.toMSecsSinceEpoch(), QStringLiteral("ttyUSB0"), true);
+    EXPECT_EQ(tray.Icon.toolTip(), QStringLiteral("--.--℃  09:05:07  ttyUSB0"));
+
+    tray.SetMeasuring(true);
+    EXPECT_EQ(tray.StartStopAction->text(), QStringLiteral("停止(&S)"));
+    tray.SetMeasuring(false);
+    EXPECT_EQ(tray.StartStopAction->text(), QStringLiteral("測定(&M)"));
+    tray.ShowAction->trigger();
+    tray.StartStopAction->trigger();
+    tray.QuitAction->trigger();
+    EXPECT_EQ(shown + startedOrStopped + quit, 3);
+    EXPECT_EQ(shown * startedOrStopped * quit, 1);
 }
 
 }  // namespace
