@@ -235,6 +235,8 @@ void TForm1::PortLost()
 void TForm1::LookForPort(std::int64_t now)
 {
     KeepReading({now, std::nullopt, TGapCause::PortLost});
+    LastReading.reset();
+    LastReadingTime = now;
     ShowAlarms(Alarms.Add(now, std::nullopt));
     if (Starting || now < NextLook)
         return;
