@@ -251,9 +251,6 @@ void TForm1::ReadingDone(const TLinkThread::TReadResult& result, std::int64_t ti
     const std::optional<std::int32_t> hundredths =
         result.Reading == TReading::Sample ? std::optional<std::int32_t>(RawToTemp(result.Sample)) : std::nullopt;
     KeepReading({tickTime, hundredths, GapCauseOf(result.Reading)});
-    LastReading = hundredths;
-    LastReadingTime = tickTime;
-    ShowAlarms(Alarms.Add(tickTime, hundredths));
     switch (result.Reading) {
     case TReading::Sample:
         ShowTemp(*hundredths);

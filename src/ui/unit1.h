@@ -158,6 +158,8 @@ private:
     void ShowMenu(const QPoint& where);
     void CreateAlarms();
     void RetranslateAlarms();
+    // A tick for the alarms and the tray icon.
+    void WatchTick(const TTick& tick);
     // Tells and keeps alarms that started or ended.
     void ShowAlarms(const std::vector<TAlarmEvent>& events);
     TNotice AlarmNotice(const TAlarmEvent& event) const;
@@ -170,7 +172,8 @@ private:
     // Writes the settings, and the login entry when it changed; a file that
     // cannot be written is told.
     void SaveSettings(bool loginStartChanged);
-    // Keeps a tick's reading (none: a gap) and shows it in the history.
+    // Keeps a tick's reading (none: a gap), watches it for the alarms and
+    // shows it in the history and the tray.
     void KeepReading(const TTick& tick);
     void ShowStoreNotice(const TStoreNotice& notice);
     // Saves the span from `from` to `to` as CSV.

@@ -13,6 +13,8 @@
 #include <QDir>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 
 QString Degrees(std::int32_t hundredths)
@@ -104,6 +106,23 @@ void TForm1::StartAtLaunch()
         return;
     cbPort->setCurrentText(Settings.LastPort);
     Dispatch([this] { StartBtnClick(); });
+}
+
+void TForm1::WatchTick(const TTick& tick)
+{
+    LastReading = tick.Hundredths;
+    LastReadingTime = tick.Time;
+    // An alarm still on reaches this tick in the history.
+    for (const TAlarmKind kind : {TAlarmKind::High, TAlarmKind::Low, TAlarmKind::NoReading}) {
+        if (!Alarms.On(kind))
+            continue;
+        for (auto span = AlarmSpans.rbegin(); span != AlarmSpans.rend(); ++span)
+            if (span->Kind == kind) {
+                span->Ended = std::max(span->Ended, tick.Time);
+                break;
+            }
+    }
+    ShowAlarms(Alarms.Add(tick.Time, tick.Hundredths));
 }
 
 void TForm1::ShowAlarms(const std::vector<TAlarmEvent>& events)
@@ -235,9 +254,6 @@ void TForm1::PortLost()
 void TForm1::LookForPort(std::int64_t now)
 {
     KeepReading({now, std::nullopt, TGapCause::PortLost});
-    LastReading.reset();
-    LastReadingTime = now;
-    ShowAlarms(Alarms.Add(now, std::nullopt));
     if (Starting || now < NextLook)
         return;
     NextLook = now + LookEvery;

@@ -100,16 +100,7 @@ void TForm1::KeepReading(const TTick& tick)
 {
     History.Add(tick.Time, tick.Hundredths);
     Store.Add(StoreRun, tick);
-    // An alarm still on reaches this tick in the history.
-    for (const TAlarmKind kind : {TAlarmKind::High, TAlarmKind::Low, TAlarmKind::NoReading}) {
-        if (!Alarms.On(kind))
-            continue;
-        for (auto span = AlarmSpans.rbegin(); span != AlarmSpans.rend(); ++span)
-            if (span->Kind == kind) {
-                span->Ended = std::max(span->Ended, tick.Time);
-                break;
-            }
-    }
+    WatchTick(tick);
     if (HistoryWnd && HistoryWnd->isVisible())
         HistoryWnd->Refresh();
 }
