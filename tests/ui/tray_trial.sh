@@ -61,20 +61,31 @@ program=$!
 pids+=($program)
 await xdotool search --name "デジタル温度計" || fail "no window"
 window=$(xdotool search --name "デジタル温度計" | head -1)
-xdotool windowactivate --sync "$window"
-xdotool key shift+F10
-sleep 0.5
-xdotool key a
-await xdotool search --name "警報の設定" || fail "no alarm dialog"
+# Shift+F10, then A in the menu; once more if a busy machine was slow to
+# show the menu.
+open_dialog() {
+  for _ in 1 2 3; do
+    xdotool windowactivate --sync "$window"
+    xdotool key shift+F10
+    sleep 1
+    xdotool key a
+    for _ in $(seq 20); do
+      xdotool search --name "警報の設定" >/dev/null 2>&1 && return 0
+      sleep 0.25
+    done
+    xdotool key Escape
+  done
+  return 1
+}
+open_dialog || fail "no alarm dialog"
 dialog=$(xdotool search --name "警報の設定" | head -1)
 sleep 0.5
 xdotool type 10
 sleep 0.3
 [ -n "$shots" ] && import -frame -window "$dialog" "$shots/alarm-dialog.png"
 xdotool key Return
-sleep 0.5
+await grep -q '^upper=10$' "$XDG_CONFIG_HOME/thermometer/thermometer.ini" || fail "the limit was not saved"
 xdotool search --name "警報の設定" >/dev/null 2>&1 && fail "the dialog is still open"
-grep -q '^upper=10$' "$XDG_CONFIG_HOME/thermometer/thermometer.ini" || fail "the limit was not saved"
 xdotool windowactivate --sync "$window"
 xdotool key Return
 await grep -q . "$work/notifications.log" || fail "no notification"
@@ -97,21 +108,17 @@ fi
 
 # Keep measuring (Alt+K in the dialog): closing the window hides it to the
 # tray and the run goes on; a click on the icon brings it back.
-xdotool windowactivate --sync "$window"
-xdotool key shift+F10
-sleep 0.5
-xdotool key a
-await xdotool search --name "警報の設定" || fail "no alarm dialog the second time"
+open_dialog || fail "no alarm dialog the second time"
 sleep 0.5
 xdotool key alt+k
 sleep 0.5  # a mnemonic clicks its box a moment later
 xdotool key Return
-sleep 0.5
-grep -q "^keep_measuring=true$" "$XDG_CONFIG_HOME/thermometer/thermometer.ini" || fail "keep measuring was not saved: $(cat "$XDG_CONFIG_HOME/thermometer/thermometer.ini")"
+await grep -q "^keep_measuring=true$" "$XDG_CONFIG_HOME/thermometer/thermometer.ini" ||
+  fail "keep measuring was not saved: $(cat "$XDG_CONFIG_HOME/thermometer/thermometer.ini")"
 xdotool windowactivate --sync "$window"
 xdotool key alt+F4
-sleep 1
-xdotool search --onlyvisible --name "デジタル温度計" >/dev/null 2>&1 && fail "the window was not hidden"
+hidden() { ! xdotool search --onlyvisible --name "デジタル温度計"; }
+await hidden || fail "the window was not hidden"
 kill -0 "$program" 2>/dev/null || fail "closing the window ended the program"
 xdotool mousemove 1016 756 click 1
 await xdotool search --onlyvisible --name "デジタル温度計" || fail "a click on the icon did not bring the window back"
