@@ -16,6 +16,12 @@ if [ "${TRAY_TRIAL_BUS:-}" != 1 ]; then
   exec env TRAY_TRIAL_BUS=1 dbus-run-session -- bash "$0" "$@"
 fi
 
+# In a sanitizer run: Debian's libxkbcommon-x11 gives strndup a bounded name
+# without its terminator, which strict string checks take for an overflow.
+if [ -n "${ASAN_OPTIONS:-}" ]; then
+  export ASAN_OPTIONS=$ASAN_OPTIONS:strict_string_checks=0
+fi
+
 work=$(mktemp -d)
 pids=()
 cleanup() {
@@ -125,4 +131,7 @@ await xdotool search --onlyvisible --name "デジタル温度計" || fail "a cli
 kill -TERM "$program"
 for _ in $(seq 40); do kill -0 "$program" 2>/dev/null || break; sleep 0.25; done
 kill -0 "$program" 2>/dev/null && fail "SIGTERM did not end the program"
+status=0
+wait "$program" || status=$?
+[ "$status" = 0 ] || fail "the program ended with status $status"
 echo "tray_trial: one notification ($summary: $body), and the red icon in the tray ($red pixels)"
