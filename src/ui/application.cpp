@@ -50,7 +50,7 @@ int RunApplication(int& argc, char** argv, TSerialServices& services, TPortBox::
         // open (nobody may be there to answer it) is closed too.
         const TQuitSignal quitSignal([&form] { form.Quit(); });
         QObject::connect(&application, &QGuiApplication::commitDataRequest, &form,
-                         [&form] { form.Store.FlushAndWait(); });
+                         [&form] { form.Store().FlushAndWait(); });
         QObject::connect(&application, &QCoreApplication::aboutToQuit, &form, [&form] {
             if (!form.Closed())
                 form.Quit();

@@ -1,6 +1,6 @@
 #include "language_switch.h"
 
-#include "app_settings.h"
+#include "settings/app_settings.h"
 
 #include <QCoreApplication>
 

@@ -4,7 +4,6 @@
 #include "dialogs.h"
 #include "notifier.h"
 #include "sensor/failure_text.h"
-#include "sensor/raw_to_temp.h"
 #include "sensor/temp_text.h"
 
 #include <QCloseEvent>
@@ -15,23 +14,6 @@
 TForm1* Form1 = nullptr;
 
 namespace {
-
-TGapCause GapCauseOf(TReading reading)
-{
-    switch (reading) {
-    case TReading::Sample:
-        return TGapCause::None;
-    case TReading::NoAnswer:
-        return TGapCause::NoAnswer;
-    case TReading::SettingsLost:
-        return TGapCause::SettingsLost;
-    case TReading::LineFailed:
-        return TGapCause::LineFailed;
-    case TReading::PortLost:
-        return TGapCause::PortLost;
-    }
-    return TGapCause::NoAnswer;
-}
 
 // Classic Windows colours the window was designed in.
 const QColor BtnFace(0xF0, 0xF0, 0xF0);
@@ -59,13 +41,9 @@ TForm1::TForm1(TSerialServices& services, TDialogs& dialogs, TPortBox::TPortList
                QWidget* owner)
     : QWidget(owner, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                          Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
-      Waker([this] {
-          Link.Deliver();
-          Store.Deliver();
-      }),
-      Link(services, [this] { Waker.Wake(); }),
-      Store(storePath.toUtf8().toStdString(), TStoreTimes(), [this] { Waker.Wake(); },
-            [this](const TStoreNotice& notice) { Dispatch([&] { ShowStoreNotice(notice); }); }),
+      // The engine calibrates the link at once, on the link's thread: the
+      // window appears meanwhile, and a Start clicked then waits its turn.
+      Engine(services, storePath.toUtf8().toStdString(), *this),
       Dialogs(dialogs)
 {
     CreateControls();
@@ -73,8 +51,6 @@ TForm1::TForm1(TSerialServices& services, TDialogs& dialogs, TPortBox::TPortList
     CreateAlarms();
     Retranslate();
     cbPort->ListPortsWith(std::move(listPorts));
-    // The window appears at once; a Start clicked meanwhile waits its turn.
-    Link.Calibrate();
 }
 
 TForm1::~TForm1() = default;
@@ -154,12 +130,11 @@ void TForm1::CreateControls()
     setTabOrder(StopBtn, cbPort);
     StartBtn->setFocus();
 
-    Timer1 = new TTimer(this);
+    Timer1 = &Engine.RunTimer();
     Timer1->SetInterval(1000);
 
     connect(StartBtn, &QPushButton::clicked, this, [this] { Dispatch([this] { StartBtnClick(); }); });
     connect(StopBtn, &QPushButton::clicked, this, [this] { Dispatch([this] { StopBtnClick(); }); });
-    Timer1->OnTimer = [this] { Dispatch([this] { Timer1Timer(); }); };
 }
 
 void TForm1::ShowTemp(std::int32_t t)
@@ -185,91 +160,75 @@ void TForm1::SetColumn(int column)
 
 void TForm1::StartBtnClick()
 {
-    if (Starting)
-        return;
-    Starting = true;
-    RunPort = cbPort->currentText();
-    Link.Start(RunPort.toLocal8Bit().toStdString(),
-               [this](const TLinkThread::TStartResult& result) { Dispatch([&] { StartDone(result); }); });
+    const QString port = cbPort->currentText();
+    if (Engine.Start(port.toLocal8Bit().toStdString()))
+        RunPort = port;
 }
 
-void TForm1::StartDone(const TLinkThread::TStartResult& result)
+void TForm1::StartFailed(const std::string& error, const TLinkFailure& failure)
 {
-    Starting = false;
-    if (!result.Error.empty()) {
-        Dialogs.ShowException(QString::fromLocal8Bit(result.Error.c_str()));
-        return;
-    }
-    if (result.Started) {
-        // Focus moves before the button it sits on is disabled, so it never
-        // falls into the port box.
+    Dispatch([&] {
+        if (!error.empty()) {
+            Dialogs.ShowException(QString::fromLocal8Bit(error.c_str()));
+            return;
+        }
+        // The port was released before the box, which may stay up for a long
+        // time.
+        ShowFailure(failure.Kind == TLinkFailure::NoBoard ? tr("インターフェースボードが見つかりません")
+                                                          : tr("初期化に失敗しました"),
+                    failure);
+        StartBtn->setFocus();
+    });
+}
+
+// Focus moves before the button it sits on is disabled, so it never falls
+// into the port box.
+void TForm1::RunStarted()
+{
+    Dispatch([this] {
         StopBtn->setEnabled(true);
         StopBtn->setFocus();
         StartBtn->setEnabled(false);
-        Timer1->SetEnabled(true);
-        const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
-        Store.BeginRun(++StoreRun, RunPort.toUtf8().toStdString(), now);
-        Alarms.Begin(now);
         LastReading.reset();
-        LastReadingTime = now;
+        LastReadingTime = Engine.Now();
         if (Settings.LastPort != RunPort) {
             Settings.LastPort = RunPort;
             SaveSettings(false);
         }
         UpdateTray();
-        return;
-    }
-    // The port was released before the box, which may stay up for a long time.
-    ShowFailure(result.Failure.Kind == TLinkFailure::NoBoard ? tr("インターフェースボードが見つかりません")
-                                                             : tr("初期化に失敗しました"),
-                result.Failure);
-    StartBtn->setFocus();
-}
-
-// A tick that comes while the reading before it is still under way is
-// skipped, not queued.
-void TForm1::Timer1Timer()
-{
-    if (Reconnecting) {
-        LookForPort(QDateTime::currentMSecsSinceEpoch());
-        return;
-    }
-    if (Reading)
-        return;
-    Reading = true;
-    const std::int64_t tickTime = QDateTime::currentMSecsSinceEpoch();
-    Link.Read([this, tickTime](const TLinkThread::TReadResult& result) {
-        Dispatch([&] { ReadingDone(result, tickTime); });
     });
 }
 
-void TForm1::ReadingDone(const TLinkThread::TReadResult& result, std::int64_t tickTime)
+void TForm1::TimerFailed()
 {
-    Reading = false;
-    if (!StopBtn->isEnabled())
-        return;  // the run ended while the reading was under way
-    const std::optional<std::int32_t> hundredths =
-        result.Reading == TReading::Sample ? std::optional<std::int32_t>(RawToTemp(result.Sample)) : std::nullopt;
-    KeepReading({tickTime, hundredths, GapCauseOf(result.Reading)});
-    switch (result.Reading) {
-    case TReading::Sample:
-        ShowTemp(*hundredths);
-        return;
-    case TReading::PortLost:
-        ShowNoReading();
-        if (Settings.KeepMeasuring) {
-            PortLost();
-            return;
-        }
+    Dispatch([this] {
+        Dialogs.ShowException(QCoreApplication::translate(
+            "TTimer", "タイマーを開始できません。ほかのプログラムを閉じてから、もう一度測定してください。"));
+    });
+}
+
+void TForm1::Timer1Timer()
+{
+    Engine.Tick();
+}
+
+void TForm1::Ticked(const TTick& tick)
+{
+    Dispatch([&] {
+        KeepReading(tick);
+        if (tick.Hundredths)
+            ShowTemp(*tick.Hundredths);
+        else
+            ShowNoReading();
+    });
+}
+
+void TForm1::RunLost(const TLinkFailure& failure)
+{
+    Dispatch([&] {
         EndRun();
-        ShowFailure(tr("接続が切れました"), result.Failure);
-        return;
-    case TReading::NoAnswer:
-    case TReading::SettingsLost:
-    case TReading::LineFailed:
-        ShowNoReading();
-        return;
-    }
+        ShowFailure(tr("接続が切れました"), failure);
+    });
 }
 
 void TForm1::ShowFailure(const QString& title, const TLinkFailure& failure)
@@ -286,18 +245,10 @@ void TForm1::StopBtnClick()
 
 void TForm1::EndRun()
 {
-    if (StopBtn->isEnabled()) {
-        const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
-        ShowAlarms(Alarms.End(now));
-        Store.EndRun(StoreRun, now);
-        Store.Flush();
-    }
-    Reconnecting = false;
-    Timer1->SetEnabled(false);
+    Engine.Stop();
     StartBtn->setEnabled(true);
     StartBtn->setFocus();
     StopBtn->setEnabled(false);
-    Link.Close();
     UpdateTray();
 }
 
@@ -312,10 +263,7 @@ void TForm1::FormClose()
         CheckWanted->store(false);  // a check under way ends after the reading in hand
     if (StopBtn->isEnabled())
         EndRun();
-    Timer1->SetEnabled(false);
-    Link.Close();
-    Link.AwaitIdle();
-    Store.FlushAndWait();
+    Engine.Close();
     if (Tray)
         Tray->Show(false);
 }

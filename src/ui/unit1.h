@@ -2,17 +2,14 @@
 
 #include "alarm/alarm_rules.h"
 #include "alarm_dialog.h"
-#include "app_settings.h"
 #include "check_dialog.h"
+#include "engine/measuring_engine.h"
 #include "history_window.h"
 #include "language_switch.h"
-#include "link_thread.h"
 #include "port_box.h"
 #include "record/reading_history.h"
+#include "settings/app_settings.h"
 #include "shape.h"
-#include "store/store_thread.h"
-#include "thread_waker.h"
-#include "timer.h"
 #include "tray_icon.h"
 
 #include <QAction>
@@ -34,8 +31,9 @@ class TNotifier;
 
 // The thermometer window: a tube with a red column on a scale from -50 to
 // 100 degrees, the port to use, the temperature as text, and the buttons that
-// start and stop measuring.
-class TForm1 : public QWidget {
+// start and stop measuring. The run itself is the measuring engine's: the
+// window asks it to start and stop, and shows what it hears from it.
+class TForm1 : public QWidget, private TEngineListener {
     Q_DECLARE_TR_FUNCTIONS(TForm1)
 
 public:
@@ -59,14 +57,11 @@ public:
     QPushButton* StopBtn;
     QLabel* Label6;
     TPortBox* cbPort;
-    TTimer* Timer1;
 
-    // Wakes the window's thread when the link's or the store's thread has
-    // results for it; made before both threads, gone after them.
-    TThreadWaker Waker;
-    // The bus runs on a thread of its own; the handlers send it requests and
-    // show what comes back.
-    TLinkThread Link;
+    // The run: the bus on a thread of its own, the store on another, the
+    // alarms; its timer is the window's designed one-second timer.
+    TMeasuringEngine Engine;
+    TTimer* Timer1;
 
     void StartBtnClick();
     void StopBtnClick();
@@ -78,12 +73,11 @@ public:
     void ShowNoReading();
 
     // The readings of every run since the program started (the last day of
-    // them in memory, all of them in the store, written from a thread of its
-    // own), and what is made of them: the history window and a CSV file,
-    // reached from the window's context menu (right-click, the Menu key or
-    // Shift+F10).
+    // them in memory, all of them in the engine's store), and what is made
+    // of them: the history window and a CSV file, reached from the window's
+    // context menu (right-click, the Menu key or Shift+F10).
     TReadingHistory History;
-    TStoreThread Store;
+    TStoreThread& Store() { return *Engine.Store(); }
     QAction* HistoryAction;
     QAction* SaveCsvAction;
     THistoryWindow* HistoryWnd = nullptr;  // made when first asked for
@@ -92,9 +86,10 @@ public:
 
     // The board check of the port in the port box, from the same menu, while
     // no run is under way; what the system says of a port comes from
-    // `describe` (by default: a serial device, and nothing more).
-    using TPortDescriber = std::function<TPortFacts(const std::string&)>;
-    void DescribePortsWith(TPortDescriber describe) { DescribePort = std::move(describe); }
+    // `describe` (by default: a serial device, and nothing more), which also
+    // tells whether a lost port is back.
+    using TPortDescriber = TMeasuringEngine::TPortDescriber;
+    void DescribePortsWith(TPortDescriber describe) { Engine.DescribePortsWith(std::move(describe)); }
     QAction* DiagnoseAction;
     QPointer<TCheckDialog> CheckDlg;  // while a check's report is shown
     // Whether the check under way is still wanted: no longer once its dialog
@@ -111,7 +106,6 @@ public:
     // a dialog from the same menu; remembered with the last port used and
     // the options for unattended runs. With no alarm set nothing changes.
     TAppSettings Settings;
-    TAlarmWatch Alarms;
     std::vector<TAlarmSpan> AlarmSpans;  // this session's, for the history
     QAction* AlarmAction;
     QPointer<TAlarmDialog> AlarmDlg;  // while it is open
@@ -139,10 +133,6 @@ public:
     // default the system's (see os/login_start.h).
     using TLoginStarter = std::function<std::string(bool on, const std::string& program)>;
     void StartAtLoginWith(TLoginStarter starter) { SetLoginStartEntry = std::move(starter); }
-    // With keep measuring on, a lost port is looked for again every few
-    // seconds, by its name, and the run goes on when it is back.
-    bool Reconnecting = false;
-    static constexpr std::int64_t LookEvery = 3000;
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -158,44 +148,45 @@ private:
     void ShowMenu(const QPoint& where);
     void CreateAlarms();
     void RetranslateAlarms();
-    // A tick for the alarms and the tray icon.
+    // A tick for the history of the alarms and the tray icon.
     void WatchTick(const TTick& tick);
-    // Tells and keeps alarms that started or ended.
-    void ShowAlarms(const std::vector<TAlarmEvent>& events);
+    // Tells of an alarm that started or ended, and keeps it for the history.
+    void ShowAlarm(const TAlarmEvent& event);
     TNotice AlarmNotice(const TAlarmEvent& event) const;
     // Shows the icon while a run is under way or the window is hidden.
     void UpdateTray();
     void HideToTray();
-    void PortLost();
-    void LookForPort(std::int64_t now);
-    void ResumeDone(const TLinkThread::TStartResult& result);
     // Writes the settings, and the login entry when it changed; a file that
     // cannot be written is told.
     void SaveSettings(bool loginStartChanged);
-    // Keeps a tick's reading (none: a gap), watches it for the alarms and
-    // shows it in the history and the tray.
+    // Keeps a tick's reading (none: a gap) in memory and shows it in the
+    // history and the tray.
     void KeepReading(const TTick& tick);
     void ShowStoreNotice(const TStoreNotice& notice);
     // Saves the span from `from` to `to` as CSV.
     void SaveCsvSpan(std::int64_t from, std::int64_t to, const QString& path);
     void SetColumn(int column);
-    void StartDone(const TLinkThread::TStartResult& result);
-    void ReadingDone(const TLinkThread::TReadResult& result, std::int64_t tickTime);
     // A message box: the title line, then where and why the link failed.
     void ShowFailure(const QString& title, const TLinkFailure& failure);
     // Back to idle: timer off, buttons back, port closed, focus on Start.
     void EndRun();
+
+    // What the engine tells, each run as an event handler.
+    void RunStarted() override;
+    void StartFailed(const std::string& error, const TLinkFailure& failure) override;
+    void TimerFailed() override;
+    void Ticked(const TTick& tick) override;
+    void AlarmChanged(const TAlarmEvent& event) override;
+    void PortLost(const TLinkFailure& failure) override;
+    void PortBack() override;
+    void RunLost(const TLinkFailure& failure) override;
+    void StoreNoticed(const TStoreNotice& notice) override;
     // Runs an event handler or a result; an error that leaves it goes to the
     // error box.
     void Dispatch(const std::function<void()>& handler);
 
     TDialogs& Dialogs;
-    // A request whose result has not come back yet.
-    bool Starting = false;
-    bool Reading = false;
     QString RunPort;  // the port of the run under way or the last one
-    std::int64_t StoreRun = 0;  // the run under way's number in the store
-    TPortDescriber DescribePort;
     std::function<void(const TNotice&)> Notify;
     TLoginStarter SetLoginStartEntry;
     std::unique_ptr<TNotifier> Notifier;  // the default, made when first used
@@ -203,7 +194,6 @@ private:
     bool FormClosed = false;
     std::optional<std::int32_t> LastReading;  // for the tray icon
     std::int64_t LastReadingTime = 0;
-    std::int64_t NextLook = 0;
 };
 
 // The one window.

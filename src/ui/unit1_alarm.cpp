@@ -30,7 +30,8 @@ void TForm1::CreateAlarms()
     connect(AlarmAction, &QAction::triggered, this, [this] { Dispatch([this] { AlarmClick(); }); });
     TSettingsFile file;
     Settings = file.Load();
-    Alarms.Change(Settings.Alarm, 0);
+    Engine.SetAlarms(Settings.Alarm);
+    Engine.SetKeepGoing(Settings.KeepMeasuring);
     if (!Settings.LastPort.isEmpty())
         cbPort->setCurrentText(Settings.LastPort);
     if (file.Problem() != TSettingsFile::TProblem::None) {
@@ -75,7 +76,8 @@ void TForm1::ApplySettings(const TAppSettings& settings)
     const QString lastPort = Settings.LastPort;
     Settings = settings;
     Settings.LastPort = lastPort;
-    ShowAlarms(Alarms.Change(Settings.Alarm, QDateTime::currentMSecsSinceEpoch()));
+    Engine.SetKeepGoing(Settings.KeepMeasuring);
+    Engine.SetAlarms(Settings.Alarm);
     if (HistoryWnd)
         HistoryWnd->SetLimits(Settings.Alarm.Upper, Settings.Alarm.Lower);
     SaveSettings(loginStartChanged);
@@ -108,13 +110,14 @@ void TForm1::StartAtLaunch()
     Dispatch([this] { StartBtnClick(); });
 }
 
+// The alarms this tick started or ended were told before it.
 void TForm1::WatchTick(const TTick& tick)
 {
     LastReading = tick.Hundredths;
     LastReadingTime = tick.Time;
     // An alarm still on reaches this tick in the history.
     for (const TAlarmKind kind : {TAlarmKind::High, TAlarmKind::Low, TAlarmKind::NoReading}) {
-        if (!Alarms.On(kind))
+        if (!Engine.Alarms().On(kind))
             continue;
         for (auto span = AlarmSpans.rbegin(); span != AlarmSpans.rend(); ++span)
             if (span->Kind == kind) {
@@ -122,27 +125,29 @@ void TForm1::WatchTick(const TTick& tick)
                 break;
             }
     }
-    ShowAlarms(Alarms.Add(tick.Time, tick.Hundredths));
+    UpdateTray();
 }
 
-void TForm1::ShowAlarms(const std::vector<TAlarmEvent>& events)
+void TForm1::AlarmChanged(const TAlarmEvent& event)
 {
-    for (const TAlarmEvent& event : events) {
-        Store.AddAlarm(StoreRun, event);
-        if (event.Started) {
-            AlarmSpans.push_back({event.Kind, event.Time, event.Time, event.Limit});
-        } else {
-            for (auto span = AlarmSpans.rbegin(); span != AlarmSpans.rend(); ++span)
-                if (span->Kind == event.Kind) {
-                    span->Ended = event.Time;
-                    break;
-                }
-        }
-        if (Settings.Alarm.Notify)
-            Notify(AlarmNotice(event));
-        if (Settings.Alarm.Sound && event.Started)
-            QApplication::beep();
+    Dispatch([&] { ShowAlarm(event); });
+}
+
+void TForm1::ShowAlarm(const TAlarmEvent& event)
+{
+    if (event.Started) {
+        AlarmSpans.push_back({event.Kind, event.Time, event.Time, event.Limit});
+    } else {
+        for (auto span = AlarmSpans.rbegin(); span != AlarmSpans.rend(); ++span)
+            if (span->Kind == event.Kind) {
+                span->Ended = event.Time;
+                break;
+            }
     }
+    if (Settings.Alarm.Notify)
+        Notify(AlarmNotice(event));
+    if (Settings.Alarm.Sound && event.Started)
+        QApplication::beep();
     UpdateTray();
 }
 
@@ -197,7 +202,7 @@ void TForm1::UpdateTray()
                                            [this] { Quit(); });
     }
     Tray->SetMeasuring(measuring);
-    Tray->SetReading(LastReading, LastReadingTime, RunPort, Alarms.AnyOn());
+    Tray->SetReading(LastReading, LastReadingTime, RunPort, Engine.Alarms().AnyOn());
     // The tray gone (its panel ended) while the window hides in it: the
     // window comes back.
     if (!Tray->Show(wanted) && InTray)
@@ -239,37 +244,21 @@ void TForm1::Quit()
     QCoreApplication::quit();
 }
 
-// Keep measuring: the gap is kept, tick by tick, until the port is back.
-void TForm1::PortLost()
+// Keep measuring: the engine keeps the gap, tick by tick, and looks for the
+// port by its name until it is back.
+void TForm1::PortLost(const TLinkFailure&)
 {
-    Reconnecting = true;
-    NextLook = QDateTime::currentMSecsSinceEpoch() + LookEvery;
-    if (Settings.Alarm.Notify)
-        Notify({tr("アダプターが外れました"),
-                tr("ポート %1 が戻るのを待っています。戻れば測定を続けます。").arg(RunPort), false});
+    Dispatch([this] {
+        if (Settings.Alarm.Notify)
+            Notify({tr("アダプターが外れました"),
+                    tr("ポート %1 が戻るのを待っています。戻れば測定を続けます。").arg(RunPort), false});
+    });
 }
 
-// The port is opened again only once the system lists its name: nothing
-// else is ever opened.
-void TForm1::LookForPort(std::int64_t now)
+void TForm1::PortBack()
 {
-    KeepReading({now, std::nullopt, TGapCause::PortLost});
-    if (Starting || now < NextLook)
-        return;
-    NextLook = now + LookEvery;
-    if (!DescribePort(RunPort.toLocal8Bit().toStdString()).Exists)
-        return;
-    Starting = true;
-    Link.Start(RunPort.toLocal8Bit().toStdString(),
-               [this](const TLinkThread::TStartResult& result) { Dispatch([&] { ResumeDone(result); }); });
-}
-
-void TForm1::ResumeDone(const TLinkThread::TStartResult& result)
-{
-    Starting = false;
-    if (!Reconnecting || !result.Started)
-        return;  // stopped meanwhile, or not back yet: looked for again
-    Reconnecting = false;
-    if (Settings.Alarm.Notify)
-        Notify({tr("アダプターが戻りました"), tr("ポート %1 で測定を続けています。").arg(RunPort), false});
+    Dispatch([this] {
+        if (Settings.Alarm.Notify)
+            Notify({tr("アダプターが戻りました"), tr("ポート %1 で測定を続けています。").arg(RunPort), false});
+    });
 }

@@ -25,12 +25,6 @@ void TForm1::CreateMenu()
     connect(DiagnoseAction, &QAction::triggered, this, [this] { Dispatch([this] { DiagnoseClick(); }); });
     LanguageAction = new QAction(this);
     connect(LanguageAction, &QAction::triggered, this, [this] { Dispatch([this] { LanguageClick(); }); });
-    DescribePort = [](const std::string& portName) {
-        TPortFacts facts;
-        facts.Device = portName;
-        facts.Exists = facts.Serial = true;
-        return facts;
-    };
 }
 
 // The Menu key reaches contextMenuEvent by itself; Shift+F10, which the
@@ -60,7 +54,7 @@ void TForm1::ShowMenu(const QPoint& where)
     menu.addAction(AlarmAction);
     menu.addSeparator();
     // The check needs the port to itself.
-    DiagnoseAction->setEnabled(StartBtn->isEnabled() && !Starting && !CheckDlg);
+    DiagnoseAction->setEnabled(StartBtn->isEnabled() && !Engine.Starting() && !CheckDlg);
     menu.addAction(DiagnoseAction);
     menu.addSeparator();
     menu.addAction(LanguageAction);
@@ -99,7 +93,6 @@ void TForm1::LanguageClick()
 void TForm1::KeepReading(const TTick& tick)
 {
     History.Add(tick.Time, tick.Hundredths);
-    Store.Add(StoreRun, tick);
     WatchTick(tick);
     if (HistoryWnd && HistoryWnd->isVisible())
         HistoryWnd->Refresh();
@@ -108,7 +101,7 @@ void TForm1::KeepReading(const TTick& tick)
 void TForm1::HistoryClick()
 {
     if (!HistoryWnd)
-        HistoryWnd = new THistoryWindow(History, Store, AlarmSpans, this);
+        HistoryWnd = new THistoryWindow(History, Store(), AlarmSpans, this);
     HistoryWnd->SetLimits(Settings.Alarm.Upper, Settings.Alarm.Lower);
     HistoryWnd->SetPort(RunPort.isEmpty() ? cbPort->currentText() : RunPort);
     HistoryWnd->Refresh();
@@ -142,12 +135,17 @@ void TForm1::SaveCsvSpan(std::int64_t from, std::int64_t to, const QString& path
 {
     const std::int64_t inMemory = History.Empty() ? to + 1 : std::max(History.At(0).Time, from);
     const QString port = RunPort.isEmpty() ? cbPort->currentText() : RunPort;
-    Store.SaveCsv(port.toUtf8().toStdString(), from, inMemory, TicksOf(History, inMemory, to), path,
+    Store().SaveCsv(port.toUtf8().toStdString(), from, inMemory, TicksOf(History, inMemory, to), path,
                   [this, path](const QString& reason) {
                       if (!reason.isEmpty())
                           Dialogs.ShowMessage(tr("CSV に保存できませんでした") + QLatin1Char('\n') +
                                               QDir::toNativeSeparators(path) + QStringLiteral(": ") + reason);
                   });
+}
+
+void TForm1::StoreNoticed(const TStoreNotice& notice)
+{
+    Dispatch([&] { ShowStoreNotice(notice); });
 }
 
 // One box for each change: a store that starts failing is told once, and
@@ -176,7 +174,7 @@ void TForm1::ShowStoreNotice(const TStoreNotice& notice)
 
 void TForm1::DiagnoseClick()
 {
-    if (!StartBtn->isEnabled() || Starting || CheckDlg)
+    if (!StartBtn->isEnabled() || Engine.Starting() || CheckDlg)
         return;
     const QString port = cbPort->currentText();
     if (port.isEmpty()) {
@@ -189,7 +187,7 @@ void TForm1::DiagnoseClick()
     // Window-modal without a nested loop: the window's own buttons wait
     // until the dialog is closed, and the window goes on painting.
     CheckDlg->open();
-    Link.Check(port.toLocal8Bit().toStdString(), DescribePort, CheckWanted, [this](const TCheckReport& report) {
+    Engine.Link().Check(port.toLocal8Bit().toStdString(), Engine.PortDescriber(), CheckWanted, [this](const TCheckReport& report) {
         if (CheckDlg)
             CheckDlg->ShowReport(QString::fromStdString(ReportText(report)), report.ReadingsWork());
     });

@@ -81,7 +81,7 @@ TEST_F(Alarm, HighIsToldOnceWhenItStartsAndOnceWhenItEnds)
     EXPECT_TRUE(started.Text.contains(QStringLiteral("COM1"))) << started.Text.toStdString();
     EXPECT_FALSE(Fixture.Notices[1].Urgent);
     EXPECT_TRUE(Fixture.Notices[1].Text.contains(QStringLiteral("29.50℃"))) << Fixture.Notices[1].Text.toStdString();
-    EXPECT_FALSE(Form.Alarms.AnyOn());
+    EXPECT_FALSE(Form.Engine.Alarms().AnyOn());
 }
 
 TEST_F(Alarm, StoppingEndsAnAlarmOnAndItIsKeptWithTheReadings)
@@ -132,7 +132,7 @@ TEST_F(Alarm, NotificationsTurnedOffTellNothing)
     Form.ApplySettings(settings);
     Fixture.Click(Form.StartBtn);
     ReadAt(35);
-    EXPECT_TRUE(Form.Alarms.On(TAlarmKind::High));
+    EXPECT_TRUE(Form.Engine.Alarms().On(TAlarmKind::High));
     EXPECT_TRUE(Fixture.Notices.empty());
 }
 
@@ -366,14 +366,19 @@ protected:
             facts.Exists = facts.Serial = Present;
             return facts;
         });
+        // The engine's clock is the test's, so that the window's own timer
+        // (which does not run between the test's steps) never looks for the
+        // port in the test's stead.
+        Form.Engine.UseClock([this] { return Now; });
     }
-    // The window's timer, once a second.
+    // A tick of the window's timer, `ms` later.
     void TickAfter(std::int64_t ms)
     {
-        QTest::qWait(static_cast<int>(ms));
+        Now += ms;
         Fixture.Tick();
     }
     bool Present = true;
+    std::int64_t Now = QDateTime::currentMSecsSinceEpoch();
 };
 
 TEST_F(Unattended, ALostPortIsFoundAgainAndTheRunGoesOn)
@@ -384,18 +389,18 @@ TEST_F(Unattended, ALostPortIsFoundAgainAndTheRunGoesOn)
     Present = false;
     Fixture.Tick();
     EXPECT_TRUE(Fixture.Dialogs.Messages.empty()) << "no box stops an unattended run";
-    EXPECT_TRUE(Form.Reconnecting);
+    EXPECT_TRUE(Form.Engine.Reconnecting());
     EXPECT_TRUE(Form.StopBtn->isEnabled());
     EXPECT_EQ(Form.TempPnl->text(), QStringLiteral("--.--℃"));
     ASSERT_EQ(Titles(), QStringList({QStringLiteral("アダプターが外れました")}));
     const int opens = Fixture.Board.OpenCalls();
-    TickAfter(TForm1::LookEvery + 100);
+    TickAfter(TMeasuringEngine::LookEvery + 100);
     EXPECT_EQ(Fixture.Board.OpenCalls(), opens) << "the name is not there: nothing is opened";
 
     Fixture.Board.PlugIn();
     Present = true;
-    TickAfter(TForm1::LookEvery + 100);
-    EXPECT_FALSE(Form.Reconnecting);
+    TickAfter(TMeasuringEngine::LookEvery + 100);
+    EXPECT_FALSE(Form.Engine.Reconnecting());
     EXPECT_EQ(Fixture.Board.OpenCalls(), opens + 1);
     ReadAt(21);
     EXPECT_EQ(Form.TempPnl->text(), QStringLiteral("21.00℃"));
@@ -409,7 +414,7 @@ TEST_F(Unattended, ALostPortIsFoundAgainAndTheRunGoesOn)
     Fixture.SyncStore();
     TReadingStore store(Fixture.StorePath().toStdString(), TReadingStore::TAccess::Read, 0);
     std::vector<TReadingStore::TStoredTick> ticks;
-    store.ForEachTick("COM1", 0, QDateTime::currentMSecsSinceEpoch() + 1000,
+    store.ForEachTick("COM1", 0, Now + 1000,
                       [&](const TReadingStore::TStoredTick& tick) { ticks.push_back(tick); });
     ASSERT_GE(ticks.size(), 5u);
     EXPECT_EQ(ticks.front().Tick.Hundredths, 2000);
@@ -427,9 +432,9 @@ TEST_F(Unattended, StoppingWhileTheAdapterIsAwayEndsTheRun)
     Fixture.Board.Unplug();
     Present = false;
     Fixture.Tick();
-    ASSERT_TRUE(Form.Reconnecting);
+    ASSERT_TRUE(Form.Engine.Reconnecting());
     Fixture.Click(Form.StopBtn);
-    EXPECT_FALSE(Form.Reconnecting);
+    EXPECT_FALSE(Form.Engine.Reconnecting());
     EXPECT_TRUE(Fixture.Idle());
 }
 
@@ -439,7 +444,7 @@ TEST_F(Alarm, WithoutKeepMeasuringALostPortEndsTheRun)
     Fixture.Click(Form.StartBtn);
     Fixture.Board.Unplug();
     Fixture.Tick();
-    EXPECT_FALSE(Form.Reconnecting);
+    EXPECT_FALSE(Form.Engine.Reconnecting());
     EXPECT_TRUE(Fixture.Idle());
     ASSERT_EQ(Fixture.Dialogs.Messages.size(), 1u);
     EXPECT_TRUE(Fixture.Dialogs.Messages[0].startsWith(QStringLiteral("接続が切れました")));

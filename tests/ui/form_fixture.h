@@ -54,7 +54,7 @@ struct TFormFixture {
         : Ticks(TScriptedTicks::Calibrating(1)), Board(std::ref(Ticks)),
           Form(Board, Dialogs, [this] { return Ports; }, storePath.isEmpty() ? StorePath() : storePath)
     {
-        Form.Link.AwaitIdle();  // the calibration, which the window sent at once
+        Form.Engine.Link().AwaitIdle();  // the calibration, which the window sent at once
         Board.SetRecording(true);
         Board.Converter().SetSampleSource([this] { return Sample; });
         if (notices == TNotices::Logged)
@@ -71,16 +71,16 @@ struct TFormFixture {
     void SyncStore()
     {
         do
-            Form.Store.AwaitIdle();
-        while (Form.Store.Deliver());
+            Form.Store().AwaitIdle();
+        while (Form.Store().Deliver());
     }
 
     // Waits for the link's thread to finish every request sent so far, then
     // shows what came back, as the window's event loop would.
     void Sync()
     {
-        Form.Link.AwaitIdle();
-        Form.Link.Deliver();
+        Form.Engine.Link().AwaitIdle();
+        Form.Engine.Link().Deliver();
     }
     void Click(QPushButton* button)
     {

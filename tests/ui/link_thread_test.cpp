@@ -78,7 +78,7 @@ TEST(LinkThreadStartUp, TheWindowDoesNotCalibrateOnItsOwnThread)
     {
         QTemporaryDir folder;
         TForm1 form(board, dialogs, [] { return std::vector<TPortInfo>{}; }, folder.filePath("readings.sqlite"));
-        form.Link.AwaitIdle();
+        form.Engine.Link().AwaitIdle();
         EXPECT_GT(now.load(), 0u) << "it did calibrate";
     }
     EXPECT_FALSE(readOnWindow);
@@ -132,7 +132,7 @@ TEST_F(LinkThread, ClosingTheWindowDuringAReadingWaitsForItAndNoCallComesAfterTh
 
     const std::size_t calls = Board.Events().size();
     QTest::qWait(1200);  // a tick would have come by now
-    Form.Link.AwaitIdle();
+    Form.Engine.Link().AwaitIdle();
     EXPECT_EQ(Board.Events().size(), calls) << "no line call after the close";
 }
 
@@ -145,7 +145,7 @@ TEST_F(LinkThread, TheSlowAdapterShowsTheRightTemperatureEverySecond)
     Fixture.Click(Form.StartBtn);
     ASSERT_TRUE(Fixture.Measuring());
     EXPECT_TRUE(QTest::qWaitFor([&] { return Form.TempPnl->text() == "20.00℃"; }, 3000));
-    Form.Link.AwaitIdle();
+    Form.Engine.Link().AwaitIdle();
     Fixture.Sample = -200;
     EXPECT_TRUE(QTest::qWaitFor([&] { return Form.TempPnl->text() == "-0.62℃"; }, 3000));
     Form.close();

@@ -265,8 +265,8 @@ TEST(MeasurementOnTheSystem, MissingDeviceNamesThePathAndTheReason)
     TForm1 form(services, dialogs, [] { return std::vector<TPortInfo>{}; }, folder.filePath("readings.sqlite"));
     form.cbPort->setEditText("thermometer-test-no-such-port");
     QTest::mouseClick(form.StartBtn, Qt::LeftButton);
-    form.Link.AwaitIdle();
-    form.Link.Deliver();
+    form.Engine.Link().AwaitIdle();
+    form.Engine.Link().Deliver();
     ASSERT_EQ(dialogs.Messages.size(), 1u);
 #ifdef _WIN32
     const QString path = "\\\\.\\thermometer-test-no-such-port: ";

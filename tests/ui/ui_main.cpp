@@ -1,4 +1,4 @@
-#include "ui/app_settings.h"
+#include "settings/app_settings.h"
 #include "ui/design_fonts.h"
 
 #include <QApplication>

@@ -11,11 +11,12 @@
 #include <memory>
 #include <string>
 
-// The one thread that drives the bus. It owns the link: the window sends it
-// requests, which run one at a time in the order sent, and each result comes
-// back to the window's thread as a call of the function given with the
-// request. A bus transaction on a USB-serial adapter takes a good part of a
-// second; here it never holds up the window.
+// The one thread that drives the bus. It owns the link: the engine (and the
+// window, for the board check) sends it requests, which run one at a time in
+// the order sent, and each result comes back to the sender's thread as a call
+// of the function given with the request. A bus transaction on a USB-serial
+// adapter takes a good part of a second; here it never holds up the window,
+// the store or the network.
 class TLinkThread {
 public:
     struct TStartResult {
@@ -30,20 +31,21 @@ public:
     };
 
     // `wake` is called on the link's thread whenever results are waiting; it
-    // must have Deliver called soon on the window's thread.
+    // must have Deliver called soon on the sender's thread.
     TLinkThread(TSerialServices& services, std::function<void()> wake);
     TLinkThread(const TLinkThread&) = delete;
     TLinkThread& operator=(const TLinkThread&) = delete;
     // The thread finishes the requests already sent, then ends. The port is
-    // left as it is: the window closes it.
+    // left as it is: the engine closes it.
 
-    // Requests, from the window's thread.
+    // Requests, from the sender's thread.
     void Calibrate();
     // Opens the port and sets the converter up; a port that fails to start
     // is closed before the result comes back.
     void Start(const std::string& portName, std::function<void(const TStartResult&)> done);
-    // One reading; a lost port is closed before the result comes back.
-    void Read(std::function<void(const TReadResult&)> done);
+    // One reading, after `before` (when given) has run on the link's thread;
+    // a lost port is closed before the result comes back.
+    void Read(std::function<void(const TReadResult&)> done, std::function<void()> before = {});
     // Checks the port step by step, with what `describe` says of it, and
     // closes it again; the check of a slow adapter takes seconds, and ends
     // after the step or reading in hand once `wanted` turns false.
@@ -55,7 +57,7 @@ public:
     // way and those queued behind it.
     void AwaitIdle();
 
-    // On the window's thread: runs the results that have come back, in order.
+    // On the sender's thread: runs the results that have come back, in order.
     void Deliver() { Jobs.Deliver(); }
 
 private:

@@ -7,10 +7,11 @@
 
 class QSocketNotifier;
 
-// Wakes the window's thread from another one: Wake, from any thread, makes
-// `onWake` run soon on the thread that made the waker, from its event loop.
-// On Linux the other thread only writes a byte to a socket, so it never
-// touches Qt's own structures (and the thread checker sees the hand-over).
+// Wakes the engine's thread (the window's, or the command line's main
+// thread) from another one: Wake, from any thread, makes `onWake` run soon on
+// the thread that made the waker, from its event loop. On Linux the other
+// thread only writes a byte to a socket, so it never touches Qt's own
+// structures (and the thread checker sees the hand-over).
 class TThreadWaker {
 public:
     explicit TThreadWaker(std::function<void()> onWake);

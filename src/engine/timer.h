@@ -5,15 +5,15 @@
 
 #include <functional>
 
-// A periodic timer that is switched on and off, and says so when the system
+// A periodic timer that is switched on and off, and says when the system
 // gives it no timer.
 class TTimer : public QObject {
 public:
-    explicit TTimer(QObject* owner);
+    explicit TTimer(QObject* owner = nullptr);
 
-    // Switching on raises std::runtime_error when no timer can be had.
-    // Setting the state it already has does nothing.
-    void SetEnabled(bool on);
+    // Switching on returns false when no timer can be had. Setting the state
+    // it already has does nothing.
+    bool SetEnabled(bool on);
     bool Enabled() const { return Timer.isActive(); }
     int Interval() const { return Timer.interval(); }
     void SetInterval(int milliseconds) { Timer.setInterval(milliseconds); }

@@ -30,9 +30,11 @@ void TLinkThread::Start(const std::string& portName, std::function<void(const TS
     });
 }
 
-void TLinkThread::Read(std::function<void(const TReadResult&)> done)
+void TLinkThread::Read(std::function<void(const TReadResult&)> done, std::function<void()> before)
 {
-    Jobs.Send([this, done = std::move(done)] {
+    Jobs.Send([this, done = std::move(done), before = std::move(before)] {
+        if (before)
+            before();
         TReadResult result;
         result.Reading = Link.ReadSensor(result.Sample);
         if (result.Reading != TReading::Sample)

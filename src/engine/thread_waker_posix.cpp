@@ -10,7 +10,7 @@
 TThreadWaker::TThreadWaker(std::function<void()> onWake) : OnWake(std::move(onWake))
 {
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, Ends) != 0)
-        throw std::runtime_error("no socket pair to wake the window's thread");
+        throw std::runtime_error("no socket pair to wake the engine's thread");
     Notifier = std::make_unique<QSocketNotifier>(Ends[1], QSocketNotifier::Read);
     QObject::connect(Notifier.get(), &QSocketNotifier::activated, [this] {
         char bytes[64];

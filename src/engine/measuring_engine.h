@@ -1,0 +1,125 @@
+#pragma once
+
+#include "alarm/alarm_rules.h"
+#include "engine_listener.h"
+#include "link_thread.h"
+#include "os/port_facts.h"
+#include "store/store_thread.h"
+#include "thread_waker.h"
+#include "timer.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class TSerialServices;
+
+// What a measuring run is, under the window and the command-line program
+// alike: the port opened and the converter set up on the link's thread, a
+// reading every tick of the timer, every tick kept in the store (on the
+// store's thread), the alarms watched, and a lost port either ending the run
+// or looked for by its name until it is back. It lives on the thread that
+// made it, which needs a Qt event loop, and never waits there for the bus or
+// the disk; what happens is told to the listener on that thread.
+class TMeasuringEngine {
+public:
+    // UTC, in milliseconds since 1970: the time a tick or an alarm is given.
+    using TClock = std::function<std::int64_t()>;
+    using TPortDescriber = std::function<TPortFacts(const std::string&)>;
+    // A lost port's name is looked for this often, in milliseconds.
+    static constexpr std::int64_t LookEvery = 3000;
+
+    // Every tick is kept in the store at `storePath`; with an empty path
+    // nothing is kept and no store is touched. The link is calibrated at once,
+    // on its own thread.
+    TMeasuringEngine(TSerialServices& services, const std::string& storePath, TEngineListener& listener);
+    TMeasuringEngine(const TMeasuringEngine&) = delete;
+    TMeasuringEngine& operator=(const TMeasuringEngine&) = delete;
+    // Closes, as Close does, telling nothing: the listener may be gone.
+    ~TMeasuringEngine();
+
+    // The clock ticks and alarms are timed by (by default the system's).
+    void UseClock(TClock wall) { Wall = std::move(wall); }
+    std::int64_t Now() const { return Wall(); }
+
+    // How the run goes. The interval is the timer's; the window's first
+    // reading comes one interval after the start, the command line's at once.
+    void SetInterval(int milliseconds) { Timer.SetInterval(milliseconds); }
+    void SetFirstTickAtOnce(bool atOnce) { FirstTickAtOnce = atOnce; }
+    // New alarm settings take effect at once; alarms they end are told.
+    void SetAlarms(const TAlarmSettings& settings);
+    const TAlarmWatch& Alarms() const { return Watch; }
+    // A lost port: wait for it to come back (the run goes on), or end the run.
+    void SetKeepGoing(bool keepGoing) { KeepGoing = keepGoing; }
+    // What the system says of a port by its name, without opening it: asked
+    // whether a lost port is back. By default every port exists.
+    void DescribePortsWith(TPortDescriber describe) { Describe = std::move(describe); }
+    const TPortDescriber& PortDescriber() const { return Describe; }
+    // Runs on the link's thread before each reading, with its number in the
+    // run from 0 (the demo board's script).
+    void BeforeEachReading(std::function<void(std::uint64_t)> before) { BeforeReading = std::move(before); }
+
+    // Opens `port` (as the system names it) and sets the converter up; the
+    // result is told. False, and nothing done, while a start or a run is
+    // under way.
+    bool Start(const std::string& port);
+    // Ends the run: its alarms end, its end is written and the port is
+    // closed once the reading under way has finished.
+    void Stop();
+    // One tick of the timer: a reading, or while the port is lost a gap and
+    // from time to time a look for it. A tick that comes while the reading
+    // before it is still under way is skipped, not queued.
+    void Tick();
+    // At exit: stops, waits for the bus to finish and writes what the store
+    // has waiting. No line call comes after it.
+    void Close();
+
+    bool Running() const { return Run; }
+    bool Starting() const { return StartPending; }
+    bool Reconnecting() const { return Lost; }
+    // The port of the run under way, or of the last one.
+    const std::string& Port() const { return RunPort; }
+    std::int64_t RunNumber() const { return StoreRun; }
+
+    TTimer& RunTimer() { return Timer; }
+    TLinkThread& Link() { return Bus; }
+    // The store, when the engine keeps the ticks.
+    TStoreThread* Store() { return Disk.get(); }
+
+private:
+    void StartDone(const TLinkThread::TStartResult& result);
+    void ReadingDone(const TLinkThread::TReadResult& result, std::int64_t tickTime);
+    // Keeps a tick and watches it for the alarms.
+    void Keep(const TTick& tick);
+    void Tell(const std::vector<TAlarmEvent>& events);
+    void EndRun();
+    void LookForPort(std::int64_t now);
+    void ResumeDone(const TLinkThread::TStartResult& result);
+
+    TEngineListener* Listener;
+    TEngineListener Silence;  // the listener while the engine is destroyed
+    TClock Wall;
+    TPortDescriber Describe;
+    std::function<void(std::uint64_t)> BeforeReading;
+    TAlarmWatch Watch;
+    TTimer Timer;
+    bool FirstTickAtOnce = false;
+    bool KeepGoing = false;
+
+    bool Run = false;
+    bool StartPending = false;
+    bool ReadPending = false;
+    bool Lost = false;
+    std::string RunPort;
+    std::int64_t StoreRun = 0;  // the run's number in the store
+    std::uint64_t Readings = 0;  // sent in this run
+    std::int64_t NextLook = 0;
+
+    // Wakes this thread when the link's or the store's thread has results
+    // for it; made before both threads, gone after them.
+    TThreadWaker Waker;
+    TLinkThread Bus;
+    std::unique_ptr<TStoreThread> Disk;
+};
