@@ -13,7 +13,8 @@
 //   a temperature ("25.00", "-0.62")  the converter measures it;
 //   "--"      no converter answers;
 //   "reset"   the converter loses its settings, as after a power cut;
-//   "lost"    the adapter is pulled out.
+//   "lost"    the adapter is pulled out;
+//   "lost:S"  the adapter is pulled out for S seconds, then put back.
 class TDemoScript {
 public:
     // Nothing when the text has an entry that is none of these.
@@ -26,6 +27,7 @@ private:
     struct TStep {
         enum { Measure, Absent, Reset, Lost } Kind;
         std::int16_t Sample;
+        double AwaySeconds;  // for Lost: 0 for good
     };
     std::vector<TStep> Steps;
 };

@@ -1,9 +1,10 @@
 // thermometer-cli: the thermometer's readings for scripts, logs and machines
 // without a display, on the same link, sensor code and messages as the window.
+#include "alarm_options.h"
 #include "check/board_check.h"
+#include "command_line_run.h"
 #include "demo_script.h"
 #include "link/line_trace.h"
-#include "measurement_run.h"
 #include "os/native_services.h"
 #include "os/port_facts.h"
 #include "os/port_list.h"
@@ -11,15 +12,17 @@
 #include "sim/room_climate.h"
 #include "sim/sim_board.h"
 #include "store/store_path.h"
+#include "stop_signal.h"
 #include "store_export.h"
-#include "textfile_writer.h"
 #include "time_bound.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <tuple>
@@ -36,6 +39,13 @@ const char* const Description =
     "When a board does not read, --check PORT says which step fails and what\n"
     "to try; --trace FILE records the bus for PulseView.\n"
     "\n"
+    "--record PORT keeps every reading in the window's store (or --store FILE)\n"
+    "until stopped, watches the alarms given by --high, --low, --hysteresis,\n"
+    "--hold and --no-reading (or --settings FILE, the window's settings file),\n"
+    "runs --on-alarm COMMAND for each alarm that starts or ends, and rides out\n"
+    "an adapter pulled out: the port is looked for every 3 s and the readings\n"
+    "go on when it is back. --textfile rides it out too.\n"
+    "\n"
     "--export writes the readings the window has kept (of PORT, or of every\n"
     "port) in the chosen format, while the window goes on recording; with\n"
     "--since and --until, those of a span only.\n"
@@ -47,14 +57,16 @@ const char* const Description =
     "  2  the port did not open, no interface board was found on it, or the\n"
     "     converter did not answer (--check: a step failed; --export: the\n"
     "     store could not be read)\n"
-    "  3  the connection was lost during the run (readings so far are kept)\n"
+    "  3  the connection was lost during the run (readings so far are kept;\n"
+    "     not with --record or --textfile, which wait for the port)\n"
     "  4  the run ended with some readings unanswered\n"
     "SIGINT and SIGTERM end the run between readings; the last line is complete.";
 
 struct TCommand {
     TRunPlan Plan;
     TLogFormat Format = TLogFormat::Text;
-    QString TextfileFolder;  // empty: no textfile
+    bool Record = false;
+    QString StorePath;       // with --record: empty for the user's own store
     QString TracePath;       // empty: no trace
     std::uint64_t TraceLimit = 0;  // bytes
     bool Demo = false;
@@ -122,11 +134,46 @@ std::optional<int> ParseCommandLine(const QStringList& arguments, TCommand& comm
                                    QStringLiteral("With --export: up to this time, as for --since."),
                                    QStringLiteral("TIME"));
     const QCommandLineOption store(QStringLiteral("store"),
-                                   QStringLiteral("With --export: the store to read (default: %1).")
+                                   QStringLiteral("With --export or --record: the store to read or to keep the "
+                                                  "readings in (default: %1).")
                                        .arg(QDir::toNativeSeparators(StoreFilePath())),
                                    QStringLiteral("FILE"));
+    const QCommandLineOption record(
+        QStringLiteral("record"),
+        QStringLiteral("Keep every reading in the store, as the window does, and read until stopped unless --count "
+                       "is given; a lost port is waited for."));
+    const QCommandLineOption high(QStringLiteral("high"),
+                                  QStringLiteral("Alarm when the temperature is above C degrees Celsius."),
+                                  QStringLiteral("C"));
+    const QCommandLineOption low(QStringLiteral("low"),
+                                 QStringLiteral("Alarm when the temperature is below C degrees Celsius."),
+                                 QStringLiteral("C"));
+    const QCommandLineOption hysteresis(
+        QStringLiteral("hysteresis"),
+        QStringLiteral("How far back inside a limit the temperature must come for its alarm to end (default 0.5)."),
+        QStringLiteral("C"));
+    const QCommandLineOption hold(QStringLiteral("hold"),
+                                  QStringLiteral("How long a limit must be passed before its alarm starts (default 0)."),
+                                  QStringLiteral("SECONDS"));
+    const QCommandLineOption noReading(
+        QStringLiteral("no-reading"),
+        QStringLiteral("Alarm when the run has gone this long without a reading (default 60 once any alarm option "
+                       "is given; 0: never)."),
+        QStringLiteral("SECONDS"));
+    const QCommandLineOption settings(
+        QStringLiteral("settings"),
+        QStringLiteral("Read the alarms from this settings file, in the window's own format (a copy of the window's "
+                       "thermometer.ini); the options above win over it."),
+        QStringLiteral("FILE"));
+    const QCommandLineOption onAlarm(
+        QStringLiteral("on-alarm"),
+        QStringLiteral("Run COMMAND (split into words as a shell would, but no shell runs it) each time an alarm "
+                       "starts or ends, with THERMOMETER_EVENT, THERMOMETER_ALARM, THERMOMETER_CELSIUS, "
+                       "THERMOMETER_LIMIT, THERMOMETER_PORT and THERMOMETER_TIME in its environment; it is ended "
+                       "after 30 s."),
+        QStringLiteral("COMMAND"));
     parser.addOptions({interval, count, format, demo, list, textfile, trace, traceLimit, check, exportReadings, since,
-                       until, store});
+                       until, store, record, high, low, hysteresis, hold, noReading, settings, onAlarm});
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
 
@@ -141,17 +188,32 @@ std::optional<int> ParseCommandLine(const QStringList& arguments, TCommand& comm
     const double seconds = parser.value(interval).toDouble(&ok);
     if (!ok || !(seconds >= 0.1 && seconds <= 86400))
         return BadOption(QStringLiteral("--interval must be a number of seconds from 0.1 to 86400"));
-    command.Plan.Interval = std::chrono::nanoseconds(static_cast<long long>(seconds * 1e9));
+    command.Plan.IntervalMs = static_cast<int>(std::lround(seconds * 1000));
     command.Plan.Count = parser.value(count).toULongLong(&ok);
     if (!ok)
         return BadOption(QStringLiteral("--count must be a whole number, 0 or more"));
+    command.Record = parser.isSet(record);
     if (parser.isSet(textfile)) {
-        command.TextfileFolder = parser.value(textfile);
-        if (!QFileInfo(command.TextfileFolder).isDir())
-            return BadOption(QStringLiteral("--textfile: %1 is not a folder").arg(command.TextfileFolder));
-        if (!parser.isSet(count))
-            command.Plan.Count = 0;  // a service reads until it is stopped
+        command.Plan.TextfileFolder = parser.value(textfile);
+        if (!QFileInfo(command.Plan.TextfileFolder).isDir())
+            return BadOption(QStringLiteral("--textfile: %1 is not a folder").arg(command.Plan.TextfileFolder));
     }
+    // A service reads until it is stopped, and waits for a lost port.
+    command.Plan.KeepGoing = command.Record || parser.isSet(textfile);
+    if (command.Plan.KeepGoing && !parser.isSet(count))
+        command.Plan.Count = 0;
+    const TAlarmChoice alarms = ChooseAlarms([&parser](const char* name) -> std::optional<QString> {
+        const QString option = QLatin1String(name);
+        return parser.isSet(option) ? std::optional<QString>(parser.value(option)) : std::nullopt;
+    });
+    if (!alarms.Error.isEmpty())
+        return BadOption(alarms.Error);
+    command.Plan.Alarms = alarms.Settings;
+    command.Plan.OnAlarm = parser.value(onAlarm);
+    if (parser.isSet(onAlarm) && QProcess::splitCommand(command.Plan.OnAlarm).isEmpty())
+        return BadOption(QStringLiteral("--on-alarm names no program"));
+    if ((alarms.Any || parser.isSet(onAlarm)) && !command.Plan.KeepGoing)
+        return BadOption(QStringLiteral("the alarms and --on-alarm go with --record or --textfile"));
     command.TracePath = parser.value(trace);
     command.TraceLimit = parser.value(traceLimit).toULongLong(&ok) * 1024;
     if (!ok || command.TraceLimit == 0)
@@ -175,12 +237,17 @@ std::optional<int> ParseCommandLine(const QStringList& arguments, TCommand& comm
     if (ports.size() > 1)
         return BadOption(QStringLiteral("one port at a time"));
     command.Export = parser.isSet(exportReadings);
-    if ((parser.isSet(since) || parser.isSet(until) || parser.isSet(store)) && !command.Export)
-        return BadOption(QStringLiteral("--since, --until and --store go with --export"));
+    if ((parser.isSet(since) || parser.isSet(until)) && !command.Export)
+        return BadOption(QStringLiteral("--since and --until go with --export"));
+    if (parser.isSet(store) && !command.Export && !command.Record)
+        return BadOption(QStringLiteral("--store goes with --export or --record"));
+    if (command.Export && command.Record)
+        return BadOption(QStringLiteral("--export or --record, not both"));
+    command.StorePath = parser.value(store);
     if (command.Export) {
         TExportPlan& plan = command.ExportPlan;
         plan.Format = command.Format;
-        plan.Store = parser.isSet(store) ? parser.value(store) : StoreFilePath();
+        plan.Store = command.StorePath.isEmpty() ? StoreFilePath() : command.StorePath;
         plan.Port = ports.isEmpty() ? std::string() : ports.front().toUtf8().toStdString();
         for (const auto& [option, end, bound] : {std::tuple(&since, false, &plan.Since),
                                                  std::tuple(&until, true, &plan.Until)}) {
@@ -217,18 +284,29 @@ int ListPorts()
 
 // Ctrl+C or SIGTERM ends the check after the step or reading in hand, with
 // the report of what was done.
-int CheckPort(const TCommand& command, TSensorLink& link, const TPortFacts& facts, TStopSignal& stop)
+int CheckPort(const TCommand& command, TSerialServices& services, const TPortFacts& facts, TStopSignal& stop)
 {
-    const TCheckReport report = CheckBoard(link, command.Plan.Port, facts,
-                                           [&stop] { return !stop.WaitUntil(std::chrono::steady_clock::now()); });
+    TSensorLink link(services);
+    link.CalibrateWait();
+    const TCheckReport report = CheckBoard(link, command.Plan.Port, facts, [&stop] { return !stop.Asked(); });
     const std::string text = command.Format == TLogFormat::Json ? ReportJson(report) : ReportText(report);
     std::fputs(text.c_str(), stdout);
     std::fflush(stdout);
     return report.ReadingsWork() ? ExitAllRead : ExitNoStart;
 }
 
-int Measure(TCommand& command, TSerialServices& services, const std::string& label, const TPortFacts& facts)
+// The store of the user who runs it, the demo's apart from the real ones.
+QString StoreFor(const TCommand& command)
 {
+    if (!command.StorePath.isEmpty())
+        return command.StorePath;
+    return StoreFilePath(command.Demo ? QStringLiteral("demo-readings.sqlite") : QStringLiteral("readings.sqlite"));
+}
+
+int Measure(TCommand& command, TSerialServices& services, const TPortFacts& facts)
+{
+    // Before any thread starts, so that none of them is ever interrupted.
+    TStopSignal stop;
     std::optional<TLineTrace> trace;
     if (!command.TracePath.isEmpty()) {
         const std::uint64_t limit = command.TraceLimit;
@@ -242,20 +320,14 @@ int Measure(TCommand& command, TSerialServices& services, const std::string& lab
             return ExitBadOption;
         }
     }
-    TStopSignal stop;
-    TSensorLink link(trace ? static_cast<TSerialServices&>(*trace) : services);
-    link.CalibrateWait();
+    TSerialServices& bus = trace ? static_cast<TSerialServices&>(*trace) : services;
     if (command.Check)
-        return CheckPort(command, link, facts, stop);
+        return CheckPort(command, bus, facts, stop);
+    if (command.Record)
+        command.Plan.StorePath = StoreFor(command).toUtf8().toStdString();
     TReadingLog log(stdout, command.Format);
-    if (command.TextfileFolder.isEmpty())
-        return RunMeasurement(link, command.Plan, log, stop, stderr);
-    TTextfileWriter textfile(command.TextfileFolder, command.Plan.Port, label, stderr);
-    command.Plan.AfterReading = [&textfile](TReading reading, std::optional<std::int32_t> hundredths,
-                                            std::int64_t time) { textfile.NoteReading(reading, hundredths, time); };
-    const int exitCode = RunMeasurement(link, command.Plan, log, stop, stderr);
-    textfile.End();
-    return exitCode;
+    TCommandLineRun run(bus, command.Plan, log, stop, stderr);
+    return run.Exec();
 }
 
 int MeasureDemo(TCommand& command)
@@ -265,20 +337,29 @@ int MeasureDemo(TCommand& command)
     const QByteArray adapter = qgetenv("THERMO_DEMO_ADAPTER");
     if (!adapter.isEmpty() && !UseAdapter(adapter.toStdString(), board))
         return BadOption(QStringLiteral("THERMO_DEMO_ADAPTER: no adapter called '%1'").arg(QString::fromLocal8Bit(adapter)));
+    const TPortFacts facts = SimulatedPortFacts(adapter.toStdString());
+    command.Plan.Label = command.Plan.Port;
+    // The simulated port is listed while its adapter is plugged in.
+    command.Plan.DescribePort = [&board, facts](const std::string&) {
+        TPortFacts listed = facts;
+        listed.Exists = board.Listed();
+        return listed;
+    };
     const QByteArray scriptText = qgetenv("THERMO_DEMO_SCRIPT");
     if (scriptText.isEmpty()) {
         board.Converter().SetSampleSource(TRoomClimate());
-        return Measure(command, board, command.Plan.Port, SimulatedPortFacts(adapter.toStdString()));
+        return Measure(command, board, facts);
     }
     const std::optional<TDemoScript> script = TDemoScript::Parse(scriptText.toStdString());
     if (!script)
-        return BadOption(QStringLiteral("THERMO_DEMO_SCRIPT: each entry is a temperature, --, reset or lost"));
+        return BadOption(
+            QStringLiteral("THERMO_DEMO_SCRIPT: each entry is a temperature, --, reset, lost or lost:SECONDS"));
     std::int16_t sample = 0;
     board.Converter().SetSampleSource([&sample] { return sample; });
     command.Plan.BeforeReading = [&](std::uint64_t index) { script->Apply(index, board, sample); };
     if (command.Check)
         script->Apply(0, board, sample);  // the check's board is the script's first
-    return Measure(command, board, command.Plan.Port, SimulatedPortFacts(adapter.toStdString()));
+    return Measure(command, board, facts);
 }
 
 }  // namespace
@@ -298,6 +379,7 @@ int main(int argc, char** argv)
     if (command.Demo)
         return MeasureDemo(command);
     TNativeServices native;
-    return Measure(command, native, StablePortName(command.Plan.Port),
-                   command.Check ? DescribePort(command.Plan.Port) : TPortFacts{});
+    command.Plan.Label = StablePortName(command.Plan.Port);
+    command.Plan.DescribePort = [](const std::string& portName) { return DescribePort(portName); };
+    return Measure(command, native, command.Check ? DescribePort(command.Plan.Port) : TPortFacts{});
 }

@@ -1,10 +1,13 @@
 #pragma once
 
-#include <chrono>
+#include <functional>
+#include <memory>
 
 // SIGINT and SIGTERM (Ctrl+C and Ctrl+Break, or a console closing, on
-// Windows) ask the run to end. They are only looked at while the run waits
-// for its next reading, so a reading is never cut short.
+// Windows) ask the run to end. They never interrupt anything: on Linux they
+// are blocked in every thread and read from a descriptor, so they must be
+// set up before any thread starts; on Windows the console's handler only
+// raises an event. A bus transaction is never cut short.
 class TStopSignal {
 public:
     TStopSignal();
@@ -12,6 +15,19 @@ public:
     TStopSignal(const TStopSignal&) = delete;
     TStopSignal& operator=(const TStopSignal&) = delete;
 
-    // Sleeps until `deadline`; true when asked to stop before (or at) it.
-    bool WaitUntil(std::chrono::steady_clock::time_point deadline);
+    // Whether a stop has been asked for, looked at between the steps of a
+    // check that runs without an event loop.
+    bool Asked();
+    // From now on `stop` is called from the event loop when one is asked
+    // for (at once, when one was asked for already).
+    void OnStop(std::function<void()> stop);
+
+private:
+    struct TWatch;
+    std::unique_ptr<TWatch> Watch;
+    bool Seen = false;
 };
+
+// In a child process about to run another program: the stop signals are
+// unblocked again, as every program expects them.
+void UnblockStopSignals();

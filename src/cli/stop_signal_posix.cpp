@@ -1,49 +1,74 @@
 #include "stop_signal.h"
 
-#include <cerrno>
+#include <QSocketNotifier>
+
 #include <csignal>
-#include <ctime>
+
+#include <sys/signalfd.h>
+#include <unistd.h>
 
 namespace {
 
 sigset_t StopSignals()
 {
-    sigset_t signals;
-    sigemptyset(&signals);
-    sigaddset(&signals, SIGINT);
-    sigaddset(&signals, SIGTERM);
-    return signals;
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    sigaddset(&blocked, SIGINT);
+    sigaddset(&blocked, SIGTERM);
+    return blocked;
 }
 
 }  // namespace
 
-// The signals are blocked and taken with sigtimedwait: no handler runs in the
-// middle of a bus transaction, and a signal that comes during a reading
-// waits for the next pause.
-TStopSignal::TStopSignal()
+struct TStopSignal::TWatch {
+    int Descriptor = -1;
+    std::unique_ptr<QSocketNotifier> Notifier;
+};
+
+// Threads inherit the blocked set, so a signal can only ever reach the
+// descriptor.
+TStopSignal::TStopSignal() : Watch(std::make_unique<TWatch>())
 {
-    const sigset_t signals = StopSignals();
-    sigprocmask(SIG_BLOCK, &signals, nullptr);
+    const sigset_t blocked = StopSignals();
+    pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+    Watch->Descriptor = signalfd(-1, &blocked, SFD_NONBLOCK | SFD_CLOEXEC);
 }
 
 TStopSignal::~TStopSignal()
 {
-    const sigset_t signals = StopSignals();
-    sigprocmask(SIG_UNBLOCK, &signals, nullptr);
+    Watch->Notifier.reset();
+    if (Watch->Descriptor >= 0)
+        close(Watch->Descriptor);
 }
 
-bool TStopSignal::WaitUntil(std::chrono::steady_clock::time_point deadline)
+bool TStopSignal::Asked()
 {
-    const sigset_t signals = StopSignals();
-    for (;;) {
-        const auto left = deadline - std::chrono::steady_clock::now();
-        const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count();
-        const timespec timeout{static_cast<time_t>(nanoseconds > 0 ? nanoseconds / 1000000000 : 0),
-                               static_cast<long>(nanoseconds > 0 ? nanoseconds % 1000000000 : 0)};
-        if (sigtimedwait(&signals, nullptr, &timeout) >= 0)
-            return true;
-        if (errno == EAGAIN)
-            return false;  // the deadline came
-        // EINTR: another signal; wait on.
+    signalfd_siginfo info{};
+    while (Watch->Descriptor >= 0 && read(Watch->Descriptor, &info, sizeof info) == sizeof info)
+        Seen = true;
+    return Seen;
+}
+
+void TStopSignal::OnStop(std::function<void()> stop)
+{
+    if (Watch->Descriptor < 0)
+        return;
+    Watch->Notifier = std::make_unique<QSocketNotifier>(Watch->Descriptor, QSocketNotifier::Read);
+    // Once is enough: the run is ending.
+    QObject::connect(Watch->Notifier.get(), &QSocketNotifier::activated, [this, stop] {
+        if (!Asked())
+            return;
+        Watch->Notifier->setEnabled(false);
+        stop();
+    });
+    if (Asked()) {
+        Watch->Notifier->setEnabled(false);
+        stop();
     }
+}
+
+void UnblockStopSignals()
+{
+    const sigset_t blocked = StopSignals();
+    pthread_sigmask(SIG_UNBLOCK, &blocked, nullptr);
 }

@@ -1,5 +1,7 @@
 #include "stop_signal.h"
 
+#include <QWinEventNotifier>
+
 #include <windows.h>
 
 namespace {
@@ -15,7 +17,11 @@ BOOL WINAPI OnConsoleControl(DWORD)
 
 }  // namespace
 
-TStopSignal::TStopSignal()
+struct TStopSignal::TWatch {
+    std::unique_ptr<QWinEventNotifier> Notifier;
+};
+
+TStopSignal::TStopSignal() : Watch(std::make_unique<TWatch>())
 {
     StopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(OnConsoleControl, TRUE);
@@ -23,22 +29,32 @@ TStopSignal::TStopSignal()
 
 TStopSignal::~TStopSignal()
 {
+    Watch->Notifier.reset();
     SetConsoleCtrlHandler(OnConsoleControl, FALSE);
     CloseHandle(StopEvent);
     StopEvent = nullptr;
 }
 
-bool TStopSignal::WaitUntil(std::chrono::steady_clock::time_point deadline)
+bool TStopSignal::Asked()
 {
-    // A wait may end a little early (it counts in clock ticks, and is rounded
-    // here to whole milliseconds, upwards), so it goes on until the deadline
-    // has truly come: a reading never comes before its slot.
-    for (;;) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        const DWORD timeout = left.count() > 0 ? static_cast<DWORD>(left.count()) : 0;
-        if (WaitForSingleObject(StopEvent, timeout) == WAIT_OBJECT_0)
-            return true;
-        if (timeout == 0)
-            return false;
+    Seen = Seen || WaitForSingleObject(StopEvent, 0) == WAIT_OBJECT_0;
+    return Seen;
+}
+
+void TStopSignal::OnStop(std::function<void()> stop)
+{
+    Watch->Notifier = std::make_unique<QWinEventNotifier>(StopEvent);
+    // Once is enough: the run is ending.
+    QObject::connect(Watch->Notifier.get(), &QWinEventNotifier::activated, [this, stop] {
+        if (!Asked())
+            return;
+        Watch->Notifier->setEnabled(false);
+        stop();
+    });
+    if (Asked()) {
+        Watch->Notifier->setEnabled(false);
+        stop();
     }
 }
+
+void UnblockStopSignals() {}

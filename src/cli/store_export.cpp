@@ -1,6 +1,6 @@
 #include "store_export.h"
 
-#include "measurement_run.h"
+#include "command_line_run.h"
 #include "store/reading_store.h"
 
 #include <QDateTime>

@@ -6,25 +6,19 @@
 
 TTextfileWriter::TTextfileWriter(const QString& folder, const std::string& port, const std::string& label,
                                  std::FILE* errors)
-    : Metrics(label), File(QDir(folder).filePath(TextfileName(port))), Errors(errors)
+    : State(label), File(QDir(folder).filePath(TextfileName(port))), Errors(errors)
 {
-}
-
-void TTextfileWriter::NoteReading(TReading reading, std::optional<std::int32_t> hundredths, std::int64_t time)
-{
-    Metrics.NoteReading(reading, hundredths, time);
-    Write();
 }
 
 void TTextfileWriter::End()
 {
-    Metrics.SetUp(false);
+    State.SetUp(false);
     Write();
 }
 
 void TTextfileWriter::Write()
 {
-    const QString failure = ReplaceFile(File, Metrics.Text());
+    const QString failure = ReplaceFile(File, State.Text());
     if (!failure.isEmpty() && failure != LastFailure)
         std::fprintf(Errors, "thermometer-cli: cannot write %s: %s\n", qPrintable(QDir::toNativeSeparators(File)),
                      qPrintable(failure));

@@ -2,6 +2,8 @@
 
 #include "sensor/temp_text.h"
 
+#include <utility>
+
 namespace {
 
 // A label value: backslash, double quote and line feed are escaped.
@@ -27,20 +29,36 @@ void Family(std::string& text, const char* name, const char* type, const char* h
 
 }  // namespace
 
-void TTextfileMetrics::NoteReading(TReading reading, std::optional<std::int32_t> hundredths, std::int64_t time)
+void TTextfileMetrics::NoteTick(const TTick& tick)
 {
     ++Readings;
-    Current.reset();
-    switch (reading) {
-    case TReading::Sample:
-        Current = hundredths;
-        LastGood = time;
-        break;
-    case TReading::NoAnswer: ++NoAnswer; break;
-    case TReading::LineFailed: ++LineFailed; break;
-    case TReading::SettingsLost: ++SettingsLost; break;
-    case TReading::PortLost: break;
+    Current = tick.Hundredths;
+    if (tick.Hundredths)
+        LastGood = tick.Time;
+    switch (tick.Cause) {
+    case TGapCause::None: break;
+    case TGapCause::NoAnswer: ++NoAnswer; break;
+    case TGapCause::LineFailed: ++LineFailed; break;
+    case TGapCause::SettingsLost: ++SettingsLost; break;
+    case TGapCause::PortLost: ++PortLost; break;
     }
+}
+
+TTextfileMetrics::TAlarm& TTextfileMetrics::AlarmOf(TAlarmKind kind)
+{
+    return kind == TAlarmKind::High ? High : kind == TAlarmKind::Low ? Low : NoReading;
+}
+
+void TTextfileMetrics::SetAlarms(const TAlarmSettings& settings)
+{
+    High.Set = settings.Upper.has_value();
+    Low.Set = settings.Lower.has_value();
+    NoReading.Set = settings.NoReadingMs > 0;
+}
+
+void TTextfileMetrics::SetAlarm(TAlarmKind kind, bool on)
+{
+    AlarmOf(kind).On = on;
 }
 
 std::string TTextfileMetrics::Text() const
@@ -49,6 +67,9 @@ std::string TTextfileMetrics::Text() const
     std::string text;
     Family(text, "thermometer_up", "gauge", "1 while the thermometer's run goes on, 0 once it has ended.");
     text += "thermometer_up{" + port + "} " + (Up ? "1" : "0") + "\n";
+    Family(text, "thermometer_port_connected", "gauge",
+           "1 while the port is there, 0 while its adapter is away and the run waits for it.");
+    text += "thermometer_port_connected{" + port + "} " + (Up && Connected ? "1" : "0") + "\n";
     if (Current) {
         Family(text, "thermometer_celsius", "gauge", "The temperature at the last reading, in degrees Celsius.");
         text += "thermometer_celsius{" + port + "} " + TempText(*Current) + "\n";
@@ -65,10 +86,25 @@ std::string TTextfileMetrics::Text() const
     const struct {
         const char* Reason;
         std::uint64_t Count;
-    } failures[] = {{"no_answer", NoAnswer}, {"line_failed", LineFailed}, {"settings_lost", SettingsLost}};
+    } failures[] = {{"no_answer", NoAnswer},
+                    {"line_failed", LineFailed},
+                    {"settings_lost", SettingsLost},
+                    {"port_lost", PortLost}};
     for (const auto& failure : failures)
         text += "thermometer_failed_readings_total{" + port + ",reason=\"" + failure.Reason + "\"} " +
                 std::to_string(failure.Count) + "\n";
+    const struct {
+        const char* Kind;
+        const TAlarm& Alarm;
+    } alarms[] = {{"high", High}, {"low", Low}, {"no_reading", NoReading}};
+    bool familyWritten = false;
+    for (const auto& alarm : alarms) {
+        if (!alarm.Alarm.Set)
+            continue;
+        if (!std::exchange(familyWritten, true))
+            Family(text, "thermometer_alarm", "gauge", "1 while the alarm is on, 0 while it is off; only alarms set.");
+        text += "thermometer_alarm{" + port + ",kind=\"" + alarm.Kind + "\"} " + (alarm.Alarm.On ? "1" : "0") + "\n";
+    }
     return text;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "link/sensor_link.h"
+#include "alarm/alarm_rules.h"
+#include "tick.h"
 
 #include <QString>
 
@@ -16,8 +17,8 @@ class TTextfileMetrics {
 public:
     explicit TTextfileMetrics(std::string port) : Port(std::move(port)) {}
 
-    // One reading, taken at `time` (milliseconds since 1970).
-    void NoteReading(TReading reading, std::optional<std::int32_t> hundredths, std::int64_t time);
+    // One tick of the run: a reading, or a gap with its cause.
+    void NoteTick(const TTick& tick);
     // Whether the run goes on; once it has ended there is no current reading.
     void SetUp(bool up)
     {
@@ -25,17 +26,35 @@ public:
         if (!up)
             Current.reset();
     }
+    // Whether the port is there: while it is lost the run goes on without
+    // a temperature.
+    void SetConnected(bool connected)
+    {
+        Connected = connected;
+        if (!connected)
+            Current.reset();
+    }
+    // The alarms that are set, each told as on or off.
+    void SetAlarms(const TAlarmSettings& settings);
+    void SetAlarm(TAlarmKind kind, bool on);
     std::string Text() const;
 
 private:
     std::string Port;
     bool Up = true;
+    bool Connected = true;
     std::optional<std::int32_t> Current;
     std::optional<std::int64_t> LastGood;
     std::uint64_t Readings = 0;
     std::uint64_t NoAnswer = 0;
     std::uint64_t LineFailed = 0;
     std::uint64_t SettingsLost = 0;
+    std::uint64_t PortLost = 0;
+    struct TAlarm {
+        bool Set = false;
+        bool On = false;
+    } High, Low, NoReading;
+    TAlarm& AlarmOf(TAlarmKind kind);
 };
 
 // The file a port's metrics go to: "thermometer-<port>.prom", with every

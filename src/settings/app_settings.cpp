@@ -26,55 +26,99 @@ const QString StartKey = QStringLiteral("start_at_launch");
 // A day is the longest hold or silence anybody means.
 constexpr std::int64_t LongestSeconds = 24 * 60 * 60;
 
-// A value edited by hand into nonsense gives the default, not a guess.
-std::optional<std::int32_t> DegreesOf(const QSettings& file, const QString& key)
-{
-    return ParseDegrees(file.value(key).toString());
-}
+// Reads the values of a file, each with its default where it is missing;
+// one that is there but makes no sense gives the default too, and is noted.
+class TValues {
+public:
+    TValues(const QSettings& file, QStringList& bad) : File(file), Bad(bad) {}
 
-std::int64_t MillisecondsOf(const QSettings& file, const QString& key, std::int64_t fallback)
-{
-    bool number = false;
-    const qlonglong seconds = file.value(key).toLongLong(&number);
-    return number && seconds >= 0 && seconds <= LongestSeconds ? seconds * 1000 : fallback;
-}
+    // An INI line "30,5" reads as a list; a comma is a decimal sign here.
+    QString Text(const QString& key) const
+    {
+        const QVariant value = File.value(key);
+        return value.typeId() == QMetaType::QStringList ? value.toStringList().join(QLatin1Char(',')) : value.toString();
+    }
+    // Empty or missing: none.
+    std::optional<std::int32_t> Degrees(const QString& key, bool negativeAllowed = true)
+    {
+        const QString text = Text(key);
+        if (text.trimmed().isEmpty())
+            return std::nullopt;
+        const std::optional<std::int32_t> degrees = ParseDegrees(text);
+        if (!degrees || (!negativeAllowed && *degrees < 0))
+            Note(key, text, negativeAllowed ? "a temperature" : "a temperature difference of 0 or more");
+        return degrees && (negativeAllowed || *degrees >= 0) ? degrees : std::nullopt;
+    }
+    std::int64_t Milliseconds(const QString& key, std::int64_t fallback)
+    {
+        if (!File.contains(key))
+            return fallback;
+        const QString text = Text(key);
+        bool number = false;
+        const qlonglong seconds = text.trimmed().toLongLong(&number);
+        if (number && seconds >= 0 && seconds <= LongestSeconds)
+            return seconds * 1000;
+        Note(key, text, "whole seconds from 0 to 86400");
+        return fallback;
+    }
+    bool Flag(const QString& key, bool fallback)
+    {
+        if (!File.contains(key))
+            return fallback;
+        const QString text = Text(key).trimmed();
+        if (text == QLatin1String("true") || text == QLatin1String("false"))
+            return text == QLatin1String("true");
+        Note(key, text, "true or false");
+        return fallback;
+    }
+    void Note(const QString& key, const QString& text, const char* wanted)
+    {
+        Bad << QStringLiteral("%1 = \"%2\" is not %3").arg(key, text, QLatin1String(wanted));
+    }
 
-bool FlagOf(const QSettings& file, const QString& key, bool fallback)
-{
-    const QString text = file.value(key).toString();
-    return text == QLatin1String("true") ? true : text == QLatin1String("false") ? false : fallback;
-}
+private:
+    const QSettings& File;
+    QStringList& Bad;
+};
 
 }  // namespace
+
+QSettings TSettingsFile::Open() const
+{
+    return Named.isEmpty() ? ThermometerSettings() : QSettings(Named, QSettings::IniFormat);
+}
 
 TAppSettings TSettingsFile::Load()
 {
     TAppSettings settings;
-    const QSettings file = ThermometerSettings();
+    Bad.clear();
+    const QSettings file = Open();
     if (file.status() != QSettings::NoError) {
         Trouble = TProblem::Unreadable;
         return settings;
     }
-    settings.Alarm.Upper = DegreesOf(file, UpperKey);
-    settings.Alarm.Lower = DegreesOf(file, LowerKey);
-    if (settings.Alarm.Upper && settings.Alarm.Lower && *settings.Alarm.Lower >= *settings.Alarm.Upper)
+    TValues values(file, Bad);
+    settings.Alarm.Upper = values.Degrees(UpperKey);
+    settings.Alarm.Lower = values.Degrees(LowerKey);
+    if (settings.Alarm.Upper && settings.Alarm.Lower && *settings.Alarm.Lower >= *settings.Alarm.Upper) {
+        values.Note(LowerKey, values.Text(LowerKey), "below alarm/upper");
         settings.Alarm.Upper = settings.Alarm.Lower = std::nullopt;
-    const std::optional<std::int32_t> hysteresis = DegreesOf(file, HysteresisKey);
-    if (hysteresis && *hysteresis >= 0)
+    }
+    if (const std::optional<std::int32_t> hysteresis = values.Degrees(HysteresisKey, false))
         settings.Alarm.Hysteresis = *hysteresis;
-    settings.Alarm.HoldMs = MillisecondsOf(file, HoldKey, settings.Alarm.HoldMs);
-    settings.Alarm.NoReadingMs = MillisecondsOf(file, NoReadingKey, settings.Alarm.NoReadingMs);
-    settings.Alarm.Notify = FlagOf(file, NotifyKey, settings.Alarm.Notify);
-    settings.Alarm.Sound = FlagOf(file, SoundKey, settings.Alarm.Sound);
-    settings.LastPort = file.value(PortKey).toString();
-    settings.KeepMeasuring = FlagOf(file, KeepKey, settings.KeepMeasuring);
-    settings.StartAtLaunch = FlagOf(file, StartKey, settings.StartAtLaunch);
+    settings.Alarm.HoldMs = values.Milliseconds(HoldKey, settings.Alarm.HoldMs);
+    settings.Alarm.NoReadingMs = values.Milliseconds(NoReadingKey, settings.Alarm.NoReadingMs);
+    settings.Alarm.Notify = values.Flag(NotifyKey, settings.Alarm.Notify);
+    settings.Alarm.Sound = values.Flag(SoundKey, settings.Alarm.Sound);
+    settings.LastPort = values.Text(PortKey);
+    settings.KeepMeasuring = values.Flag(KeepKey, settings.KeepMeasuring);
+    settings.StartAtLaunch = values.Flag(StartKey, settings.StartAtLaunch);
     return settings;
 }
 
 void TSettingsFile::Save(const TAppSettings& settings)
 {
-    QSettings file = ThermometerSettings();
+    QSettings file = Open();
     const auto degrees = [](const std::optional<std::int32_t>& value) {
         return value ? DegreesText(*value) : QString();
     };
@@ -94,7 +138,7 @@ void TSettingsFile::Save(const TAppSettings& settings)
 
 QString TSettingsFile::Path() const
 {
-    return ThermometerSettings().fileName();
+    return Open().fileName();
 }
 
 std::optional<std::int32_t> ParseDegrees(const QString& text)

@@ -4,6 +4,7 @@
 
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <optional>
@@ -22,21 +23,33 @@ struct TAppSettings {
     bool StartAtLaunch = false;
 };
 
-// Reads and writes them. A file that cannot be read gives the defaults, and
-// one that cannot be written keeps what it had; either way Problem says
-// which file, and the program goes on.
+// Reads and writes them: the user's own file, or the one at a path (a
+// service's copy of a person's settings). A file that cannot be read gives
+// the defaults, and one that cannot be written keeps what it had; either way
+// Problem says which file, and the program goes on. A value edited by hand
+// into nonsense gives its default, and is named in BadValues.
 class TSettingsFile {
 public:
     enum class TProblem { None, Unreadable, Unwritable };
+
+    TSettingsFile() = default;
+    explicit TSettingsFile(QString path) : Named(std::move(path)) {}
 
     TAppSettings Load();
     void Save(const TAppSettings& settings);
 
     TProblem Problem() const { return Trouble; }
     QString Path() const;
+    // What the last Load could not use, a line each: the key, its value and
+    // what is wrong with it.
+    const QStringList& BadValues() const { return Bad; }
 
 private:
+    QSettings Open() const;
+
+    QString Named;
     TProblem Trouble = TProblem::None;
+    QStringList Bad;
 };
 
 // A temperature typed by a person or kept in the file, "25", "-3.5" or

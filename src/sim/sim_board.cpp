@@ -16,6 +16,8 @@ const char* const RemovedDevice = "Input/output error";
 TDeviceOpen TSimBoard::OpenDevice(const std::string& portName)
 {
     ++Opens;
+    if (Unplugged() && Listed())
+        PlugIn();  // the time it was away for has passed
     if (Unplugged())
         return {InvalidHandle, TOpenRefusal::System, portName, "No such file or directory"};
     if (!OpenFailure.empty())
@@ -80,11 +82,24 @@ void TSimBoard::UnplugAfter(std::size_t callsFromNow)
     UnplugCall = CallsMade + callsFromNow;
 }
 
+void TSimBoard::Unplug()
+{
+    UnplugAfter(0);
+    AwayUntil = std::numeric_limits<TClock::rep>::max();
+}
+
+void TSimBoard::UnplugFor(TClock::duration away)
+{
+    UnplugAfter(0);
+    AwayUntil = (TClock::now() + away).time_since_epoch().count();
+}
+
 void TSimBoard::PlugIn()
 {
     if (Unplugged())
         Chip.PowerCycle();
     UnplugCall.reset();
+    AwayUntil = std::numeric_limits<TClock::rep>::min();
 }
 
 void TSimBoard::FailLineCall(std::size_t callsFromNow, std::string reason)

@@ -3,7 +3,9 @@
 #include "mcp342x_model.h"
 #include "os/serial_services.h"
 
+#include <atomic>
 #include <chrono>
+#include <limits>
 #include <deque>
 #include <functional>
 #include <optional>
@@ -57,10 +59,16 @@ public:
     // The adapter pulled out: every call on the open handle fails as a
     // removed device's does, and opens fail until it is plugged in again,
     // when the converter powers up with its defaults.
-    void Unplug() { UnplugAfter(0); }
+    void Unplug();
     // The same, once `callsFromNow` more line calls have been made.
     void UnplugAfter(std::size_t callsFromNow);
+    // Pulled out for `away`, then plugged in again by itself: a port that
+    // comes back while a program waits for it.
+    void UnplugFor(TClock::duration away);
     void PlugIn();
+    // Whether the system would list the port now (its adapter is plugged
+    // in); asked from any thread, as a program asks the system.
+    bool Listed() const { return TClock::now().time_since_epoch().count() >= AwayUntil.load(); }
     // The line call `callsFromNow` calls ahead (0: the next one) fails with
     // `reason` and has no effect; the port otherwise goes on working.
     void FailLineCall(std::size_t callsFromNow, std::string reason);
@@ -101,6 +109,9 @@ private:
     TOpenRefusal OpenRefusal = TOpenRefusal::System;
     bool Unplugged() const { return UnplugCall && CallsMade >= *UnplugCall; }
     std::optional<std::size_t> UnplugCall;  // the first call made without the adapter
+    // Until when the adapter is away, for Listed: the smallest time when it
+    // is plugged in, the largest until PlugIn.
+    std::atomic<TClock::rep> AwayUntil{std::numeric_limits<TClock::rep>::min()};
     std::size_t CallsMade = 0;
     std::size_t FailingCall = 0;
     std::string FailingReason;  // empty: no call is set to fail

@@ -1,0 +1,198 @@
+#include "command_line_run.h"
+
+#include "alarm_hook.h"
+#include "sensor/failure_text.h"
+#include "sensor/temp_text.h"
+#include "stop_signal.h"
+#include "textfile_writer.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+
+namespace {
+
+std::string Degrees(std::int32_t hundredths)
+{
+    return TempText(hundredths) + " °C";
+}
+
+const char* AlarmName(TAlarmKind kind)
+{
+    switch (kind) {
+    case TAlarmKind::High: return "high-temperature";
+    case TAlarmKind::Low: return "low-temperature";
+    case TAlarmKind::NoReading: return "no-reading";
+    }
+    return "";
+}
+
+// "high-temperature alarm started on COM1: 30.50 °C, above the limit of 30.00 °C"
+std::string AlarmLine(const TAlarmEvent& event, const std::string& port, std::int64_t noReadingMs)
+{
+    const std::string line = std::string(AlarmName(event.Kind)) + " alarm " + (event.Started ? "started" : "ended") +
+                             " on " + port + ": ";
+    if (event.Kind == TAlarmKind::NoReading)
+        return line + (event.Started ? "no reading for " + std::to_string(noReadingMs / 1000) + " s"
+                       : event.Hundredths ? Degrees(*event.Hundredths) + " read again"
+                                          : std::string("the run stopped"));
+    const std::string limit = event.Limit ? Degrees(*event.Limit) : std::string("none");
+    if (!event.Hundredths)
+        return line + "the run stopped (limit " + limit + ")";
+    if (!event.Started)
+        return line + Degrees(*event.Hundredths) + ", back inside the limit of " + limit;
+    return line + Degrees(*event.Hundredths) + (event.Kind == TAlarmKind::Low ? ", below" : ", above") +
+           " the limit of " + limit;
+}
+
+}  // namespace
+
+TCommandLineRun::TCommandLineRun(TSerialServices& services, TRunPlan plan, TReadingLog& log, TStopSignal& stop,
+                                 std::FILE* errors)
+    : Plan(std::move(plan)), Log(log), Stop(stop), Errors(errors), Engine(services, Plan.StorePath, *this)
+{
+    if (!Plan.TextfileFolder.isEmpty()) {
+        Textfile = std::make_unique<TTextfileWriter>(Plan.TextfileFolder, Plan.Port, Plan.Label, Errors);
+        Textfile->Metrics().SetAlarms(Plan.Alarms);
+    }
+    if (!Plan.OnAlarm.isEmpty())
+        Hook = std::make_unique<TAlarmHook>(Plan.OnAlarm, Errors);
+    Engine.SetInterval(Plan.IntervalMs);
+    Engine.SetFirstTickAtOnce(true);
+    Engine.SetKeepGoing(Plan.KeepGoing);
+    Engine.SetAlarms(Plan.Alarms);
+    if (Plan.DescribePort)
+        Engine.DescribePortsWith(Plan.DescribePort);
+    if (Plan.BeforeReading)
+        Engine.BeforeEachReading(Plan.BeforeReading);
+}
+
+TCommandLineRun::~TCommandLineRun() = default;
+
+int TCommandLineRun::Exec()
+{
+    Stop.OnStop([this] { Finish(); });
+    if (!Finishing)
+        Engine.Start(Plan.Port);
+    if (!Finishing)
+        QCoreApplication::exec();
+    // The reading under way ends, the port closes and what waits is written.
+    Engine.Close();
+    if (Textfile)
+        Textfile->End();
+    if (Hook)
+        Hook->Finish(10 * 1000);  // an alarm's end, told as the run stops
+    if (ExitCode)
+        return *ExitCode;
+    if (Unanswered == 0)
+        return ExitAllRead;
+    std::fprintf(Errors, "thermometer-cli: %llu of %llu readings got no answer\n",
+                 static_cast<unsigned long long>(Unanswered), static_cast<unsigned long long>(Taken));
+    return ExitSomeUnanswered;
+}
+
+void TCommandLineRun::Finish(std::optional<int> exitCode)
+{
+    if (Finishing)
+        return;
+    Finishing = true;
+    ExitCode = exitCode;
+    Engine.Stop();
+    QCoreApplication::exit(0);
+}
+
+void TCommandLineRun::Say(const std::string& line)
+{
+    std::fprintf(Errors, "thermometer-cli: %s\n", line.c_str());
+    std::fflush(Errors);
+}
+
+void TCommandLineRun::RunStarted()
+{
+    Log.WriteHeader();
+    if (Textfile)
+        Textfile->Write();
+}
+
+void TCommandLineRun::StartFailed(const std::string& error, const TLinkFailure& failure)
+{
+    Say(error.empty() ? StartFailureTitle(failure) + ": " + FailureText(failure, TLanguage::English)
+                      : "cannot start: " + error);
+    Finish(ExitNoStart);
+}
+
+void TCommandLineRun::TimerFailed()
+{
+    Say("the system gives no timer for the readings");
+    Finish(ExitNoStart);
+}
+
+void TCommandLineRun::Ticked(const TTick& tick)
+{
+    if (tick.Cause == TGapCause::PortLost && !Plan.KeepGoing)
+        return;  // the run ends with it: no reading, and none to wait for
+    Log.WriteReading(Iso8601(QDateTime::fromMSecsSinceEpoch(tick.Time)), tick.Hundredths);
+    ++Taken;
+    if (!tick.Hundredths)
+        ++Unanswered;
+    if (Textfile) {
+        Textfile->Metrics().NoteTick(tick);
+        Textfile->Write();
+    }
+    if (Plan.Count != 0 && Taken >= Plan.Count)
+        Finish();
+}
+
+void TCommandLineRun::AlarmChanged(const TAlarmEvent& event)
+{
+    Say(AlarmLine(event, Plan.Port, Engine.Alarms().Current().NoReadingMs));
+    if (Textfile)
+        Textfile->Metrics().SetAlarm(event.Kind, event.Started);  // written with the tick, or at the end
+    if (Hook)
+        Hook->Run(event, QString::fromLocal8Bit(Plan.Port.c_str()));
+}
+
+void TCommandLineRun::PortLost(const TLinkFailure& failure)
+{
+    Say("connection lost: " + FailureText(failure, TLanguage::English) + "; the run goes on, and the port is looked for every " +
+        std::to_string(TMeasuringEngine::LookEvery / 1000) + " s");
+    if (Textfile) {
+        Textfile->Metrics().SetConnected(false);
+        Textfile->Write();
+    }
+}
+
+void TCommandLineRun::PortBack()
+{
+    Say(Plan.Port + " is back; the readings go on");
+    if (Textfile) {
+        Textfile->Metrics().SetConnected(true);
+        Textfile->Write();
+    }
+}
+
+void TCommandLineRun::RunLost(const TLinkFailure& failure)
+{
+    Say("connection lost: " + FailureText(failure, TLanguage::English));
+    Finish(ExitLost);
+}
+
+void TCommandLineRun::StoreNoticed(const TStoreNotice& notice)
+{
+    const std::string path = QDir::toNativeSeparators(QString::fromStdString(notice.Path)).toStdString();
+    switch (notice.Kind) {
+    case TStoreNotice::Failing:
+        Say("cannot keep the readings in " + path + ": " + notice.Reason +
+            "; the run goes on, and they are written once the store takes them again");
+        return;
+    case TStoreNotice::Recovered:
+        Say("the readings are kept in " + path + " again");
+        return;
+    case TStoreNotice::MovedAside:
+        Say("the store was damaged; it was kept as " + path + " and a new one begun");
+        return;
+    case TStoreNotice::Newer:
+        Say("the store " + path + " belongs to a newer version of the program; it is left alone and nothing is kept");
+        return;
+    }
+}
