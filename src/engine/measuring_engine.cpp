@@ -34,7 +34,7 @@ std::string StoredPortName(const std::string& port)
 }  // namespace
 
 TMeasuringEngine::TMeasuringEngine(TSerialServices& services, const std::string& storePath,
-                                   TEngineListener& listener)
+                                   TEngineListener& listener, TStoreTimes times)
     : Listener(&listener),
       Wall([] { return QDateTime::currentMSecsSinceEpoch(); }),
       Describe([](const std::string& portName) {
@@ -53,7 +53,7 @@ TMeasuringEngine::TMeasuringEngine(TSerialServices& services, const std::string&
     Timer.SetInterval(1000);
     Timer.OnTimer = [this] { Tick(); };
     if (!storePath.empty())
-        Disk = std::make_unique<TStoreThread>(storePath, TStoreTimes(), [this] { Waker.Wake(); },
+        Disk = std::make_unique<TStoreThread>(storePath, times, [this] { Waker.Wake(); },
                                               [this](const TStoreNotice& notice) { Listener->StoreNoticed(notice); });
     // The front end appears at once; a start asked for meanwhile waits its
     // turn on the link's thread.

@@ -31,10 +31,11 @@ public:
     // A lost port's name is looked for this often, in milliseconds.
     static constexpr std::int64_t LookEvery = 3000;
 
-    // Every tick is kept in the store at `storePath`; with an empty path
-    // nothing is kept and no store is touched. The link is calibrated at once,
-    // on its own thread.
-    TMeasuringEngine(TSerialServices& services, const std::string& storePath, TEngineListener& listener);
+    // Every tick is kept in the store at `storePath`, on the schedule of
+    // `times`; with an empty path nothing is kept and no store is touched.
+    // The link is calibrated at once, on its own thread.
+    TMeasuringEngine(TSerialServices& services, const std::string& storePath, TEngineListener& listener,
+                     TStoreTimes times = {});
     TMeasuringEngine(const TMeasuringEngine&) = delete;
     TMeasuringEngine& operator=(const TMeasuringEngine&) = delete;
     // Closes, as Close does, telling nothing: the listener may be gone.

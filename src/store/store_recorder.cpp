@@ -2,14 +2,6 @@
 
 #include <utility>
 
-namespace {
-
-// Another program holding the store for a moment is no failure worth
-// telling; one holding it this long is.
-constexpr std::int64_t BusyTolerated = 60 * 1000;
-
-}  // namespace
-
 TStoreRecorder::TStoreRecorder(std::string path, TStoreTimes times, TNotify notify)
     : FilePath(std::move(path)), Times(times), Notify(std::move(notify))
 {
@@ -183,7 +175,7 @@ void TStoreRecorder::Failed(const TSqliteError& error, std::int64_t steady)
     // A damaged store is moved aside when it is opened again.
     if (error.IsCorrupt())
         Db.reset();
-    if (FailingTold || (error.IsBusy() && steady - FailingSince < BusyTolerated))
+    if (FailingTold || (error.IsBusy() && steady - FailingSince < Times.BusyTolerated))
         return;
     FailingTold = true;
     Notify({TStoreNotice::Failing, FilePath, error.what()});

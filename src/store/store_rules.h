@@ -20,6 +20,9 @@ struct TStoreTimes {
     std::int64_t AgeEvery = HourMs;
     // A store that could not be opened or written is tried again after this.
     std::int64_t RetryEvery = 30000;
+    // Another program holding the store for a moment is no failure worth
+    // telling; one holding it this long is.
+    std::int64_t BusyTolerated = 60000;
     int KeepDays = 30;
 };
 
