@@ -1,5 +1,6 @@
 #include "alarm_hook.h"
 
+#include "command_words.h"
 #include "record/reading_lines.h"
 #include "sensor/temp_text.h"
 #include "stop_signal.h"
@@ -32,7 +33,7 @@ QString Degrees(const std::optional<std::int32_t>& hundredths)
 }  // namespace
 
 TAlarmHook::TAlarmHook(const QString& command, std::FILE* errors)
-    : Words(QProcess::splitCommand(command)), Errors(errors)
+    : Words(SplitCommandWords(command).value_or(QStringList())), Errors(errors)
 {
 }
 
@@ -78,7 +79,7 @@ void TAlarmHook::StartNext()
 #endif
     Output.clear();
     Dropped = 0;
-    TimedOut = false;
+    TimedOut = CutShort = false;
     // What it writes is read as it comes, so that it never waits on a full
     // pipe; past the limit it is only counted.
     QObject::connect(Running.get(), &QProcess::readyRead, [this] { Keep(Running->readAll()); });
@@ -117,6 +118,8 @@ void TAlarmHook::Ended()
     const QString command = Words.join(QLatin1Char(' '));
     if (Running->error() == QProcess::FailedToStart)
         Say(QStringLiteral("cannot start %1: %2").arg(command, Running->errorString()));
+    else if (CutShort)
+        Say(QStringLiteral("%1 was still running at the end and was ended").arg(command));
     else if (TimedOut)
         Say(QStringLiteral("%1 took more than %2 s and was ended").arg(command).arg(TimeLimitMs / 1000));
     else if (Running->exitStatus() == QProcess::CrashExit)
@@ -134,7 +137,7 @@ void TAlarmHook::Finish(int ms)
         QProcess* process = Running.get();
         if (process->state() != QProcess::NotRunning &&
             !process->waitForFinished(static_cast<int>(std::max<qint64>(0, deadline.remainingTime())))) {
-            TimedOut = true;
+            CutShort = true;
             process->kill();
             process->waitForFinished(1000);
         }

@@ -15,7 +15,8 @@ class QTimer;
 
 // The person's command for each alarm that starts or ends (mail, a phone
 // push, an SMS), as smartd and collectd run theirs. The command line is
-// split into words as a shell splits it, but no shell runs it, and nothing
+// split into words as a shell splits it (SplitCommandWords), but no shell
+// runs it, and nothing
 // from a reading goes into its arguments: what happened is in its
 // environment (THERMOMETER_EVENT, _ALARM, _CELSIUS, _LIMIT, _PORT, _TIME).
 //
@@ -58,4 +59,5 @@ private:
     QByteArray Output;
     qint64 Dropped = 0;
     bool TimedOut = false;
+    bool CutShort = false;  // still running at the end
 };

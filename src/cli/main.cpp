@@ -3,6 +3,7 @@
 #include "alarm_options.h"
 #include "check/board_check.h"
 #include "command_line_run.h"
+#include "command_words.h"
 #include "demo_script.h"
 #include "link/line_trace.h"
 #include "os/native_services.h"
@@ -20,7 +21,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 
 #include <cmath>
 #include <cstdio>
@@ -210,8 +210,13 @@ std::optional<int> ParseCommandLine(const QStringList& arguments, TCommand& comm
         return BadOption(alarms.Error);
     command.Plan.Alarms = alarms.Settings;
     command.Plan.OnAlarm = parser.value(onAlarm);
-    if (parser.isSet(onAlarm) && QProcess::splitCommand(command.Plan.OnAlarm).isEmpty())
-        return BadOption(QStringLiteral("--on-alarm names no program"));
+    if (parser.isSet(onAlarm)) {
+        const std::optional<QStringList> words = SplitCommandWords(command.Plan.OnAlarm);
+        if (!words)
+            return BadOption(QStringLiteral("--on-alarm: a quote is not closed"));
+        if (words->isEmpty())
+            return BadOption(QStringLiteral("--on-alarm names no program"));
+    }
     if ((alarms.Any || parser.isSet(onAlarm)) && !command.Plan.KeepGoing)
         return BadOption(QStringLiteral("the alarms and --on-alarm go with --record or --textfile"));
     command.TracePath = parser.value(trace);

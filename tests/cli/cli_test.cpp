@@ -14,79 +14,16 @@
 #include <QTemporaryFile>
 #include <QThread>
 
+#include "cli_process.h"
 #include "store/reading_store.h"
 
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
-#include <pty.h>
 #include <signal.h>
-#include <unistd.h>
 #endif
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
-QT_END_NAMESPACE
 
 namespace {
-
-#ifdef _WIN32
-#define NO_SUCH_PORT_PATH "\\\\.\\thermometer-test-no-such-port"
-#else
-#define NO_SUCH_PORT_PATH "/dev/thermometer-test-no-such-port"
-#endif
-
-struct TRun {
-    int ExitCode = -1;
-    QString Out;
-    QString Err;
-};
-
-// Text as written; Windows ends its lines with CR LF, as text files there do.
-QString Text(const QByteArray& bytes)
-{
-    QString text = QString::fromUtf8(bytes);
-#ifdef _WIN32
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-#endif
-    return text;
-}
-
-QString Program()
-{
-    return qEnvironmentVariable("THERMO_CLI");
-}
-
-// Runs the program with `arguments`, the demo board following `script` and
-// reached through `adapter`.
-TRun RunCli(const QStringList& arguments, const QString& script = {}, const QString& adapter = {})
-{
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("DISPLAY"));
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    if (!script.isEmpty())
-        environment.insert(QStringLiteral("THERMO_DEMO_SCRIPT"), script);
-    if (!adapter.isEmpty())
-        environment.insert(QStringLiteral("THERMO_DEMO_ADAPTER"), adapter);
-    process.setProcessEnvironment(environment);
-    process.start(Program(), arguments);
-    if (!process.waitForFinished(30000))
-        return {};
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            Text(process.readAllStandardOutput()), Text(process.readAllStandardError())};
-}
-
-// Replaces each time stamp by "TIME", after checking its form.
-QString WithoutTimes(QString text)
-{
-    static const QRegularExpression stamp(
-        QStringLiteral(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d)"));
-    return text.replace(stamp, QStringLiteral("TIME"));
-}
 
 TEST(Cli, WritesEachFormatByteForByte)
 {
@@ -203,12 +140,6 @@ TEST(Cli, APortWithoutTheBoardSaysSoAndASlowAdapterReadsRight)
     }
 }
 
-QString ReadFile(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
-}
-
 // The service mode: the file for node_exporter follows each reading, is never
 // seen half-written, and says the run is over when it is.
 TEST(Cli, TheTextfileFollowsTheRunAndEndsWithUpZero)
@@ -229,9 +160,13 @@ TEST(Cli, TheTextfileFollowsTheRunAndEndsWithUpZero)
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("thermometer-COM1.prom")})
         << "no temporary file is left";
 
-    const TRun lost = RunCli(arguments + QStringList{QStringLiteral("0")}, QStringLiteral("21.50,lost"));
-    EXPECT_EQ(lost.ExitCode, 3) << "systemd restarts it";
-    EXPECT_TRUE(ReadFile(prom).contains("\nthermometer_up{port=\"COM1\"} 0\n"));
+    // A lost port is waited for: the ticks go on as gaps.
+    const TRun lost = RunCli(arguments + QStringList{QStringLiteral("4")}, QStringLiteral("21.50,lost"));
+    EXPECT_EQ(lost.ExitCode, 4);
+    EXPECT_EQ(lost.Out, "21.50 °C\n--.--\n--.--\n--.--\n");
+    const QString away = ReadFile(prom);
+    EXPECT_TRUE(away.contains("\nthermometer_up{port=\"COM1\"} 0\n"));
+    EXPECT_TRUE(away.contains("reason=\"port_lost\"} 3\n")) << away.toStdString();
 
     const TRun noBoard = RunCli(arguments + QStringList{QStringLiteral("0")}, QStringLiteral("21.50"),
                                 QStringLiteral("no-board"));
@@ -295,30 +230,6 @@ TEST(Cli, TheCheckReportsEachStepAndItsExitCodeSaysWhetherTheBoardReads)
 #ifndef _WIN32
 // A pseudo-terminal is a serial device, but has no modem lines: the check
 // opens it and finds that the line calls fail.
-// A pseudo-terminal's slave side, closed, with its master held open so that
-// the device stays there.
-struct TPseudoTerminal {
-    TPseudoTerminal()
-    {
-        char path[256] = {};
-        int slave = -1;
-        if (openpty(&Master, &slave, path, nullptr, nullptr) == 0) {
-            close(slave);
-            Name = QString::fromLatin1(path);
-        }
-    }
-    ~TPseudoTerminal()
-    {
-        if (Master >= 0)
-            close(Master);
-    }
-    TPseudoTerminal(const TPseudoTerminal&) = delete;
-    TPseudoTerminal& operator=(const TPseudoTerminal&) = delete;
-
-    int Master = -1;
-    QString Name;
-};
-
 TEST(Cli, TheCheckOfADeviceWithoutModemLinesFailsAtTheAdapter)
 {
     const TPseudoTerminal pty;
@@ -343,16 +254,6 @@ TEST(Cli, ADeviceWithoutModemLinesIsAFailedStart)
     EXPECT_EQ(run.ExitCode, 2);
     EXPECT_EQ(run.Err,
               QStringLiteral("thermometer-cli: cannot start: %1: Inappropriate ioctl for device\n").arg(pty.Name));
-}
-
-// Starts the program on the demo board in the background, with one more
-// variable of the environment, as a service or a person's terminal would.
-void StartDemo(QProcess& process, const QString& variable, const QString& value, const QStringList& arguments)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(variable, value);
-    process.setProcessEnvironment(environment);
-    process.start(Program(), QStringList{QStringLiteral("--demo")} + arguments);
 }
 
 // systemd stops the service with SIGTERM: the file says the run is over.
