@@ -86,8 +86,13 @@ std::string DriverNote(const std::string& driver)
                   "wait for it"},
         {"pl2303", "a PL2303 reports its modem lines through an interrupt endpoint, so CTS is a copy that comes late; "
                    "reads wait for it"},
-        {"ftdi_sio", "an FTDI chip sends its modem lines with its status packets, every few milliseconds (its latency "
-                     "timer); reads wait for them"},
+        // Linux's driver asks the chip for its lines on every look; Windows'
+        // FTDI driver (its ports are \Device\VCPn) answers from the copy that
+        // comes with the chip's status packets.
+        {"ftdi_sio", "Linux's ftdi_sio asks an FTDI chip for its modem lines on each look, so CTS comes with the call "
+                     "(on Windows, FTDI's driver reports the copy in the chip's status packets instead)"},
+        {"\\Device\\VCP", "FTDI's Windows driver reports CTS from the copy in the chip's status packets, sent every "
+                          "latency timer (16 ms by default, in the port's advanced settings); reads wait for it"},
         {"cp210x", "a CP210x is asked for its modem lines on each look, so CTS comes with the call"},
     };
     for (const TNote& note : notes)

@@ -240,4 +240,32 @@ TEST_F(BoardCheck, TheReportReadsAsTextAndAsJson)
     EXPECT_NE(steps[0]["found"].toString().indexOf(QStringLiteral("QinHeng")), -1);
 }
 
+// The note on the adapter says what holds for its driver on its system: an
+// FTDI chip's CTS is read live on Linux, and is the status packets' late
+// copy on Windows.
+TEST_F(BoardCheck, TheAdapterNoteFitsTheDriverAndItsSystem)
+{
+    const struct {
+        const char* Driver;
+        const char* Note;
+    } cases[] = {
+        {"ftdi_sio", "Note: Linux's ftdi_sio asks an FTDI chip for its modem lines on each look, so CTS comes with "
+                     "the call"},
+        {"\\Device\\VCP0", "Note: FTDI's Windows driver reports CTS from the copy in the chip's status packets, "
+                             "sent every latency timer (16 ms by default"},
+        {"ch341-uart", "Note: a CH340/CH341 sends its modem lines when they change"},
+        {"cp210x", "Note: a CP210x is asked for its modem lines on each look"},
+        {"\\Device\\Serial0", ""},
+    };
+    for (const auto& c : cases) {
+        Facts.Driver = c.Driver;
+        const std::string text = ReportText(Check());
+        const std::size_t note = text.find("Note: ");
+        if (*c.Note == '\0')
+            EXPECT_EQ(note, std::string::npos) << c.Driver << ": " << text;
+        else
+            EXPECT_NE(text.find(c.Note), std::string::npos) << c.Driver << ": " << text;
+    }
+}
+
 }  // namespace
