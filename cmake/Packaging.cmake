@@ -16,6 +16,15 @@ install(FILES ${THERMO_RES}/icons/thermometer.svg DESTINATION ${CMAKE_INSTALL_DA
 configure_file(${PROJECT_SOURCE_DIR}/packaging/systemd/thermometer-textfile@.service.in
   ${CMAKE_BINARY_DIR}/thermometer-textfile@.service @ONLY)
 install(FILES ${CMAKE_BINARY_DIR}/thermometer-textfile@.service DESTINATION lib/systemd/system)
+
+# The service that records, as its own system user made from sysusers.d when
+# the package is installed.
+configure_file(${PROJECT_SOURCE_DIR}/packaging/systemd/thermometer@.service.in
+  ${CMAKE_BINARY_DIR}/thermometer@.service @ONLY)
+install(FILES ${CMAKE_BINARY_DIR}/thermometer@.service DESTINATION lib/systemd/system)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/sysusers.conf DESTINATION lib/sysusers.d RENAME thermometer.conf)
+install(FILES ${PROJECT_SOURCE_DIR}/docs/examples/alarm-mail DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
+  PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/monitoring/thermometer.rules.yml
   DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
@@ -46,8 +55,9 @@ CTS data in, inverted by the interface board).
 
 The package holds the window (thermometer), the same window on a simulated
 board (thermometer-demo) and a command-line program for logs, scripts and
-monitoring (thermometer-cli), with a systemd service that feeds Prometheus
-through node_exporter's textfile collector.")
+monitoring (thermometer-cli), with a systemd service that records every
+reading and watches the alarms, and one that feeds Prometheus through
+node_exporter's textfile collector.")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -57,7 +67,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The window's texts are Japanese: without a Japanese font they are boxes.
 # Qt's platform plugins (the window's connection to the desktop) are only
 # recommended by Qt's own packages.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic, qt6-qpa-plugins")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-ipafont-gothic, qt6-qpa-plugins, systemd | systemd-standalone-sysusers")
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/debian/postinst)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # The service writes where node_exporter reads, as node_exporter's user.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "prometheus-node-exporter")
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://github.com/digitalthermometer/thermometer")

@@ -4,7 +4,7 @@
 # change) and starts the installed programs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh lintian desktop-file-utils appstream fontconfig systemd prometheus
+scripts/setup.sh lintian desktop-file-utils appstream fontconfig systemd prometheus util-linux
 bash scripts/package-deb.sh
 deb=$(ls dist/thermometer_*_amd64.deb)
 
@@ -14,11 +14,13 @@ lintian --fail-on error,warning --allow-root "$deb"
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
-mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/etc"
 touch "$root/var/lib/dpkg/status"
-# The dependencies are the host's: only this package goes into the root.
-dpkg --root="$root" --force-depends --force-not-root --install "$deb" >"$root/dpkg.log" 2>&1 ||
-  { cat "$root/dpkg.log" >&2; exit 1; }
+# The dependencies are the host's: only this package goes into the root. Its
+# script runs on the host's tools, on the root (DPKG_ROOT): the service's user
+# is made in the root's own files.
+dpkg --root="$root" --force-depends --force-not-root --force-script-chrootless --install "$deb" \
+  >"$root/dpkg.log" 2>&1 || { cat "$root/dpkg.log" >&2; exit 1; }
 
 fail() { echo "test-package: $*" >&2; exit 1; }
 for file in usr/bin/thermometer usr/bin/thermometer-demo usr/bin/thermometer-cli \
@@ -28,7 +30,9 @@ for file in usr/bin/thermometer usr/bin/thermometer-demo usr/bin/thermometer-cli
     usr/share/icons/hicolor/scalable/apps/thermometer.svg \
     usr/share/man/man1/thermometer.1.gz usr/share/man/man1/thermometer-demo.1.gz \
     usr/share/man/man1/thermometer-cli.1.gz usr/share/doc/thermometer/copyright \
-    usr/lib/systemd/system/thermometer-textfile@.service usr/share/doc/thermometer/examples/thermometer.rules.yml; do
+    usr/lib/systemd/system/thermometer-textfile@.service usr/share/doc/thermometer/examples/thermometer.rules.yml \
+    usr/lib/systemd/system/thermometer@.service usr/lib/sysusers.d/thermometer.conf \
+    usr/share/doc/thermometer/examples/alarm-mail; do
   [ -e "$root/$file" ] || fail "$file is missing"
 done
 for size in 16 32 48 64 128 256; do
@@ -48,15 +52,48 @@ status=0
 QT_QPA_PLATFORM=offscreen timeout 3 "$root/usr/bin/thermometer-demo" 2>"$root/stderr" || status=$?
 [ "$status" = 124 ] || { cat "$root/stderr" >&2; fail "thermometer-demo ended early ($status)"; }
 if grep -i 'font' "$root/stderr"; then fail "the window complained about its fonts"; fi
-# The service unit as installed, for one port, beside the host's own units
-# (the targets it is ordered against), and the example rules. systemd-analyze
-# only warns of what it ignores, so any word from it fails the check.
+# The service units as installed, for one port, beside the host's own units
+# (the targets they are ordered against), and the example rules.
+# systemd-analyze only warns of what it ignores, so any word from it fails
+# the check.
 units=$root/usr/lib/systemd/system
-unit=$units/thermometer-textfile@ttyUSB0.service
 cp -an /usr/lib/systemd/system/. "$units/"
-cp "$units/thermometer-textfile@.service" "$unit"
-verified=$(systemd-analyze verify --root="$root" --man=no "$unit" 2>&1) || fail "the service unit does not verify"
-[ -z "$verified" ] || fail "systemd-analyze verify: $verified"
+# The recording service starts through the system's shell, which the root
+# has from the host as a real system would.
+mkdir -p "$root/bin"
+cp "$(readlink -f /bin/sh)" "$root/bin/sh"
+for service in thermometer-textfile thermometer; do
+  unit=$units/$service@ttyUSB0.service
+  cp "$units/$service@.service" "$unit"
+  verified=$(systemd-analyze verify --root="$root" --man=no "$unit" 2>&1) || fail "$service@.service does not verify"
+  [ -z "$verified" ] || fail "systemd-analyze verify $service@.service: $verified"
+done
+# The recording service's user, made by the package, may open serial ports.
+grep -q '^thermometer:' "$root/etc/passwd" || fail "the package made no user thermometer"
+grep -Eq '^dialout:[^:]*:[^:]*:(.*,)?thermometer(,|$)' "$root/etc/group" || fail "thermometer is not in dialout"
 promtool check rules "$root/usr/share/doc/thermometer/examples/thermometer.rules.yml" >/dev/null ||
   fail "the example rules do not check"
+# The store's folder as the service leaves it (its user and group, 0750, files
+# 0640): a member of its group reads it, while it records and after, and
+# nobody else does. Ids that are nobody's on this machine, through setpriv.
+store=$(mktemp -d)
+trap 'rm -rf "$root" "$store"' EXIT
+chmod 0755 "$root"
+chown 61000:61001 "$store"
+chmod 0750 "$store"
+as_service() { setpriv --reuid 61000 --regid 61001 --clear-groups -- sh -c 'umask 0027; exec "$@"' sh "$@"; }
+THERMO_DEMO_SCRIPT=21.50 as_service "$root/usr/bin/thermometer-cli" --demo --record --store "$store/readings.sqlite" \
+  --count 3 --interval 0.1 >/dev/null || fail "the recording did not run"
+member=$(setpriv --reuid 61002 --regid 61002 --groups 61001 -- "$root/usr/bin/thermometer-cli" --export \
+  --store "$store/readings.sqlite") || fail "a member of the group cannot read the stopped service's store"
+[ "$(printf '%s\n' "$member" | wc -l)" = 3 ] || fail "a member read: $member"
+THERMO_DEMO_SCRIPT=22.50 as_service "$root/usr/bin/thermometer-cli" --demo --record --store "$store/readings.sqlite" \
+  --count 80 --interval 0.1 >/dev/null &
+recorder=$!
+sleep 6
+setpriv --reuid 61002 --regid 61002 --groups 61001 -- "$root/usr/bin/thermometer-cli" --export \
+  --store "$store/readings.sqlite" | grep -q '22.50' || fail "a member cannot read the store while it records"
+if setpriv --reuid 61003 --regid 61003 --clear-groups -- "$root/usr/bin/thermometer-cli" --export \
+  --store "$store/readings.sqlite" >/dev/null 2>&1; then fail "somebody outside the group read the store"; fi
+wait "$recorder" || fail "the second recording failed"
 echo "test-package: $deb installs and runs"

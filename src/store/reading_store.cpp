@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <sqlite3.h>
+
 #include <algorithm>
 
 namespace {
@@ -92,6 +94,13 @@ void TReadingStore::Open(TAccess access)
     }
     // Commits reach the log without waiting for the disk; checkpoints flush.
     Connection->Exec("PRAGMA synchronous = NORMAL");
+    if (access == TAccess::Write) {
+        // The log and its index stay when the last writer closes, so that a
+        // reader who may read the store but not write its folder (a member
+        // of a service's group) can still open it.
+        int persist = 1;
+        sqlite3_file_control(Connection->Handle(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+    }
 }
 
 // The new file is made whole on the disk at once, not at the first
