@@ -70,49 +70,61 @@ void TReadingStore::Open(TAccess access)
     // Another program writing waits for less than a reading.
     Connection->Exec("PRAGMA busy_timeout = 400");
     // A file that is no database fails here, at its first read.
-    const std::int64_t version = Connection->IntOf("PRAGMA user_version").value_or(0);
+    std::int64_t version = Connection->IntOf("PRAGMA user_version").value_or(0);
+    if (version == 0 && Connection->IntOf("SELECT count(*) FROM sqlite_schema").value_or(0) == 0) {
+        if (access == TAccess::Read)
+            throw TSqliteError(26 /* SQLITE_NOTADB */, "the store holds no readings yet");
+        if (Create())
+            How = TOpened::Created;
+        else
+            version = Connection->IntOf("PRAGMA user_version").value_or(0);  // another writer made it
+    }
     if (version > SchemaVersion) {
         How = TOpened::Newer;
         return;
     }
-    if (version == 0 && Connection->IntOf("SELECT count(*) FROM sqlite_schema").value_or(0) == 0) {
-        if (access == TAccess::Read)
-            throw TSqliteError(26 /* SQLITE_NOTADB */, "the store holds no readings yet");
-        Create();
-        How = TOpened::Created;
-    } else if (version < 1) {
-        throw TSqliteError(26 /* SQLITE_NOTADB */, "the file is an SQLite database, but not a store of readings");
-    } else if (access == TAccess::Write) {
-        Check();
-        if (version < SchemaVersion) {
-            TSqliteTransaction transaction(*Connection);
-            Connection->Exec(AlarmsTable);
-            transaction.Commit();
+    if (How != TOpened::Created) {
+        if (version < 1)
+            throw TSqliteError(26 /* SQLITE_NOTADB */, "the file is an SQLite database, but not a store of readings");
+        if (access == TAccess::Write) {
+            Check();
+            if (version < SchemaVersion) {
+                TSqliteTransaction transaction(*Connection);
+                Connection->Exec(AlarmsTable);
+                transaction.Commit();
+            }
+        } else {
+            HasAlarms = version >= 2;
         }
-    } else {
-        HasAlarms = version >= 2;
     }
     // Commits reach the log without waiting for the disk; checkpoints flush.
     Connection->Exec("PRAGMA synchronous = NORMAL");
     if (access == TAccess::Write) {
         // The log and its index stay when the last writer closes, so that a
         // reader who may read the store but not write its folder (a member
-        // of a service's group) can still open it.
+        // of a service's group) can still open it. A size limit on the log
+        // has it emptied then, so that the store file alone holds every page.
         int persist = 1;
         sqlite3_file_control(Connection->Handle(), "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
+        Connection->Exec("PRAGMA journal_size_limit = 4194304");
     }
 }
 
 // The new file is made whole on the disk at once, not at the first
-// checkpoint.
-void TReadingStore::Create()
+// checkpoint. Two programs starting on a new store at the same moment both
+// come here: the one that takes the write lock first makes it, and the other
+// finds it made and returns false.
+bool TReadingStore::Create()
 {
     Connection->Exec(Setup);
     TSqliteTransaction transaction(*Connection);
+    if (Connection->IntOf("SELECT count(*) FROM sqlite_schema").value_or(0) != 0)
+        return false;
     Connection->Exec(Tables);
     Connection->Exec(AlarmsTable);
     transaction.Commit();
     Checkpoint();
+    return true;
 }
 
 void TReadingStore::Check()

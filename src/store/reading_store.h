@@ -97,7 +97,7 @@ public:
 
 private:
     void Open(TAccess access);
-    void Create();
+    bool Create();
     void Check();
     void MoveAside(std::int64_t now);
     std::int64_t PortId(const std::string& port);

@@ -121,10 +121,13 @@ void TStoreRecorder::Poll(std::int64_t steady, std::int64_t wall)
     }
 }
 
+// A store that could not be opened is tried once more, whenever it was
+// last tried: what waits would otherwise be lost at exit.
 void TStoreRecorder::Flush(std::int64_t steady, std::int64_t wall)
 {
     if (!Db) {
-        Poll(steady, wall);
+        if (Wanted && !Newer)
+            Open(steady, wall);
         if (!Db)
             return;
     }

@@ -261,8 +261,11 @@ TEST_F(Record, TwoRecordersShareOneStore)
               common + QStringList{QStringLiteral("COM2")});
     ASSERT_TRUE(first.waitForFinished(30000));
     ASSERT_TRUE(second.waitForFinished(30000));
-    EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
-    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    const QString firstSaid = Text(first.readAllStandardError());
+    const QString secondSaid = Text(second.readAllStandardError());
+    EXPECT_EQ(first.exitCode(), 0) << firstSaid.toStdString();
+    EXPECT_EQ(second.exitCode(), 0) << secondSaid.toStdString();
+    EXPECT_EQ(firstSaid + secondSaid, QString()) << "neither said anything";
     const auto one = StoredTicks(Store(), "COM1");
     const auto two = StoredTicks(Store(), "COM2");
     ASSERT_EQ(one.size(), 30u);
