@@ -4,7 +4,7 @@
 #include <utility>
 
 TLinkThread::TLinkThread(TSerialServices& services, std::function<void()> wake)
-    : Link(services), Jobs(std::move(wake))
+    : Link(services), Jobs("thermometer-bus", std::move(wake))
 {
 }
 

@@ -1,9 +1,12 @@
 #include "job_thread.h"
 
+#include "thread_name.h"
+
 #include <utility>
 
-TJobThread::TJobThread(std::function<void()> wake, std::chrono::milliseconds period, std::function<void()> idle)
-    : Wake(std::move(wake)), Period(period), Idle(std::move(idle)), Worker([this] { Run(); })
+TJobThread::TJobThread(const char* name, std::function<void()> wake, std::chrono::milliseconds period,
+                       std::function<void()> idle)
+    : Name(name), Wake(std::move(wake)), Period(period), Idle(std::move(idle)), Worker([this] { Run(); })
 {
 }
 
@@ -26,6 +29,12 @@ void TJobThread::Send(std::function<void()> job)
     Changed.notify_all();
 }
 
+void TJobThread::Post(std::function<void()> job)
+{
+    const std::lock_guard<std::mutex> guard(Lock);
+    Jobs.push_back(std::move(job));
+}
+
 void TJobThread::Reply(std::function<void()> result)
 {
     {
@@ -37,6 +46,7 @@ void TJobThread::Reply(std::function<void()> result)
 
 void TJobThread::AwaitIdle()
 {
+    Changed.notify_all();  // jobs posted run now
     std::unique_lock<std::mutex> guard(Lock);
     Changed.wait(guard, [this] { return Jobs.empty() && !Busy; });
 }
@@ -58,6 +68,7 @@ bool TJobThread::Deliver()
 
 void TJobThread::Run()
 {
+    NameThisThread(Name);
     using Clock = std::chrono::steady_clock;
     const bool polled = Period.count() > 0 && Idle;
     Clock::time_point nextIdle = Clock::now() + Period;

@@ -14,13 +14,18 @@
 // jobs, however busy it is.
 class TJobThread {
 public:
-    TJobThread(std::function<void()> wake, std::chrono::milliseconds period = {}, std::function<void()> idle = {});
+    // `name` names the thread for the system's tools (top -H, a debugger).
+    TJobThread(const char* name, std::function<void()> wake, std::chrono::milliseconds period = {},
+               std::function<void()> idle = {});
     TJobThread(const TJobThread&) = delete;
     TJobThread& operator=(const TJobThread&) = delete;
     // Finishes the jobs already sent, then ends the thread.
     ~TJobThread();
 
     void Send(std::function<void()> job);
+    // The same for a job that may wait: the thread is not woken for it, and
+    // runs it with the next job sent, at its next idle time or when awaited.
+    void Post(std::function<void()> job);
     // From a job: a result for the sender's thread.
     void Reply(std::function<void()> result);
     // Blocks until every job sent so far has run.
@@ -32,6 +37,7 @@ public:
 private:
     void Run();
 
+    const char* Name;
     std::function<void()> Wake;
     std::chrono::milliseconds Period;
     std::function<void()> Idle;

@@ -28,7 +28,7 @@ TStoreThread::TStoreThread(std::string path, TStoreTimes times, std::function<vo
                [this, notify = std::move(notify)](const TStoreNotice& notice) {
                    Jobs.Reply([notify, notice] { notify(notice); });
                }),
-      Jobs(std::move(wake), std::chrono::milliseconds(1000), [this] { Poll(); })
+      Jobs("thermometer-db", std::move(wake), std::chrono::milliseconds(1000), [this] { Poll(); })
 {
 }
 
@@ -53,9 +53,11 @@ void TStoreThread::BeginRun(std::int64_t run, const std::string& port, std::int6
     });
 }
 
+// A tick waits for the store's next look, at most a second: it is written
+// with the next commit, seconds later, in any case.
 void TStoreThread::Add(std::int64_t run, const TTick& tick)
 {
-    Jobs.Send([this, run, tick] { Recorder.Add(run, tick); });
+    Jobs.Post([this, run, tick] { Recorder.Add(run, tick); });
 }
 
 void TStoreThread::EndRun(std::int64_t run, std::int64_t time)
