@@ -155,6 +155,17 @@ protected:
             QThread::msleep(25);
         }
     }
+    // Once the store takes the readings again: the fault and its end were
+    // each told once, and every reading is in the store.
+    void ExpectToldOnceAndNothingLost()
+    {
+        TickUntil([this] { return Fixture.Log.Count("store works") > 0; }, 1);
+        EXPECT_EQ(Fixture.Log.Count("store failing"), 1u);
+        EXPECT_EQ(Fixture.Log.Count("store works"), 1u);
+        Fixture.Engine.Stop();
+        Fixture.Engine.Close();
+        EXPECT_EQ(Fixture.StoredTicks().size(), Readings());
+    }
     std::size_t Readings() const
     {
         std::size_t count = 0;
@@ -210,12 +221,7 @@ TEST_F(EngineStore, AStoreHeldByAnotherWriterIsToldOnceAndLosesNothing)
         EXPECT_GT(Fixture.Log.Events.size(), during) << "the readings go on";
         holder.Exec("COMMIT");
     }
-    TickUntil([this] { return Fixture.Log.Count("store works") > 0; }, 1);
-    EXPECT_EQ(Fixture.Log.Count("store failing"), 1u);
-    EXPECT_EQ(Fixture.Log.Count("store works"), 1u);
-    Fixture.Engine.Stop();
-    Fixture.Engine.Close();
-    EXPECT_EQ(Fixture.StoredTicks().size(), Readings());
+    ExpectToldOnceAndNothingLost();
 }
 
 #ifndef _WIN32
@@ -238,12 +244,7 @@ TEST_F(EngineStore, ADiskWithNoRoomIsToldOnceAndTheReadingsWaitForRoom)
     TickUntil([] { return true; }, 20);
     EXPECT_EQ(Readings(), readings + 20) << "the readings go on";
     setrlimit(RLIMIT_FSIZE, &original);
-    TickUntil([this] { return Fixture.Log.Count("store works") > 0; }, 1);
-    EXPECT_EQ(Fixture.Log.Count("store failing"), 1u);
-    EXPECT_EQ(Fixture.Log.Count("store works"), 1u);
-    Fixture.Engine.Stop();
-    Fixture.Engine.Close();
-    EXPECT_EQ(Fixture.StoredTicks().size(), Readings());
+    ExpectToldOnceAndNothingLost();
 }
 #endif
 
