@@ -274,13 +274,14 @@ TEST_F(Record, TwoRecordersShareOneStore)
     EXPECT_EQ(two.back().Tick.Hundredths, 2300);
 }
 
+#ifndef _WIN32
 // Plain readings keep nothing; a recording keeps them in the user's own
-// store, the demo's apart from the real ones.
+// store, the demo's apart from the real ones. (The user's data folder is
+// the environment's here; Windows asks its shell for it.)
 TEST_F(Record, OnlyARecordingTouchesTheStoreAndTheDemoKeepsItsOwn)
 {
     QProcessEnvironment home;
     home.insert(QStringLiteral("XDG_DATA_HOME"), Folder.path());
-    home.insert(QStringLiteral("LOCALAPPDATA"), QDir::toNativeSeparators(Folder.path()));
     EXPECT_EQ(RunCli({"--demo", "--count", "2", "--interval", "0.1"}, QStringLiteral("21.00"), {}, home).ExitCode, 0);
     EXPECT_TRUE(QDir(Folder.path()).isEmpty());
     EXPECT_EQ(RunCli({"--demo", "--record", "--count", "2", "--interval", "0.1"}, QStringLiteral("21.00"), {}, home).ExitCode,
@@ -291,7 +292,6 @@ TEST_F(Record, OnlyARecordingTouchesTheStoreAndTheDemoKeepsItsOwn)
     EXPECT_FALSE(QFile::exists(Folder.filePath(QStringLiteral("thermometer/readings.sqlite"))));
 }
 
-#ifndef _WIN32
 // A recorder killed outright (SIGKILL, a power cut of the process) loses at
 // most the last commits' ten seconds: every reading it wrote out before
 // that is in the store, which opens clean for the next run.
