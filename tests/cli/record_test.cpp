@@ -184,29 +184,30 @@ TEST_F(Record, ALostAdapterIsWaitedForAndTheRunGoesOnWhenItIsBack)
     ExpectOnSchedule(Times(run.Out), 200, "ticks while the port is away keep their slots too");
 }
 
-#ifndef _WIN32
 // Each alarm's start and end runs the person's command, with what happened
-// in its environment and nothing of it in its arguments; no shell runs it.
+// in its environment and nothing of it in its arguments.
 TEST_F(Record, OnAlarmRunsTheCommandWithTheEventInItsEnvironment)
 {
     const QString log = Folder.filePath(QStringLiteral("hook.log"));
-    const QString touched = Folder.filePath(QStringLiteral("touched"));
-    QProcessEnvironment environment;
-    environment.insert(QStringLiteral("HOOK_LOG"), log);
-    const QString hook = QStringLiteral(
-        "sh -c 'echo \"$THERMOMETER_EVENT $THERMOMETER_ALARM [$THERMOMETER_CELSIUS] [$THERMOMETER_LIMIT] "
-        "$THERMOMETER_PORT $THERMOMETER_TIME\" >> \"$HOOK_LOG\"'");
-    const TRun run = RunCli(Recording({"--count", "4", "--interval", "0.1", "--low", "20", "--on-alarm", hook}),
-                            QStringLiteral("21.00,19.00,21.00,21.00"), {}, environment);
+    const QString probe = qEnvironmentVariable("THERMO_ALARM_PROBE");
+    ASSERT_FALSE(probe.isEmpty()) << "THERMO_ALARM_PROBE names the stand-in command";
+    const TRun run = RunCli(Recording({"--count", "4", "--interval", "0.1", "--low", "20", "--on-alarm",
+                                       "'" + probe + "' '" + log + "'"}),
+                            QStringLiteral("21.00,19.00,21.00,21.00"));
     EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
     const QStringList lines = Lines(ReadFile(log));
-    ASSERT_EQ(lines.size(), 2) << ReadFile(log).toStdString();
-    const QRegularExpression time(QStringLiteral(R"( \d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d$)"));
+    ASSERT_EQ(lines.size(), 2) << ReadFile(log).toStdString() << run.Err.toStdString();
+    const QRegularExpression time(QStringLiteral(R"( \d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}([+-]\d\d:\d\d|Z)$)"));
     EXPECT_TRUE(lines[0].contains(time)) << lines[0].toStdString();
     EXPECT_EQ(QString(lines[0]).remove(time), QStringLiteral("start low [19.00] [20.00] COM1"));
     EXPECT_EQ(QString(lines[1]).remove(time), QStringLiteral("end low [21.00] [20.00] COM1"));
+}
 
-    // Words, not a shell line: the ";" is printf's, and nothing is touched.
+#ifndef _WIN32
+// Words, not a shell line: the ";" is printf's, and nothing is touched.
+TEST_F(Record, OnAlarmRunsNoShell)
+{
+    const QString touched = Folder.filePath(QStringLiteral("touched"));
     const TRun words = RunCli(
         Recording({"--count", "2", "--interval", "0.1", "--low", "20", "--on-alarm", "printf %s; touch " + touched}),
         QStringLiteral("19.00"));
