@@ -189,8 +189,7 @@ TEST_F(Record, ALostAdapterIsWaitedForAndTheRunGoesOnWhenItIsBack)
 TEST_F(Record, OnAlarmRunsTheCommandWithTheEventInItsEnvironment)
 {
     const QString log = Folder.filePath(QStringLiteral("hook.log"));
-    const QString probe = qEnvironmentVariable("THERMO_ALARM_PROBE");
-    ASSERT_FALSE(probe.isEmpty()) << "THERMO_ALARM_PROBE names the stand-in command";
+    const QString probe = QStringLiteral(ALARM_PROBE);
     const TRun run = RunCli(Recording({"--count", "4", "--interval", "0.1", "--low", "20", "--on-alarm",
                                        "'" + probe + "' '" + log + "'"}),
                             QStringLiteral("21.00,19.00,21.00,21.00"));
