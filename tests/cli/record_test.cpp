@@ -30,9 +30,10 @@ std::vector<TReadingStore::TStoredTick> StoredTicks(const QString& store, const 
     return ticks;
 }
 
+// A file's lines, whichever line ends the program that wrote it uses.
 QStringList Lines(const QString& text)
 {
-    return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    return text.split(QRegularExpression(QStringLiteral("\r?\n")), Qt::SkipEmptyParts);
 }
 
 // The times of a run's lines in CSV, in milliseconds since 1970.
