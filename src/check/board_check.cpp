@@ -5,6 +5,8 @@
 #include "sensor/raw_to_temp.h"
 #include "sensor/temp_text.h"
 
+#include <QtGlobal>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -64,41 +66,55 @@ void AddSpread(TCheckStep& step, const std::string& name, const TSpread& spread)
     step.Figures.push_back({name + "_max", spread.Max});
 }
 
+// The minimum, median and maximum, in milliseconds.
 std::string SpreadText(const TSpread& spread)
 {
     return Format("%.2f / %.2f / %.2f ms", spread.Min, spread.Median, spread.Max);
 }
 
+// A part of the report: its English source (marked where it is written, for
+// the translations) and what goes into it.
+TCheckText Said(const char* source, std::vector<std::string> args = {})
+{
+    return {source, std::move(args)};
+}
+
+const char* const CdcAcmNote =
+    QT_TRANSLATE_NOOP("TBoardCheck", "a CDC-ACM adapter reports no real CTS, so the data line cannot come back "
+                                     "through it; the board needs an adapter with modem lines (FTDI, CP210x, "
+                                     "CH340, PL2303)");
+
 // What the common drivers are known for, where it matters to the board.
-std::string DriverNote(const std::string& driver)
+const char* DriverNote(const std::string& driver)
 {
     struct TNote {
         const char* Driver;
         const char* Note;
     };
-    static const char* const cdcAcm = "a CDC-ACM adapter reports no real CTS, so the data line cannot come back "
-                                      "through it; the board needs an adapter with modem lines (FTDI, CP210x, "
-                                      "CH340, PL2303)";
     static const TNote notes[] = {
-        {"cdc_acm", cdcAcm},
-        {"USBSER", cdcAcm},  // Windows's own CDC-ACM driver: \Device\USBSER000
-        {"ch341", "a CH340/CH341 sends its modem lines when they change, so CTS is a copy that comes late; reads "
-                  "wait for it"},
-        {"pl2303", "a PL2303 reports its modem lines through an interrupt endpoint, so CTS is a copy that comes late; "
-                   "reads wait for it"},
+        {"cdc_acm", CdcAcmNote},
+        {"USBSER", CdcAcmNote},  // Windows's own CDC-ACM driver: \Device\USBSER000
+        {"ch341", QT_TRANSLATE_NOOP("TBoardCheck", "a CH340/CH341 sends its modem lines when they change, so CTS is "
+                                                   "a copy that comes late; reads wait for it")},
+        {"pl2303", QT_TRANSLATE_NOOP("TBoardCheck", "a PL2303 reports its modem lines through an interrupt endpoint, "
+                                                    "so CTS is a copy that comes late; reads wait for it")},
         // Linux's driver asks the chip for its lines on every look; Windows'
         // FTDI driver (its ports are \Device\VCPn) answers from the copy that
         // comes with the chip's status packets.
-        {"ftdi_sio", "Linux's ftdi_sio asks an FTDI chip for its modem lines on each look, so CTS comes with the call "
-                     "(on Windows, FTDI's driver reports the copy in the chip's status packets instead)"},
-        {"\\Device\\VCP", "FTDI's Windows driver reports CTS from the copy in the chip's status packets, sent every "
-                          "latency timer (16 ms by default, in the port's advanced settings); reads wait for it"},
-        {"cp210x", "a CP210x is asked for its modem lines on each look, so CTS comes with the call"},
+        {"ftdi_sio", QT_TRANSLATE_NOOP("TBoardCheck", "Linux's ftdi_sio asks an FTDI chip for its modem lines on each "
+                                                      "look, so CTS comes with the call (on Windows, FTDI's driver "
+                                                      "reports the copy in the chip's status packets instead)")},
+        {"\\Device\\VCP", QT_TRANSLATE_NOOP("TBoardCheck", "FTDI's Windows driver reports CTS from the copy in the "
+                                                         "chip's status packets, sent every latency timer (16 ms by "
+                                                         "default, in the port's advanced settings); reads wait "
+                                                         "for it")},
+        {"cp210x", QT_TRANSLATE_NOOP("TBoardCheck", "a CP210x is asked for its modem lines on each look, so CTS comes "
+                                                    "with the call")},
     };
     for (const TNote& note : notes)
         if (driver.find(note.Driver) != std::string::npos)
             return note.Note;
-    return {};
+    return nullptr;
 }
 
 class TBoardCheck {
@@ -131,69 +147,87 @@ private:
     // A line call failed: what the system said ends the step.
     bool LineFault(TCheckStep& step)
     {
-        step.Found = "a line call failed: " + FailureText(Link.Failure(), TLanguage::English);
-        step.Advice = Link.Failure().DeviceGone
-                          ? "the adapter was unplugged; plug it in and check again"
-                          : "a device without modem lines (a pseudo-terminal, some Bluetooth ports) cannot carry the "
-                            "board: use a real serial port or USB-serial adapter; with one, unplug it, plug it in "
-                            "again and check again";
+        step.Found = {Said(QT_TRANSLATE_NOOP("TBoardCheck", "a line call failed: %1"),
+                           {FailureText(Link.Failure(), TLanguage::English)})};
+        step.Advice = {Said(Link.Failure().DeviceGone
+                                ? QT_TRANSLATE_NOOP("TBoardCheck", "the adapter was unplugged; plug it in and check again")
+                                : QT_TRANSLATE_NOOP("TBoardCheck", "a device without modem lines (a pseudo-terminal, "
+                                                                   "some Bluetooth ports) cannot carry the board: use a "
+                                                                   "real serial port or USB-serial adapter; with one, "
+                                                                   "unplug it, plug it in again and check again"))};
         return false;
     }
 
     bool CheckPort()
     {
         TCheckStep& step = Step("port");
-        const std::string leads = PortName + " is " + Facts.Device;
+        const std::vector<std::string> leads = {PortName, Facts.Device};
         const auto notSerial = [&] {
-            step.Found = leads + ", which is not a serial device, so it was not opened";
-            step.Advice = "name a serial port; 'thermometer-cli --list' shows them";
+            step.Found = {Said(QT_TRANSLATE_NOOP("TBoardCheck", "%1 is %2, which is not a serial device, so it was not "
+                                                                "opened"),
+                               leads)};
+            step.Advice = {Said(QT_TRANSLATE_NOOP("TBoardCheck", "name a serial port; '%1' shows them"),
+                                {"thermometer-cli --list"})};
             return false;
         };
         if (!Facts.Exists) {
-            step.Found = leads + ", which does not exist";
-            step.Advice = "plug the adapter in, or name a port that 'thermometer-cli --list' shows";
+            step.Found = {Said(QT_TRANSLATE_NOOP("TBoardCheck", "%1 is %2, which does not exist"), leads)};
+            step.Advice = {Said(QT_TRANSLATE_NOOP("TBoardCheck", "plug the adapter in, or name a port that '%1' shows"),
+                                {"thermometer-cli --list"})};
             return false;
         }
         if (!Facts.Serial)
             return notSerial();
-        std::string details;
+        TCheckSentence details;
         if (!Facts.Driver.empty())
-            details += "; driver " + Facts.Driver;
+            details.push_back(Said(QT_TRANSLATE_NOOP("TBoardCheck", "; driver %1"), {Facts.Driver}));
         if (!Facts.Hardware.empty())
-            details += "; " + Facts.Hardware;
+            details.push_back(Said(QT_TRANSLATE_NOOP("TBoardCheck", "; %1"), {Facts.Hardware}));
         if (!Facts.StableName.empty())
-            details += "; also " + Facts.StableName;
+            details.push_back(Said(QT_TRANSLATE_NOOP("TBoardCheck", "; also %1"), {Facts.StableName}));
         if (Link.OpenPort(PortName)) {
-            step.Found = leads + ", a serial device" + details;
+            step.Found = {Said(QT_TRANSLATE_NOOP("TBoardCheck", "%1 is %2, a serial device"), leads)};
+            step.Found.insert(step.Found.end(), details.begin(), details.end());
             step.Passed = true;
             return true;
         }
         const TLinkFailure& failure = Link.Failure();
         switch (failure.Refusal) {
-        case TOpenRefusal::Busy:
-            step.Found = leads + ", busy";
-            if (!Facts.Holders.empty()) {
-                step.Found += ": held by";
-                for (const std::string& holder : Facts.Holders)
-                    step.Found += " " + holder;
-            }
-            step.Advice = "close the program that holds it (a terminal, a modem manager, another thermometer)";
+        case TOpenRefusal::Busy: {
+            std::string holders;
+            for (const std::string& holder : Facts.Holders)
+                holders += (holders.empty() ? "" : " ") + holder;
+            step.Found = {holders.empty()
+                              ? Said(QT_TRANSLATE_NOOP("TBoardCheck", "%1 is %2, busy"), leads)
+                              : Said(QT_TRANSLATE_NOOP("TBoardCheck", "%1 is %2, busy: held by %3"),
+                                     {PortName, Facts.Device, holders})};
+            step.Advice = {Said(QT_TRANSLATE_NOOP("TBoardCheck", "close the program that holds it (a terminal, a modem "
+                                                                 "manager, another thermometer)"))};
             break;
+        }
         case TOpenRefusal::Denied:
-            step.Found = leads + ", which you may not open";
             if (!Facts.Group.empty() && !Facts.InGroup) {
-                step.Found += ": it belongs to the group " + Facts.Group + ", which you are not in";
-                step.Advice = "sudo usermod -aG " + Facts.Group + " \"$USER\", then log out and in again";
+                step.Found = {Said(QT_TRANSLATE_NOOP("TBoardCheck", "%1 is %2, which you may not open: it belongs to "
+                                                                    "the group %3, which you are not in"),
+                                   {PortName, Facts.Device, Facts.Group})};
+                step.Advice = {Said(QT_TRANSLATE_NOOP("TBoardCheck", "%1, then log out and in again"),
+                                    {"sudo usermod -aG " + Facts.Group + " \"$USER\""})};
             } else {
-                step.Advice = "ask whoever runs this machine for access to the port";
+                step.Found = {Said(QT_TRANSLATE_NOOP("TBoardCheck", "%1 is %2, which you may not open"), leads)};
+                step.Advice = {Said(QT_TRANSLATE_NOOP("TBoardCheck", "ask whoever runs this machine for access to the "
+                                                                     "port"))};
             }
             break;
         case TOpenRefusal::NotSerial:
             return notSerial();
         default:
-            step.Found = leads + details + "; it does not open: " + failure.Reason;
-            step.Advice = "plug the adapter in, or name a port that 'thermometer-cli --list' shows; an adapter "
-                          "that is there: unplug it, plug it in again and check again";
+            step.Found = {Said(QT_TRANSLATE_NOOP("TBoardCheck", "%1 is %2"), leads)};
+            step.Found.insert(step.Found.end(), details.begin(), details.end());
+            step.Found.push_back(Said(QT_TRANSLATE_NOOP("TBoardCheck", "; it does not open: %1"), {failure.Reason}));
+            step.Advice = {Said(QT_TRANSLATE_NOOP("TBoardCheck", "plug the adapter in, or name a port that '%1' shows; "
+                                                                 "an adapter that is there: unplug it, plug it in "
+                                                                 "again and check again"),
+                                {"thermometer-cli --list"})};
         }
         return false;
     }
@@ -206,14 +240,17 @@ private:
             calls.push_back(MillisecondsOf([this] { Link.CtsOn(); }));
         const TSpread callTime = SpreadOf(calls);
         AddSpread(step, "line_call_ms", callTime);
-        step.Found = "a line call takes " + SpreadText(callTime) + Format(" (min / median / max of %d)", TimedCalls);
-        step.Advice = DriverNote(Facts.Driver);
+        step.Found = {Said(QT_TRANSLATE_NOOP("TBoardCheck", "a line call takes %1 (min / median / max of %2)"),
+                           {SpreadText(callTime), std::to_string(TimedCalls)})};
+        if (const char* note = DriverNote(Facts.Driver))
+            step.Advice = {Said(note)};
         EchoPassed = Link.CheckEcho();
         if (!EchoPassed && Link.Failure().Kind == TLinkFailure::LineCall)
             return LineFault(step);
         step.Passed = true;
         if (!EchoPassed) {
-            step.Found += "; how late CTS is cannot be told, since it does not follow the data line (below)";
+            step.Found.push_back(Said(QT_TRANSLATE_NOOP("TBoardCheck", "; how late CTS is cannot be told, since it "
+                                                                       "does not follow the data line (below)")));
             return true;
         }
         std::vector<double> released;
@@ -228,13 +265,15 @@ private:
         AddSpread(step, "cts_driven_ms", SpreadOf(driven));
         step.Figures.push_back({"cts_at_first_look", atFirstLook});
         step.Figures.push_back({"read_wait_ms", Milliseconds(Link.CtsLag())});
-        step.Found += Format("; a change of the data line shows on CTS after %s released, %s driven low "
-                             "(%d of %zu at the first look)",
-                             SpreadText(SpreadOf(released)).c_str(), SpreadText(SpreadOf(driven)).c_str(),
-                             atFirstLook, echoes.size());
-        step.Found += Link.CtsLag() == TClock::duration::zero()
-                          ? "; CTS follows at once, and reads do not wait"
-                          : Format("; each read of the data line allows CTS %.2f ms", Milliseconds(Link.CtsLag()));
+        step.Found.push_back(Said(QT_TRANSLATE_NOOP("TBoardCheck", "; a change of the data line shows on CTS after %1 "
+                                                                   "released, %2 driven low (%3 of %4 at the first "
+                                                                   "look)"),
+                                  {SpreadText(SpreadOf(released)), SpreadText(SpreadOf(driven)),
+                                   std::to_string(atFirstLook), std::to_string(echoes.size())}));
+        step.Found.push_back(Link.CtsLag() == TClock::duration::zero()
+                                 ? Said(QT_TRANSLATE_NOOP("TBoardCheck", "; CTS follows at once, and reads do not wait"))
+                                 : Said(QT_TRANSLATE_NOOP("TBoardCheck", "; each read of the data line allows CTS %1"),
+                                        {Format("%.2f ms", Milliseconds(Link.CtsLag()))}));
         return true;
     }
 
@@ -243,27 +282,38 @@ private:
         TCheckStep& step = Step("board");
         if (!EchoPassed) {
             const bool on = Link.Failure().Echo == TEchoFault::CtsStuckOn;
-            step.Found = std::string(on ? "CTS stays on" : "CTS stays off") +
-                         " whatever the data line does: the line does not come back through the board";
-            const std::string note = DriverNote(Facts.Driver);
-            step.Advice = on && note.rfind("a CDC-ACM", 0) == 0
-                              ? "use an adapter with real modem lines: " + note
-                              : "check that the board is plugged into this port, that it has power, and the RTS "
-                                "and CTS wires between the port and the board (docs/board.md)";
-            if (on && step.Advice.rfind("check", 0) == 0)
-                step.Advice += "; a device may also hold the data line low: take the board's power away for a "
-                               "moment (unplug the adapter) and check again";
+            step.Found = {Said(on ? QT_TRANSLATE_NOOP("TBoardCheck", "CTS stays on whatever the data line does: the "
+                                                                     "line does not come back through the board")
+                                  : QT_TRANSLATE_NOOP("TBoardCheck", "CTS stays off whatever the data line does: the "
+                                                                     "line does not come back through the board"))};
+            if (on && DriverNote(Facts.Driver) == CdcAcmNote) {
+                step.Advice = {Said(QT_TRANSLATE_NOOP("TBoardCheck", "use an adapter with real modem lines: ")),
+                               Said(CdcAcmNote)};
+                return false;
+            }
+            step.Advice = {Said(QT_TRANSLATE_NOOP("TBoardCheck", "check that the board is plugged into this port, that "
+                                                                 "it has power, and the RTS and CTS wires between the "
+                                                                 "port and the board (%1)"),
+                                {"docs/board.md"})};
+            if (on)
+                step.Advice.push_back(Said(QT_TRANSLATE_NOOP("TBoardCheck", "; a device may also hold the data line "
+                                                                            "low: take the board's power away for a "
+                                                                            "moment (unplug the adapter) and check "
+                                                                            "again")));
             return false;
         }
         // SCL is released again and so is SDA; nothing may hold the bus.
         if (!Link.GetSda()) {
-            step.Found = "the data line comes back through CTS, but it stays low with the bus released: a device "
-                         "holds it, a converter that stopped in the middle of a transfer";
-            step.Advice = "take the board's power away for a moment (unplug the adapter) and check again";
+            step.Found = {Said(QT_TRANSLATE_NOOP("TBoardCheck", "the data line comes back through CTS, but it stays low "
+                                                                "with the bus released: a device holds it, a converter "
+                                                                "that stopped in the middle of a transfer"))};
+            step.Advice = {Said(QT_TRANSLATE_NOOP("TBoardCheck", "take the board's power away for a moment (unplug the "
+                                                                 "adapter) and check again"))};
             return false;
         }
         step.Passed = true;
-        step.Found = "the data line comes back through CTS both ways, and the bus is idle high";
+        step.Found = {Said(QT_TRANSLATE_NOOP("TBoardCheck", "the data line comes back through CTS both ways, and the "
+                                                            "bus is idle high"))};
         return true;
     }
 
@@ -285,22 +335,33 @@ private:
                 if (Answers(address))
                     found.push_back(address);
             if (found.empty()) {
-                step.Found = "nothing answers at 0x68, nor at any other address of the MCP342x family (0x69 to 0x6F)";
-                step.Advice = "check the converter's supply and its SCL and SDA wires to the board's inverters "
-                              "(docs/board.md)";
+                step.Found = {Said(QT_TRANSLATE_NOOP("TBoardCheck", "nothing answers at 0x68, nor at any other address "
+                                                                    "of the MCP342x family (0x69 to 0x6F)"))};
+                step.Advice = {Said(QT_TRANSLATE_NOOP("TBoardCheck", "check the converter's supply and its SCL and SDA "
+                                                                     "wires to the board's inverters (%1)"),
+                                    {"docs/board.md"})};
             } else {
-                step.Found = "nothing answers at 0x68, but a device of the MCP342x family's addresses answers at";
+                std::string addresses;
                 for (const std::uint8_t address : found)
-                    step.Found += Format(" 0x%02X", address);
-                step.Advice = "this program reads the converter at 0x68 only: set the converter's address pins "
-                              "(Adr0 and Adr1) for 0x68, both floating or both tied low (see its data sheet)";
+                    addresses += Format(addresses.empty() ? "0x%02X" : " 0x%02X", address);
+                step.Found = {Said(QT_TRANSLATE_NOOP("TBoardCheck", "nothing answers at 0x68, but a device of the "
+                                                                    "MCP342x family's addresses answers at %1"),
+                                   {addresses})};
+                step.Advice = {Said(QT_TRANSLATE_NOOP("TBoardCheck", "this program reads the converter at 0x68 only: "
+                                                                     "set the converter's address pins (Adr0 and Adr1) "
+                                                                     "for 0x68, both floating or both tied low (see its "
+                                                                     "data sheet)"))};
                 step.Figures.push_back({"address", found.front()});
             }
             return false;
         }
         if (!Link.ConfigureSensor())
-            return Link.Failure().Kind == TLinkFailure::LineCall ? LineFault(step)
-                                                                 : NotConfigured(step, "not acknowledged");
+            return Link.Failure().Kind == TLinkFailure::LineCall
+                       ? LineFault(step)
+                       : NotConfigured(step, Said(QT_TRANSLATE_NOOP("TBoardCheck", "a device answers at 0x68, but "
+                                                                                   "the configuration %1 was not "
+                                                                                   "acknowledged"),
+                                                  {Format("0x%02X", Mcp342x::Configuration)}));
         Link.I2CStart();
         Link.I2CWrite(Mcp342x::ReadAddress);
         Link.I2CRead(0);
@@ -309,20 +370,22 @@ private:
         Link.I2CStop();
         step.Figures.push_back({"status", status});
         if ((status & Mcp342x::SettingsMask) != (Mcp342x::Configuration & Mcp342x::SettingsMask))
-            return NotConfigured(step, Format("read back as 0x%02X", status).c_str());
+            return NotConfigured(step, Said(QT_TRANSLATE_NOOP("TBoardCheck", "a device answers at 0x68, but the "
+                                                                             "configuration %1 was read back as %2"),
+                                            {Format("0x%02X", Mcp342x::Configuration), Format("0x%02X", status)}));
         step.Passed = true;
-        step.Found = Format("an MCP342x answers at 0x68; its configuration 0x%02X (16 bits, gain 2, continuous) "
-                            "reads back as written",
-                            Mcp342x::Configuration);
+        step.Found = {Said(QT_TRANSLATE_NOOP("TBoardCheck", "an MCP342x answers at 0x68; its configuration %1 (16 bits, "
+                                                            "gain 2, continuous) reads back as written"),
+                           {Format("0x%02X", Mcp342x::Configuration)})};
         return true;
     }
 
-    bool NotConfigured(TCheckStep& step, const char* how)
+    bool NotConfigured(TCheckStep& step, TCheckText found)
     {
-        step.Found =
-            Format("a device answers at 0x68, but the configuration 0x%02X was %s", Mcp342x::Configuration, how);
-        step.Advice = "make sure the device at 0x68 is an MCP3421 to MCP3428; if it is, the bits are lost on the way: "
-                      "check the board's wiring and try another adapter";
+        step.Found = {std::move(found)};
+        step.Advice = {Said(QT_TRANSLATE_NOOP("TBoardCheck", "make sure the device at 0x68 is an MCP3421 to MCP3428; if "
+                                                             "it is, the bits are lost on the way: check the board's "
+                                                             "wiring and try another adapter"))};
         return false;
     }
 
@@ -347,7 +410,8 @@ private:
         }
         const int taken = static_cast<int>(times.size());
         if (taken < Readings) {
-            step.Found = Format("the check was stopped after %d of %d readings", taken, Readings);
+            step.Found = {Said(QT_TRANSLATE_NOOP("TBoardCheck", "the check was stopped after %1 of %2 readings"),
+                               {std::to_string(taken), std::to_string(Readings)})};
             return;
         }
         const TSpread took = SpreadOf(times);
@@ -358,27 +422,33 @@ private:
         step.Figures.push_back({"reading_s_median", took.Median});
         step.Figures.push_back({"reading_s_max", longest});
         step.Figures.push_back({"shortest_interval_s", interval});
-        const std::string timing = Format("one reading takes %.3f s (longest %.3f s), so readings can come every "
-                                          "%.1f s at the shortest",
-                                          took.Median, longest, interval);
+        const TCheckText timing = Said(QT_TRANSLATE_NOOP("TBoardCheck", "one reading takes %1 (longest %2), so "
+                                                                        "readings can come every %3 at the shortest"),
+                                       {Format("%.3f s", took.Median), Format("%.3f s", longest),
+                                        Format("%.1f s", interval)});
         if (temperatures.empty()) {
-            step.Found = Format("none of %d readings was answered; ", Readings) + timing;
-            step.Advice = "the converter answered its address but not the readings: check the adapter step's figures "
-                          "and try another adapter";
+            step.Found = {Said(QT_TRANSLATE_NOOP("TBoardCheck", "none of %1 readings was answered; "),
+                               {std::to_string(Readings)}),
+                          timing};
+            step.Advice = {Said(QT_TRANSLATE_NOOP("TBoardCheck", "the converter answered its address but not the "
+                                                                 "readings: check the adapter step's figures and try "
+                                                                 "another adapter"))};
             return;
         }
         const TSpread celsius = SpreadOf(temperatures);
         step.Figures.push_back({"celsius_min", celsius.Min});
         step.Figures.push_back({"celsius_max", celsius.Max});
-        step.Found = Format("%zu of %d answered, %s to %s °C (spread %.2f °C); ", temperatures.size(), Readings,
-                            TempText(static_cast<std::int32_t>(std::lround(celsius.Min * 100))).c_str(),
-                            TempText(static_cast<std::int32_t>(std::lround(celsius.Max * 100))).c_str(),
-                            celsius.Max - celsius.Min) +
-                     timing;
+        step.Found = {Said(QT_TRANSLATE_NOOP("TBoardCheck", "%1 of %2 answered, %3 to %4 (spread %5); "),
+                           {std::to_string(temperatures.size()), std::to_string(Readings),
+                            TempText(static_cast<std::int32_t>(std::lround(celsius.Min * 100))),
+                            TempText(static_cast<std::int32_t>(std::lround(celsius.Max * 100))) + " °C",
+                            Format("%.2f °C", celsius.Max - celsius.Min)}),
+                      timing};
         step.Passed = failed == 0;
         if (!step.Passed)
-            step.Advice = "some readings got no answer: the adapter's timing may vary more than it did while it was "
-                          "measured; check again, and try another adapter";
+            step.Advice = {Said(QT_TRANSLATE_NOOP("TBoardCheck", "some readings got no answer: the adapter's timing may "
+                                                                 "vary more than it did while it was measured; check "
+                                                                 "again, and try another adapter"))};
     }
 
     TSensorLink& Link;

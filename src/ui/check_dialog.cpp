@@ -1,8 +1,9 @@
 #include "check_dialog.h"
 
+#include "design_fonts.h"
+
 #include <QClipboard>
 #include <QEvent>
-#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -15,7 +16,9 @@ TCheckDialog::TCheckDialog(const QString& port, QWidget* owner)
     setAttribute(Qt::WA_DeleteOnClose);
     ReportEdit->setReadOnly(true);
     ReportEdit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    ReportEdit->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // The window's fixed-pitch font holds Japanese too, each character two
+    // columns wide, so that the report's columns line up in either language.
+    ReportEdit->setFont(DesignFonts::Font(DesignFonts::FixedPitch(), 14));
     CopyBtn->setEnabled(false);
     CloseBtn->setDefault(true);
     connect(CopyBtn, &QPushButton::clicked, this,
@@ -33,13 +36,20 @@ TCheckDialog::TCheckDialog(const QString& port, QWidget* owner)
     resize(640, 360);
 }
 
-void TCheckDialog::ShowReport(const QString& text, bool readingsWork)
+void TCheckDialog::ShowReport(const TCheckReport& report)
 {
-    State = readingsWork ? TState::Reads : TState::DoesNotRead;
+    Report = report;
+    State = report.ReadingsWork() ? TState::Reads : TState::DoesNotRead;
     Retranslate();
-    ReportEdit->setPlainText(text);
     CopyBtn->setEnabled(true);
     ReportEdit->setFocus();
+}
+
+QString TCheckDialog::ReportText() const
+{
+    return QString::fromStdString(::ReportText(Report, [](const char* source) {
+        return QCoreApplication::translate("TBoardCheck", source).toStdString();
+    }));
 }
 
 void TCheckDialog::Retranslate()
@@ -53,11 +63,12 @@ void TCheckDialog::Retranslate()
         return;
     case TState::Reads:
         StatusLbl->setText(tr("ボードは読めます。"));
-        return;
+        break;
     case TState::DoesNotRead:
         StatusLbl->setText(tr("ボードはまだ読めません。"));
-        return;
+        break;
     }
+    ReportEdit->setPlainText(ReportText());
 }
 
 void TCheckDialog::changeEvent(QEvent* event)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "check/check_report.h"
+
 #include <QCoreApplication>
 #include <QDialog>
 #include <QLabel>
@@ -7,15 +9,18 @@
 #include <QPushButton>
 
 // The report of a board check, as the window shows it: what it says while the
-// check runs, then the report's text, which can be selected and copied for a
-// bug report.
+// check runs, then the report's text in the window's language (shown again
+// in the other when the language changes), which can be selected and copied
+// for a bug report.
 class TCheckDialog : public QDialog {
     Q_DECLARE_TR_FUNCTIONS(TCheckDialog)
 
 public:
     TCheckDialog(const QString& port, QWidget* owner);
 
-    void ShowReport(const QString& text, bool readingsWork);
+    void ShowReport(const TCheckReport& report);
+    // The report as shown, in the window's language.
+    QString ReportText() const;
 
     QLabel* StatusLbl;
     QPlainTextEdit* ReportEdit;
@@ -30,4 +35,5 @@ private:
 
     QString Port;
     enum class TState { Checking, Reads, DoesNotRead } State = TState::Checking;
+    TCheckReport Report;
 };

@@ -14,12 +14,14 @@ const QString LanguageKey = QStringLiteral("language");
 
 TLanguageSwitch::TLanguageSwitch()
 {
-    Apply(ThermometerSettings().value(LanguageKey).toString() == QLatin1String("en"));
+    InEnglish = ThermometerSettings().value(LanguageKey).toString() == QLatin1String("en");
+    Apply(InEnglish);
 }
 
 TLanguageSwitch::~TLanguageSwitch()
 {
-    Apply(false);
+    if (Installed)
+        QCoreApplication::removeTranslator(&Translator);
 }
 
 void TLanguageSwitch::Choose(bool english)
@@ -30,15 +32,13 @@ void TLanguageSwitch::Choose(bool english)
 
 void TLanguageSwitch::Apply(bool english)
 {
-    if (english == Installed)
+    if (Installed && english == InEnglish)
         return;
-    if (english) {
-        // Built into the program: there is no file to go missing.
-        if (!Translator.load(QStringLiteral(":/i18n/thermometer_en.qm")))
-            return;
-        QCoreApplication::installTranslator(&Translator);
-    } else {
+    if (Installed)
         QCoreApplication::removeTranslator(&Translator);
-    }
-    Installed = english;
+    // Built into the program: there is no file to go missing.
+    Installed = Translator.load(english ? QStringLiteral(":/i18n/thermometer_en.qm")
+                                        : QStringLiteral(":/i18n/thermometer_ja.qm")) &&
+                QCoreApplication::installTranslator(&Translator);
+    InEnglish = english;
 }

@@ -189,6 +189,6 @@ void TForm1::DiagnoseClick()
     CheckDlg->open();
     Engine.Link().Check(port.toLocal8Bit().toStdString(), Engine.PortDescriber(), CheckWanted, [this](const TCheckReport& report) {
         if (CheckDlg)
-            CheckDlg->ShowReport(QString::fromStdString(ReportText(report)), report.ReadingsWork());
+            CheckDlg->ShowReport(report);
     });
 }

@@ -111,8 +111,8 @@ TEST_F(BoardCheck, EachFaultStopsAtItsStepAndSaysWhatToTry)
         const TCheckReport report = CheckBoard(fixture.Link, "ttyUSB0", facts);
         EXPECT_EQ(Names(report), c.Steps) << c.Fault;
         const TCheckStep& last = report.Steps.back();
-        EXPECT_NE(last.Found.find(c.Found), std::string::npos) << c.Fault << ": " << last.Found;
-        EXPECT_NE(last.Advice.find(c.Advice), std::string::npos) << c.Fault << ": " << last.Advice;
+        EXPECT_NE(TextOf(last.Found).find(c.Found), std::string::npos) << c.Fault << ": " << TextOf(last.Found);
+        EXPECT_NE(TextOf(last.Advice).find(c.Advice), std::string::npos) << c.Fault << ": " << TextOf(last.Advice);
         EXPECT_FALSE(report.ReadingsWork()) << c.Fault;
         EXPECT_FALSE(fixture.Board.PortOpen()) << c.Fault;
     }
@@ -150,7 +150,7 @@ TEST_F(BoardCheck, ACheckNoLongerWantedEndsThere)
             CheckBoard(Fixture.Link, "ttyUSB0", Facts, [&asked, &c] { return ++asked <= c.Asks; });
         EXPECT_EQ(Names(report), c.Steps) << c.Asks;
         if (!report.Steps.empty()) {
-            EXPECT_EQ(report.Steps.back().Found.rfind(c.Last, 0), 0u) << report.Steps.back().Found;
+            EXPECT_EQ(TextOf(report.Steps.back().Found).rfind(c.Last, 0), 0u) << TextOf(report.Steps.back().Found);
         }
         EXPECT_FALSE(report.ReadingsWork());
         EXPECT_FALSE(Board.PortOpen());
@@ -199,7 +199,7 @@ TEST_P(WorkingBoard, PassesEveryStep)
     EXPECT_EQ(BoardCheck::Figure(readings, "celsius_min"), 21.5);
     EXPECT_EQ(BoardCheck::Figure(readings, "celsius_max"), 21.5);
     EXPECT_GE(BoardCheck::Figure(readings, "shortest_interval_s"), BoardCheck::Figure(readings, "reading_s_max"));
-    EXPECT_NE(readings.Found.find("10 of 10 answered, 21.50 to 21.50 °C"), std::string::npos) << readings.Found;
+    EXPECT_NE(TextOf(readings.Found).find("10 of 10 answered, 21.50 to 21.50 °C"), std::string::npos) << TextOf(readings.Found);
     EXPECT_FALSE(fixture.Board.PortOpen());
 }
 

@@ -1,14 +1,16 @@
 // The board check from the window's context menu: on the port in the port
 // box, only while no run is under way, on the link's thread, with a report
-// that can be copied.
+// in the window's language that can be copied.
 #include "form_fixture.h"
 #include "held_reading.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <thread>
 
@@ -52,10 +54,10 @@ TEST_F(Diagnose, ChecksThePortInTheBoxAndShowsACopyableReport)
         EXPECT_NE(caller, std::this_thread::get_id()) << "no line call on the window's thread";
 
     const QString report = Form.CheckDlg->ReportEdit->toPlainText();
-    EXPECT_TRUE(report.startsWith(QStringLiteral("Checking ttyUSB3\n[ ok ] port: ttyUSB3 is /dev/ttyUSB3, a serial "
-                                                 "device; driver ftdi_sio\n")))
+    EXPECT_TRUE(report.startsWith(QStringLiteral("ttyUSB3 の診断\n[ OK ] ポート：ttyUSB3 は /dev/ttyUSB3 で、シリアル"
+                                                 "デバイスです；ドライバー ftdi_sio\n")))
         << report.toStdString();
-    EXPECT_TRUE(report.endsWith(QStringLiteral("The board reads.\n")));
+    EXPECT_TRUE(report.endsWith(QStringLiteral("ボードは読めます。\n")));
     EXPECT_EQ(Form.CheckDlg->StatusLbl->text(), QStringLiteral("ボードは読めます。"));
     EXPECT_TRUE(Form.CheckDlg->ReportEdit->isReadOnly());
     ASSERT_TRUE(Form.CheckDlg->CopyBtn->isEnabled());
@@ -77,7 +79,63 @@ TEST_F(Diagnose, AFailedCheckShowsWhichStepFailed)
     Fixture.Sync();
     ASSERT_NE(Form.CheckDlg.data(), nullptr);
     EXPECT_EQ(Form.CheckDlg->StatusLbl->text(), QStringLiteral("ボードはまだ読めません。"));
-    EXPECT_TRUE(Form.CheckDlg->ReportEdit->toPlainText().contains(QStringLiteral("\n[FAIL] board: CTS stays off")));
+    EXPECT_TRUE(Form.CheckDlg->ReportEdit->toPlainText().contains(
+        QStringLiteral("\n[失敗] ボード：データ線がどうなっても CTS はオフのままです")))
+        << Form.CheckDlg->ReportEdit->toPlainText().toStdString();
+    Form.CheckDlg->close();
+}
+
+// The report speaks the window's language: switched with the report shown,
+// every step is shown again in the language chosen, figures, names and
+// commands as they are; what is copied is what is shown.
+TEST_F(Diagnose, TheReportSwitchesLanguageWithTheWindow)
+{
+    Form.cbPort->setCurrentText(QStringLiteral("ttyUSB0"));
+    Form.DescribePortsWith([](const std::string&) {
+        TPortFacts facts;
+        facts.Device = "/dev/ttyUSB0";
+        facts.Exists = facts.Serial = true;
+        facts.Driver = "ch341-uart";
+        return facts;
+    });
+    Fixture.Board.Converter().SetAddress(0x6B);  // the converter step fails, with its advice
+    Form.DiagnoseAction->trigger();
+    Fixture.Sync();
+    ASSERT_NE(Form.CheckDlg.data(), nullptr);
+    const auto shown = [this] { return Form.CheckDlg->ReportEdit->toPlainText(); };
+    const QString japanese = shown();
+    const QRegularExpression steps[] = {
+        QRegularExpression(QStringLiteral("^ttyUSB0 の診断$")),
+        QRegularExpression(QStringLiteral("^\\[ OK \\] ポート：ttyUSB0 は /dev/ttyUSB0 で、シリアルデバイスです；ドライバー ch341-uart$")),
+        QRegularExpression(QStringLiteral("^\\[ OK \\] アダプター：線の操作 1 回に [0-9.]+ / [0-9.]+ / [0-9.]+ ms かかります")),
+        QRegularExpression(QStringLiteral("^       注：CH340/CH341 はモデム線を変化したときに送るので")),
+        QRegularExpression(QStringLiteral("^\\[ OK \\] ボード：データ線は両方向とも CTS を通って戻り")),
+        QRegularExpression(QStringLiteral("^\\[失敗\\] 変換器：0x68 には応答がありませんが、MCP342x ファミリーのアドレス 0x6B でデバイスが応答します$")),
+        QRegularExpression(QStringLiteral("^       対処：このプログラムが読む変換器は 0x68 のものだけです")),
+        QRegularExpression(QStringLiteral("^ボードはまだ読めません。$")),
+    };
+    const QStringList lines = japanese.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), static_cast<int>(std::size(steps))) << japanese.toStdString();
+    for (int i = 0; i < lines.size(); ++i)
+        EXPECT_TRUE(steps[i].match(lines[i]).hasMatch()) << lines[i].toStdString();
+
+    Form.LanguageAction->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    const QString english = shown();
+    EXPECT_TRUE(english.startsWith(QStringLiteral("Checking ttyUSB0\n[ ok ] port: ttyUSB0 is /dev/ttyUSB0, a serial "
+                                                  "device; driver ch341-uart\n[ ok ] adapter: a line call takes ")))
+        << english.toStdString();
+    EXPECT_TRUE(english.contains(QStringLiteral("\n       Note: a CH340/CH341 sends its modem lines")));
+    EXPECT_TRUE(english.contains(QStringLiteral("\n[FAIL] converter: nothing answers at 0x68, but a device of the "
+                                                "MCP342x family's addresses answers at 0x6B\n")));
+    EXPECT_TRUE(english.endsWith(QStringLiteral("\nThe board does not read yet.\n")));
+    EXPECT_EQ(Form.CheckDlg->StatusLbl->text(), QStringLiteral("The board does not read yet."));
+    QTest::mouseClick(Form.CheckDlg->CopyBtn, Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), english);
+
+    Form.LanguageAction->trigger();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+    EXPECT_EQ(shown(), japanese) << "and back, figures and all";
     Form.CheckDlg->close();
 }
 

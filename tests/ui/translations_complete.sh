@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Fails when a text of the window's program has no English translation, or
-# the translation holds one that is unfinished or no longer in the program:
-# lupdate reads the sources into a copy of the .ts file and marks them.
+# Fails when a text of the sources has no translation in the .ts file, or
+# the file holds one that is unfinished or no longer in the program: lupdate
+# reads the sources into a copy of the .ts file and marks them.
 # Usage: translations_complete.sh LUPDATE TS_FILE SOURCE_DIR
 set -euo pipefail
 lupdate=$1 ts=$2 sources=$3
@@ -21,4 +21,4 @@ if grep -n -E 'type="(unfinished|vanished|obsolete)"' "$ts" >&2; then
   echo "translations: the entries above are unfinished or no longer used" >&2
   exit 1
 fi
-echo "translations: every text has its English, and nothing else is there"
+echo "translations: every text of $sources has its translation in $(basename "$ts"), and nothing else is there"
