@@ -102,6 +102,11 @@
         <source>ボードはまだ読めません。</source>
         <translation>The board does not read yet.</translation>
     </message>
+    <message>
+        <source>ＭＳ ゴシック</source>
+        <extracomment>The font of the board check&apos;s report: any translation stands for the system&apos;s fixed-pitch font.</extracomment>
+        <translation>system fixed-pitch</translation>
+    </message>
 </context>
 <context>
     <name>TForm1</name>

@@ -57,15 +57,15 @@
     </message>
     <message>
         <source>; driver %1</source>
-        <translation>；ドライバー %1</translation>
+        <translation>。ドライバーは %1</translation>
     </message>
     <message>
         <source>; %1</source>
-        <translation>；%1</translation>
+        <translation>。%1</translation>
     </message>
     <message>
         <source>; also %1</source>
-        <translation>；別名 %1</translation>
+        <translation>。別名は %1</translation>
     </message>
     <message>
         <source>%1 is %2, a serial device</source>
@@ -105,31 +105,19 @@
     </message>
     <message>
         <source>; it does not open: %1</source>
-        <translation>；開けません: %1</translation>
+        <translation>。開けません: %1</translation>
     </message>
     <message>
         <source>plug the adapter in, or name a port that &apos;%1&apos; shows; an adapter that is there: unplug it, plug it in again and check again</source>
         <translation>アダプターを差し込むか、&apos;%1&apos; に出るポートを指定してください。アダプターがつながっている場合は、抜いて差し直してから、もう一度診断してください</translation>
     </message>
     <message>
-        <source>a line call takes %1 (min / median / max of %2)</source>
-        <translation>線の操作 1 回に %1 かかります（%2 回の最小 / 中央値 / 最大）</translation>
-    </message>
-    <message>
         <source>; how late CTS is cannot be told, since it does not follow the data line (below)</source>
-        <translation>；CTS がデータ線に従わないので、CTS の遅れは測れません（下を参照）</translation>
-    </message>
-    <message>
-        <source>; a change of the data line shows on CTS after %1 released, %2 driven low (%3 of %4 at the first look)</source>
-        <translation>；データ線の変化は、解放で %1、Low への駆動で %2 の後に CTS に現れます（%4 回のうち %3 回は最初の確認で）</translation>
+        <translation>。CTS がデータ線に従わないので、CTS の遅れは測れません（下を参照）</translation>
     </message>
     <message>
         <source>; CTS follows at once, and reads do not wait</source>
-        <translation>；CTS はすぐに従うので、読み取りは待ちません</translation>
-    </message>
-    <message>
-        <source>; each read of the data line allows CTS %1</source>
-        <translation>；データ線を読むたびに CTS を %1 待ちます</translation>
+        <translation>。CTS はすぐに従うので、読み取りは待ちません</translation>
     </message>
     <message>
         <source>CTS stays on whatever the data line does: the line does not come back through the board</source>
@@ -200,20 +188,12 @@
         <translation>%2 回の測定のうち %1 回で診断を止めました</translation>
     </message>
     <message>
-        <source>one reading takes %1 (longest %2), so readings can come every %3 at the shortest</source>
-        <translation>1 回の測定に %1（最長 %2）かかるので、測定間隔は最短で %3 です</translation>
-    </message>
-    <message>
         <source>none of %1 readings was answered; </source>
-        <translation>%1 回の測定のどれにも応答がありません；</translation>
+        <translation>%1 回の測定のどれにも応答がありません。</translation>
     </message>
     <message>
         <source>the converter answered its address but not the readings: check the adapter step&apos;s figures and try another adapter</source>
         <translation>変換器はアドレスには応答しましたが、測定には応答しません: アダプターの段の数値を確かめ、別のアダプターを試してください</translation>
-    </message>
-    <message>
-        <source>%1 of %2 answered, %3 to %4 (spread %5); </source>
-        <translation>%2 回のうち %1 回応答、%3〜%4（幅 %5）；</translation>
     </message>
     <message>
         <source>some readings got no answer: the adapter&apos;s timing may vary more than it did while it was measured; check again, and try another adapter</source>
@@ -270,6 +250,26 @@
     <message>
         <source>The board does not read yet.</source>
         <translation>ボードはまだ読めません。</translation>
+    </message>
+    <message>
+        <source>a line call takes %1 ms (min / median / max of %2)</source>
+        <translation>線の操作 1 回に %1 ms かかります（%2 回の最小 / 中央値 / 最大）</translation>
+    </message>
+    <message>
+        <source>; a change of the data line shows on CTS after %1 ms released, %2 ms driven low (%3 of %4 at the first look)</source>
+        <translation>。データ線の変化は、解放で %1 ms、Low への駆動で %2 ms の後に CTS に現れます（%4 回のうち %3 回は最初の確認で）</translation>
+    </message>
+    <message>
+        <source>; each read of the data line allows CTS %1 ms</source>
+        <translation>。データ線を読むたびに CTS を %1 ms 待ちます</translation>
+    </message>
+    <message>
+        <source>one reading takes %1 s (longest %2 s), so readings can come every %3 s at the shortest</source>
+        <translation>1 回の測定に %1 秒（最長 %2 秒）かかるので、測定間隔は最短で %3 秒です</translation>
+    </message>
+    <message>
+        <source>%1 of %2 answered, %3 to %4 °C (spread %5 °C); </source>
+        <translation>%2 回のうち %1 回応答、%3〜%4 ℃（幅 %5 ℃）。</translation>
     </message>
 </context>
 </TS>

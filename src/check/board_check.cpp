@@ -66,10 +66,10 @@ void AddSpread(TCheckStep& step, const std::string& name, const TSpread& spread)
     step.Figures.push_back({name + "_max", spread.Max});
 }
 
-// The minimum, median and maximum, in milliseconds.
+// The minimum, median and maximum; the unit is the sentence's.
 std::string SpreadText(const TSpread& spread)
 {
-    return Format("%.2f / %.2f / %.2f ms", spread.Min, spread.Median, spread.Max);
+    return Format("%.2f / %.2f / %.2f", spread.Min, spread.Median, spread.Max);
 }
 
 // A part of the report: its English source (marked where it is written, for
@@ -240,7 +240,7 @@ private:
             calls.push_back(MillisecondsOf([this] { Link.CtsOn(); }));
         const TSpread callTime = SpreadOf(calls);
         AddSpread(step, "line_call_ms", callTime);
-        step.Found = {Said(QT_TRANSLATE_NOOP("TBoardCheck", "a line call takes %1 (min / median / max of %2)"),
+        step.Found = {Said(QT_TRANSLATE_NOOP("TBoardCheck", "a line call takes %1 ms (min / median / max of %2)"),
                            {SpreadText(callTime), std::to_string(TimedCalls)})};
         if (const char* note = DriverNote(Facts.Driver))
             step.Advice = {Said(note)};
@@ -266,14 +266,14 @@ private:
         step.Figures.push_back({"cts_at_first_look", atFirstLook});
         step.Figures.push_back({"read_wait_ms", Milliseconds(Link.CtsLag())});
         step.Found.push_back(Said(QT_TRANSLATE_NOOP("TBoardCheck", "; a change of the data line shows on CTS after %1 "
-                                                                   "released, %2 driven low (%3 of %4 at the first "
-                                                                   "look)"),
+                                                                   "ms released, %2 ms driven low (%3 of %4 at the "
+                                                                   "first look)"),
                                   {SpreadText(SpreadOf(released)), SpreadText(SpreadOf(driven)),
                                    std::to_string(atFirstLook), std::to_string(echoes.size())}));
         step.Found.push_back(Link.CtsLag() == TClock::duration::zero()
                                  ? Said(QT_TRANSLATE_NOOP("TBoardCheck", "; CTS follows at once, and reads do not wait"))
-                                 : Said(QT_TRANSLATE_NOOP("TBoardCheck", "; each read of the data line allows CTS %1"),
-                                        {Format("%.2f ms", Milliseconds(Link.CtsLag()))}));
+                                 : Said(QT_TRANSLATE_NOOP("TBoardCheck", "; each read of the data line allows CTS %1 ms"),
+                                        {Format("%.2f", Milliseconds(Link.CtsLag()))}));
         return true;
     }
 
@@ -422,10 +422,10 @@ private:
         step.Figures.push_back({"reading_s_median", took.Median});
         step.Figures.push_back({"reading_s_max", longest});
         step.Figures.push_back({"shortest_interval_s", interval});
-        const TCheckText timing = Said(QT_TRANSLATE_NOOP("TBoardCheck", "one reading takes %1 (longest %2), so "
-                                                                        "readings can come every %3 at the shortest"),
-                                       {Format("%.3f s", took.Median), Format("%.3f s", longest),
-                                        Format("%.1f s", interval)});
+        const TCheckText timing = Said(QT_TRANSLATE_NOOP("TBoardCheck", "one reading takes %1 s (longest %2 s), so "
+                                                                        "readings can come every %3 s at the "
+                                                                        "shortest"),
+                                       {Format("%.3f", took.Median), Format("%.3f", longest), Format("%.1f", interval)});
         if (temperatures.empty()) {
             step.Found = {Said(QT_TRANSLATE_NOOP("TBoardCheck", "none of %1 readings was answered; "),
                                {std::to_string(Readings)}),
@@ -438,11 +438,11 @@ private:
         const TSpread celsius = SpreadOf(temperatures);
         step.Figures.push_back({"celsius_min", celsius.Min});
         step.Figures.push_back({"celsius_max", celsius.Max});
-        step.Found = {Said(QT_TRANSLATE_NOOP("TBoardCheck", "%1 of %2 answered, %3 to %4 (spread %5); "),
+        step.Found = {Said(QT_TRANSLATE_NOOP("TBoardCheck", "%1 of %2 answered, %3 to %4 °C (spread %5 °C); "),
                            {std::to_string(temperatures.size()), std::to_string(Readings),
                             TempText(static_cast<std::int32_t>(std::lround(celsius.Min * 100))),
-                            TempText(static_cast<std::int32_t>(std::lround(celsius.Max * 100))) + " °C",
-                            Format("%.2f °C", celsius.Max - celsius.Min)}),
+                            TempText(static_cast<std::int32_t>(std::lround(celsius.Max * 100))),
+                            Format("%.2f", celsius.Max - celsius.Min)}),
                       timing};
         step.Passed = failed == 0;
         if (!step.Passed)

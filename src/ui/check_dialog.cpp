@@ -3,22 +3,24 @@
 #include "design_fonts.h"
 
 #include <QClipboard>
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QTextBlockFormat>
+#include <QTextCursor>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
 TCheckDialog::TCheckDialog(const QString& port, QWidget* owner)
-    : QDialog(owner), StatusLbl(new QLabel(this)), ReportEdit(new QPlainTextEdit(this)),
+    : QDialog(owner), StatusLbl(new QLabel(this)), ReportEdit(new QTextEdit(this)),
       CopyBtn(new QPushButton(this)), CloseBtn(new QPushButton(this)), Port(port)
 {
     Retranslate();
     setAttribute(Qt::WA_DeleteOnClose);
     ReportEdit->setReadOnly(true);
-    ReportEdit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    // The window's fixed-pitch font holds Japanese too, each character two
-    // columns wide, so that the report's columns line up in either language.
-    ReportEdit->setFont(DesignFonts::Font(DesignFonts::FixedPitch(), 14));
+    ReportEdit->setAcceptRichText(false);
+    ReportEdit->setLineWrapMode(QTextEdit::WidgetWidth);
     CopyBtn->setEnabled(false);
     CloseBtn->setDefault(true);
     connect(CopyBtn, &QPushButton::clicked, this,
@@ -68,7 +70,33 @@ void TCheckDialog::Retranslate()
         StatusLbl->setText(tr("ボードはまだ読めません。"));
         break;
     }
-    ReportEdit->setPlainText(ReportText());
+    ReportEdit->setFont(ReportFont());
+    ShowText(ReportText());
+}
+
+// In Japanese the window's fixed-pitch font, which holds Japanese with each
+// character two columns wide, so that the report's columns line up; in
+// English the system's fixed-pitch font, whose degree sign is narrow.
+QFont TCheckDialog::ReportFont()
+{
+    //: The font of the board check's report: any translation stands for the system's fixed-pitch font.
+    const QString family = tr("ＭＳ ゴシック");
+    return family == DesignFonts::FixedPitch() ? DesignFonts::Font(family, 14)
+                                               : QFontDatabase::systemFont(QFontDatabase::FixedFont);
+}
+
+// A line that wraps goes on under the text after its step's mark, seven
+// columns in, so that what was found and the advice read as columns.
+void TCheckDialog::ShowText(const QString& text)
+{
+    ReportEdit->setPlainText(text);
+    const qreal mark = QFontMetricsF(ReportEdit->font()).horizontalAdvance(QStringLiteral("[ ok ] "));
+    QTextCursor cursor(ReportEdit->document());
+    cursor.select(QTextCursor::Document);
+    QTextBlockFormat hanging;
+    hanging.setLeftMargin(mark);
+    hanging.setTextIndent(-mark);
+    cursor.mergeBlockFormat(hanging);
 }
 
 void TCheckDialog::changeEvent(QEvent* event)

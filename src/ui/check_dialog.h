@@ -5,7 +5,7 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QLabel>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QPushButton>
 
 // The report of a board check, as the window shows it: what it says while the
@@ -23,7 +23,7 @@ public:
     QString ReportText() const;
 
     QLabel* StatusLbl;
-    QPlainTextEdit* ReportEdit;
+    QTextEdit* ReportEdit;
     QPushButton* CopyBtn;
     QPushButton* CloseBtn;
 
@@ -32,6 +32,8 @@ protected:
 
 private:
     void Retranslate();
+    static QFont ReportFont();
+    void ShowText(const QString& text);
 
     QString Port;
     enum class TState { Checking, Reads, DoesNotRead } State = TState::Checking;

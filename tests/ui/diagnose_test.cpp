@@ -55,7 +55,7 @@ TEST_F(Diagnose, ChecksThePortInTheBoxAndShowsACopyableReport)
 
     const QString report = Form.CheckDlg->ReportEdit->toPlainText();
     EXPECT_TRUE(report.startsWith(QStringLiteral("ttyUSB3 の診断\n[ OK ] ポート：ttyUSB3 は /dev/ttyUSB3 で、シリアル"
-                                                 "デバイスです；ドライバー ftdi_sio\n")))
+                                                 "デバイスです。ドライバーは ftdi_sio\n")))
         << report.toStdString();
     EXPECT_TRUE(report.endsWith(QStringLiteral("ボードは読めます。\n")));
     EXPECT_EQ(Form.CheckDlg->StatusLbl->text(), QStringLiteral("ボードは読めます。"));
@@ -106,7 +106,7 @@ TEST_F(Diagnose, TheReportSwitchesLanguageWithTheWindow)
     const QString japanese = shown();
     const QRegularExpression steps[] = {
         QRegularExpression(QStringLiteral("^ttyUSB0 の診断$")),
-        QRegularExpression(QStringLiteral("^\\[ OK \\] ポート：ttyUSB0 は /dev/ttyUSB0 で、シリアルデバイスです；ドライバー ch341-uart$")),
+        QRegularExpression(QStringLiteral("^\\[ OK \\] ポート：ttyUSB0 は /dev/ttyUSB0 で、シリアルデバイスです。ドライバーは ch341-uart$")),
         QRegularExpression(QStringLiteral("^\\[ OK \\] アダプター：線の操作 1 回に [0-9.]+ / [0-9.]+ / [0-9.]+ ms かかります")),
         QRegularExpression(QStringLiteral("^       注：CH340/CH341 はモデム線を変化したときに送るので")),
         QRegularExpression(QStringLiteral("^\\[ OK \\] ボード：データ線は両方向とも CTS を通って戻り")),
