@@ -4,7 +4,7 @@
 #include "sensor/failure_text.h"
 #include "sensor/temp_text.h"
 #include "stop_signal.h"
-#include "textfile_writer.h"
+#include "record/textfile_writer.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
