@@ -77,7 +77,8 @@ promtool check rules "$root/usr/share/doc/thermometer/examples/thermometer.rules
 # 0640): a member of its group reads it, while it records and after, and
 # nobody else does. Ids that are nobody's on this machine, through setpriv.
 store=$(mktemp -d)
-trap 'rm -rf "$root" "$store"' EXIT
+recorder=
+trap '[ -z "$recorder" ] || kill "$recorder" 2>/dev/null; rm -rf "$root" "$store"' EXIT
 chmod 0755 "$root"
 chown 61000:61001 "$store"
 chmod 0750 "$store"
@@ -87,13 +88,22 @@ THERMO_DEMO_SCRIPT=21.50 as_service "$root/usr/bin/thermometer-cli" --demo --rec
 member=$(setpriv --reuid 61002 --regid 61002 --groups 61001 -- "$root/usr/bin/thermometer-cli" --export \
   --store "$store/readings.sqlite") || fail "a member of the group cannot read the stopped service's store"
 [ "$(printf '%s\n' "$member" | wc -l)" = 3 ] || fail "a member read: $member"
-THERMO_DEMO_SCRIPT=22.50 as_service "$root/usr/bin/thermometer-cli" --demo --record --store "$store/readings.sqlite" \
-  --count 80 --interval 0.1 >/dev/null &
+# In the background as one process (setpriv and the shell exec it), so that
+# the signal below reaches the recorder itself.
+THERMO_DEMO_SCRIPT=22.50 setpriv --reuid 61000 --regid 61001 --clear-groups -- sh -c 'umask 0027; exec "$@"' sh \
+  "$root/usr/bin/thermometer-cli" --demo --record --store "$store/readings.sqlite" --interval 0.1 >/dev/null 2>&1 &
 recorder=$!
-sleep 6
-setpriv --reuid 61002 --regid 61002 --groups 61001 -- "$root/usr/bin/thermometer-cli" --export \
-  --store "$store/readings.sqlite" | grep -q '22.50' || fail "a member cannot read the store while it records"
+# Its readings reach the store with its commits, every 5 s.
+seen=
+for _ in $(seq 30); do
+  if setpriv --reuid 61002 --regid 61002 --groups 61001 -- "$root/usr/bin/thermometer-cli" --export \
+      --store "$store/readings.sqlite" | grep -q '22.50'; then seen=1; break; fi
+  sleep 1
+done
+[ -n "$seen" ] || fail "a member cannot read the store while it records"
 if setpriv --reuid 61003 --regid 61003 --clear-groups -- "$root/usr/bin/thermometer-cli" --export \
   --store "$store/readings.sqlite" >/dev/null 2>&1; then fail "somebody outside the group read the store"; fi
-wait "$recorder" || fail "the second recording failed"
+kill -TERM "$recorder"
+wait "$recorder" || fail "the second recording did not end cleanly"
+recorder=
 echo "test-package: $deb installs and runs"
