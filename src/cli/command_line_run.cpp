@@ -57,6 +57,11 @@ TCommandLineRun::TCommandLineRun(TSerialServices& services, TRunPlan plan, TRead
     }
     if (!Plan.OnAlarm.isEmpty())
         Hook = std::make_unique<TAlarmHook>(Plan.OnAlarm, Errors);
+    if (Plan.Mqtt) {
+        TMqttSetup setup = *Plan.Mqtt;
+        setup.Alarms = Plan.Alarms;
+        Mqtt = std::make_unique<TMqttPublisher>(setup, [this](const std::string& line) { Say("MQTT: " + line); });
+    }
     Engine.SetInterval(Plan.IntervalMs);
     Engine.SetFirstTickAtOnce(true);
     Engine.SetKeepGoing(Plan.KeepGoing);
@@ -80,6 +85,11 @@ int TCommandLineRun::Exec()
     Engine.Close();
     if (Textfile)
         Textfile->End();
+    if (Mqtt) {
+        Mqtt->Stop(2000);
+        if (const std::uint64_t dropped = Mqtt->Dropped())
+            Say("MQTT: " + std::to_string(dropped) + " messages the broker did not take in time were left out");
+    }
     if (Hook)
         Hook->Finish(10 * 1000);  // an alarm's end, told as the run stops
     if (ExitCode)
@@ -101,6 +111,7 @@ void TCommandLineRun::Finish(std::optional<int> exitCode)
     QCoreApplication::exit(0);
 }
 
+// From the engine's thread, and from the publisher's: each line whole.
 void TCommandLineRun::Say(const std::string& line)
 {
     std::fprintf(Errors, "thermometer-cli: %s\n", line.c_str());
@@ -139,6 +150,8 @@ void TCommandLineRun::Ticked(const TTick& tick)
         Textfile->Metrics().NoteTick(tick);
         Textfile->Write();
     }
+    if (Mqtt)
+        Mqtt->NoteTick(tick, AlarmsOn());
     if (Plan.Count != 0 && Taken >= Plan.Count)
         Finish();
 }
@@ -150,6 +163,17 @@ void TCommandLineRun::AlarmChanged(const TAlarmEvent& event)
         Textfile->Metrics().SetAlarm(event.Kind, event.Started);  // written with the tick, or at the end
     if (Hook)
         Hook->Run(event, QString::fromLocal8Bit(Plan.Port.c_str()));
+    if (Mqtt)
+        Mqtt->NoteAlarm(event, AlarmsOn());
+}
+
+std::vector<TAlarmKind> TCommandLineRun::AlarmsOn() const
+{
+    std::vector<TAlarmKind> on;
+    for (const TAlarmKind kind : MqttAlarmKinds)
+        if (Engine.Alarms().On(kind))
+            on.push_back(kind);
+    return on;
 }
 
 void TCommandLineRun::PortLost(const TLinkFailure& failure)

@@ -2,6 +2,7 @@
 
 #include "alarm/alarm_rules.h"
 #include "engine/measuring_engine.h"
+#include "publish/mqtt_publisher.h"
 #include "reading_log.h"
 
 #include <QString>
@@ -44,6 +45,8 @@ struct TRunPlan {
     // Runs on the link's thread before each reading, with its number from 0
     // (the demo's script).
     std::function<void(std::uint64_t)> BeforeReading;
+    // Where the readings and alarms are published; none: nowhere.
+    std::optional<TMqttSetup> Mqtt;
 };
 
 // A run of the command-line program on the measuring engine, on the event
@@ -73,6 +76,7 @@ private:
     void StoreNoticed(const TStoreNotice& notice) override;
 
     void Say(const std::string& line);
+    std::vector<TAlarmKind> AlarmsOn() const;
     // Ends the run with `exitCode`, or by its readings when none is given.
     void Finish(std::optional<int> exitCode = std::nullopt);
 
@@ -82,6 +86,7 @@ private:
     std::FILE* Errors;
     std::unique_ptr<TTextfileWriter> Textfile;
     std::unique_ptr<TAlarmHook> Hook;
+    std::unique_ptr<TMqttPublisher> Mqtt;
     TMeasuringEngine Engine;  // last: its threads end before what they tell goes
     std::uint64_t Taken = 0;
     std::uint64_t Unanswered = 0;

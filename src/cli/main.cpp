@@ -6,6 +6,7 @@
 #include "command_words.h"
 #include "demo_script.h"
 #include "link/line_trace.h"
+#include "mqtt_options.h"
 #include "os/native_services.h"
 #include "os/port_facts.h"
 #include "os/port_list.h"
@@ -74,6 +75,7 @@ struct TCommand {
     bool Check = false;
     bool Export = false;
     TExportPlan ExportPlan;
+    bool MqttForget = false;
 };
 
 int BadOption(const QString& message)
@@ -172,8 +174,39 @@ std::optional<int> ParseCommandLine(const QStringList& arguments, TCommand& comm
                        "THERMOMETER_LIMIT, THERMOMETER_PORT and THERMOMETER_TIME in its environment; it is ended "
                        "after 30 s."),
         QStringLiteral("COMMAND"));
+    const QCommandLineOption mqtt(
+        QStringLiteral("mqtt"),
+        QStringLiteral("With --record: publish to the MQTT broker at URL, mqtt://[USER@]HOST[:PORT] (1883) or "
+                       "mqtts://[USER@]HOST[:PORT] (8883, TLS; the broker's certificate and name are always "
+                       "verified), with Home Assistant's discovery."),
+        QStringLiteral("URL"));
+    const QCommandLineOption mqttPassword(QStringLiteral("mqtt-password-file"),
+                                          QStringLiteral("The broker's password, read from FILE at start."),
+                                          QStringLiteral("FILE"));
+    const QCommandLineOption mqttCa(QStringLiteral("mqtt-cafile"),
+                                    QStringLiteral("The certificate authority of an mqtts:// broker (default: the "
+                                                   "system's)."),
+                                    QStringLiteral("FILE"));
+    const QCommandLineOption mqttId(QStringLiteral("mqtt-id"),
+                                    QStringLiteral("The thermometer's name in topics and in Home Assistant (default: "
+                                                   "from the adapter's /dev/serial/by-id name, else the port's)."),
+                                    QStringLiteral("ID"));
+    const QCommandLineOption mqttTopic(QStringLiteral("mqtt-topic"),
+                                       QStringLiteral("The topics' first level (default thermometer)."),
+                                       QStringLiteral("PREFIX"));
+    const QCommandLineOption mqttInterval(QStringLiteral("mqtt-interval"),
+                                          QStringLiteral("Publish a reading at least this often, in seconds (default "
+                                                         "10); more often when it moves by 0.05 °C."),
+                                          QStringLiteral("SECONDS"));
+    const QCommandLineOption mqttDiscovery(QStringLiteral("mqtt-discovery-prefix"),
+                                           QStringLiteral("Home Assistant's discovery prefix (default homeassistant)."),
+                                           QStringLiteral("PREFIX"));
+    const QCommandLineOption mqttForget(QStringLiteral("mqtt-forget"),
+                                        QStringLiteral("With --mqtt: remove this thermometer from Home Assistant and "
+                                                       "the broker (every retained message it publishes), and exit."));
     parser.addOptions({interval, count, format, demo, list, textfile, trace, traceLimit, check, exportReadings, since,
-                       until, store, record, high, low, hysteresis, hold, noReading, settings, onAlarm});
+                       until, store, record, high, low, hysteresis, hold, noReading, settings, onAlarm, mqtt,
+                       mqttPassword, mqttCa, mqttId, mqttTopic, mqttInterval, mqttDiscovery, mqttForget});
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
 
@@ -267,12 +300,47 @@ std::optional<int> ParseCommandLine(const QStringList& arguments, TCommand& comm
         }
         return std::nullopt;
     }
-    if (ports.isEmpty() && !command.Demo && !command.List)
+    command.MqttForget = parser.isSet(mqttForget);
+    if (command.MqttForget && !parser.isSet(mqtt))
+        return BadOption(QStringLiteral("--mqtt-forget goes with --mqtt"));
+    // The thermometer to forget is named by its port, or by its MQTT name.
+    if (ports.isEmpty() && !command.Demo && !command.List && !(command.MqttForget && parser.isSet(mqttId)))
         return BadOption(QStringLiteral("which port? Name one, or use --list to see them"));
     command.Plan.Port = ports.isEmpty() ? std::string("COM1") : ports.front().toLocal8Bit().toStdString();
     if (command.Plan.Port.empty())
         return BadOption(QStringLiteral("the port name is empty"));
+    command.Plan.Label = command.Demo ? command.Plan.Port : StablePortName(command.Plan.Port);
+    const TMqttChoice mqttChoice = ChooseMqtt(
+        [&parser](const char* name) -> std::optional<QString> {
+            const QString option = QLatin1String(name);
+            return parser.isSet(option) ? std::optional<QString>(parser.value(option)) : std::nullopt;
+        },
+        command.Plan.Port, command.Plan.Label == command.Plan.Port ? std::string() : command.Plan.Label, THERMO_VERSION);
+    if (!mqttChoice.Error.isEmpty())
+        return BadOption(mqttChoice.Error);
+    command.Plan.Mqtt = mqttChoice.Setup;
+    if (command.Plan.Mqtt && !command.MqttForget && !command.Record)
+        return BadOption(QStringLiteral("--mqtt goes with --record"));
     return std::nullopt;
+}
+
+// A line for the person from the MQTT connection.
+void SayMqtt(const std::string& line)
+{
+    std::fprintf(stderr, "thermometer-cli: MQTT: %s\n", line.c_str());
+    std::fflush(stderr);
+}
+
+int ForgetThermometer(const TMqttSetup& setup)
+{
+    if (!ForgetMqtt(setup, SayMqtt, 15000)) {
+        std::fprintf(stderr, "thermometer-cli: MQTT: the broker did not take every removal; nothing is sure to be "
+                             "gone\n");
+        return ExitNoStart;
+    }
+    std::fprintf(stderr, "thermometer-cli: MQTT: %s is gone from the broker and from Home Assistant\n",
+                 setup.Topics.Id.c_str());
+    return ExitAllRead;
 }
 
 int ListPorts()
@@ -343,7 +411,6 @@ int MeasureDemo(TCommand& command)
     if (!adapter.isEmpty() && !UseAdapter(adapter.toStdString(), board))
         return BadOption(QStringLiteral("THERMO_DEMO_ADAPTER: no adapter called '%1'").arg(QString::fromLocal8Bit(adapter)));
     const TPortFacts facts = SimulatedPortFacts(adapter.toStdString());
-    command.Plan.Label = command.Plan.Port;
     // The simulated port is listed while its adapter is plugged in.
     command.Plan.DescribePort = [&board, facts](const std::string&) {
         TPortFacts listed = facts;
@@ -381,10 +448,11 @@ int main(int argc, char** argv)
         return ListPorts();
     if (command.Export)
         return ExportReadings(command.ExportPlan, stdout, stderr);
+    if (command.MqttForget)
+        return ForgetThermometer(*command.Plan.Mqtt);
     if (command.Demo)
         return MeasureDemo(command);
     TNativeServices native;
-    command.Plan.Label = StablePortName(command.Plan.Port);
     command.Plan.DescribePort = [](const std::string& portName) { return DescribePort(portName); };
     return Measure(command, native, command.Check ? DescribePort(command.Plan.Port) : TPortFacts{});
 }

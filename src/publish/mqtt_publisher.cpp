@@ -1,0 +1,252 @@
+#include "mqtt_publisher.h"
+
+#include "engine/thread_waker.h"
+#include "os/thread_name.h"
+#include "record/reading_lines.h"
+
+#include <QDateTime>
+#include <QEventLoop>
+#include <QTimer>
+
+namespace {
+
+TMqttMessage Retained(std::string topic, std::string payload)
+{
+    return {std::move(topic), std::move(payload), 1, true};
+}
+
+}  // namespace
+
+TMqttPublisher::TMqttPublisher(TMqttSetup setup, std::function<void(const std::string&)> say)
+    : Setup(std::move(setup)), Say(std::move(say)), Rate(Setup.FloorMs)
+{
+    for (const TAlarmKind kind : MqttAlarmKinds)
+        if (AlarmSet(Setup.Alarms, kind))
+            AlarmStates[Setup.Topics.Alarm(kind)] = "OFF";
+    std::promise<void> ready;
+    std::future<void> started = ready.get_future();
+    Worker = std::thread([this, &ready] { Run(ready); });
+    started.wait();
+}
+
+TMqttPublisher::~TMqttPublisher()
+{
+    Stop(2000);
+}
+
+void TMqttPublisher::Run(std::promise<void>& ready)
+{
+    NameThisThread("thermometer-mq");
+    QEventLoop loop;
+    TThreadWaker waker([this] { Drain(); });
+    TMqttLogin login = Setup.Login;
+    // A lost connection, or the program killed, leaves "offline" behind.
+    login.Will = Retained(Setup.Topics.Availability(), "offline");
+    TMqttSession::TListener listener;
+    listener.Connected = [this] { Connected(); };
+    listener.Down = [this] {
+        const std::lock_guard<std::mutex> guard(Lock);
+        Up = false;
+    };
+    listener.Said = Say;
+    listener.Received = [this](const std::string& topic, const std::string& payload) {
+        // Home Assistant started again: it learns of the thermometer anew.
+        if (topic == Setup.Topics.HomeAssistantStatus() && payload == "online")
+            SendDiscovery();
+    };
+    listener.Writable = [this] { Drain(); };
+    Session = std::make_unique<TMqttSession>(login, listener);
+    {
+        const std::lock_guard<std::mutex> guard(Lock);
+        Waker = &waker;
+    }
+    Loop = &loop;
+    ready.set_value();
+    Session->Open();
+    loop.exec();
+    // What the run's end told (its alarms ending) goes, then the farewell:
+    // the broker sends the will only for a connection that was lost.
+    std::deque<TMqttMessage> last;
+    {
+        const std::lock_guard<std::mutex> guard(Lock);
+        last.swap(Queue);
+    }
+    if (Session->Connected()) {
+        for (const TMqttMessage& message : last)
+            Session->Send(message);
+        Session->Send(Retained(Setup.Topics.Availability(), "offline"));
+    }
+    Session->Close(1500);
+    Session.reset();
+    {
+        const std::lock_guard<std::mutex> guard(Lock);
+        Waker = nullptr;
+    }
+    Finished.set_value();
+}
+
+void TMqttPublisher::Stop(int ms)
+{
+    if (!Worker.joinable())
+        return;
+    {
+        const std::lock_guard<std::mutex> guard(Lock);
+        StopAsked = true;
+        if (Waker)
+            Waker->Wake();
+    }
+    // A host name that does not answer may hold the thread in its lookup:
+    // the program does not wait for it beyond the time given.
+    if (Finished.get_future().wait_for(std::chrono::milliseconds(ms + 1000)) == std::future_status::ready)
+        Worker.join();
+    else
+        Worker.detach();
+}
+
+std::uint64_t TMqttPublisher::Dropped() const
+{
+    const std::lock_guard<std::mutex> guard(Lock);
+    return DroppedCount;
+}
+
+TMqttMessage TMqttPublisher::StateMessage(std::int64_t time, const std::optional<std::int32_t>& hundredths,
+                                          const std::vector<TAlarmKind>& alarmsOn) const
+{
+    return {Setup.Topics.State(),
+            StatePayload(Iso8601(QDateTime::fromMSecsSinceEpoch(time)), hundredths, Setup.Device.Port, alarmsOn), 0,
+            false};
+}
+
+// Under the lock.
+void TMqttPublisher::Push(TMqttMessage message)
+{
+    if (Queue.size() >= QueueLimit) {
+        Queue.pop_front();
+        ++DroppedCount;
+        if (!DroppingTold) {
+            DroppingTold = true;
+            Say("the broker does not take the messages as fast as they come; the oldest are left out");
+        }
+    }
+    Queue.push_back(std::move(message));
+}
+
+void TMqttPublisher::NoteTick(const TTick& tick, const std::vector<TAlarmKind>& alarmsOn)
+{
+    const std::lock_guard<std::mutex> guard(Lock);
+    Latest = tick;
+    LatestAlarms = alarmsOn;
+    if (!Up)
+        return;  // no backlog: the newest goes when the broker is back
+    if (Rate.Take(tick)) {
+        GapTold = false;
+        Push({Setup.Topics.Celsius(), CelsiusPayload(*tick.Hundredths), 0, false});
+        Push(StateMessage(tick.Time, tick.Hundredths, alarmsOn));
+    } else if (!tick.Hundredths && !GapTold) {
+        // The state says there is no reading; the temperature says nothing.
+        GapTold = true;
+        Push(StateMessage(tick.Time, std::nullopt, alarmsOn));
+    }
+    if (Waker)
+        Waker->Wake();
+}
+
+void TMqttPublisher::NoteAlarm(const TAlarmEvent& event, const std::vector<TAlarmKind>& alarmsOn)
+{
+    const std::lock_guard<std::mutex> guard(Lock);
+    const std::string topic = Setup.Topics.Alarm(event.Kind);
+    AlarmStates[topic] = event.Started ? "ON" : "OFF";
+    LatestAlarms = alarmsOn;
+    if (!Up)
+        return;
+    Push(Retained(topic, AlarmStates[topic]));
+    Push(StateMessage(event.Time, event.Hundredths, alarmsOn));
+    if (Waker)
+        Waker->Wake();
+}
+
+// On every connection: what is retained (the broker may have lost it), then
+// the newest reading. What waited while the broker was away is not sent.
+void TMqttPublisher::Connected()
+{
+    std::vector<TMqttMessage> first = {Retained(Setup.Topics.Availability(), "online")};
+    {
+        const std::lock_guard<std::mutex> guard(Lock);
+        Queue.clear();
+        DroppingTold = false;
+        for (const auto& [topic, state] : AlarmStates)
+            first.push_back(Retained(topic, state));
+        if (Latest) {
+            Rate.Forget();
+            if (Rate.Take(*Latest))
+                first.push_back({Setup.Topics.Celsius(), CelsiusPayload(*Latest->Hundredths), 0, false});
+            first.push_back(StateMessage(Latest->Time, Latest->Hundredths, LatestAlarms));
+        }
+        Up = true;
+    }
+    Session->Send(first.front());
+    SendDiscovery();
+    for (std::size_t i = 1; i < first.size(); ++i)
+        Session->Send(first[i]);
+    Session->Subscribe(Setup.Topics.HomeAssistantStatus());
+}
+
+// An alarm no longer set has its entity removed.
+void TMqttPublisher::SendDiscovery()
+{
+    Session->Send(Retained(Setup.Topics.TemperatureConfig(),
+                           TemperatureConfigPayload(Setup.Topics, Setup.Device, Setup.FloorMs)));
+    for (const TAlarmKind kind : MqttAlarmKinds)
+        Session->Send(Retained(Setup.Topics.AlarmConfig(kind), AlarmSet(Setup.Alarms, kind)
+                                                                   ? AlarmConfigPayload(Setup.Topics, Setup.Device, kind)
+                                                                   : std::string()));
+}
+
+// Hands the connection what waits, as fast as its socket takes it.
+void TMqttPublisher::Drain()
+{
+    for (;;) {
+        TMqttMessage next;
+        {
+            const std::lock_guard<std::mutex> guard(Lock);
+            if (StopAsked) {
+                Loop->quit();
+                return;
+            }
+            if (Queue.empty() || !Session->Connected() || Session->Busy())
+                return;
+            next = std::move(Queue.front());
+            Queue.pop_front();
+        }
+        Session->Send(next);
+    }
+}
+
+bool ForgetMqtt(const TMqttSetup& setup, const std::function<void(const std::string&)>& say, int ms)
+{
+    std::vector<TMqttMessage> empties = {Retained(setup.Topics.TemperatureConfig(), ""),
+                                         Retained(setup.Topics.Availability(), "")};
+    for (const TAlarmKind kind : MqttAlarmKinds) {
+        empties.push_back(Retained(setup.Topics.AlarmConfig(kind), ""));
+        empties.push_back(Retained(setup.Topics.Alarm(kind), ""));
+    }
+    QEventLoop loop;
+    std::size_t taken = 0;
+    TMqttSession::TListener listener;
+    std::unique_ptr<TMqttSession> session;
+    listener.Said = say;
+    listener.Connected = [&] {
+        for (const TMqttMessage& empty : empties)
+            session->Send(empty);
+    };
+    listener.Acknowledged = [&] {
+        if (++taken == empties.size())
+            loop.quit();
+    };
+    session = std::make_unique<TMqttSession>(setup.Login, listener);
+    session->Open();
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    session->Close(1000);
+    return taken == empties.size();
+}

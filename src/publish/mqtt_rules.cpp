@@ -1,0 +1,166 @@
+#include "mqtt_rules.h"
+
+#include "sensor/temp_text.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+
+#include <cstdlib>
+
+namespace {
+
+bool IdCharacter(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
+QString Q(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+std::string Compact(const QJsonObject& object)
+{
+    return QJsonDocument(object).toJson(QJsonDocument::Compact).toStdString();
+}
+
+// The device both entities belong to, and who made the messages.
+void AddDevice(QJsonObject& config, const TMqttTopics& topics, const TMqttDevice& device)
+{
+    config[QStringLiteral("availability_topic")] = Q(topics.Availability());
+    config[QStringLiteral("device")] = QJsonObject{
+        {QStringLiteral("identifiers"), QJsonArray{Q("thermometer_" + topics.Id)}},
+        {QStringLiteral("name"), Q("Thermometer " + device.Port)},
+        {QStringLiteral("model"), QStringLiteral("Serial-port interface board with an MCP342x converter")},
+        {QStringLiteral("sw_version"), Q(device.Version)},
+    };
+    config[QStringLiteral("origin")] = QJsonObject{
+        {QStringLiteral("name"), QStringLiteral("thermometer-cli")},
+        {QStringLiteral("sw_version"), Q(device.Version)},
+    };
+}
+
+}  // namespace
+
+std::string MqttIdFor(const std::string& portName, const std::string& stableName)
+{
+    std::string name = stableName.empty() ? portName : stableName;
+    const std::size_t slash = name.find_last_of("/\\");
+    if (slash != std::string::npos)
+        name = name.substr(slash + 1);
+    for (char& c : name)
+        if (!IdCharacter(c))
+            c = '_';
+    return name.empty() ? "thermometer" : name;
+}
+
+bool IsMqttId(const std::string& id)
+{
+    if (id.empty() || id.size() > 64)
+        return false;
+    for (const char c : id)
+        if (!IdCharacter(c))
+            return false;
+    return true;
+}
+
+const char* MqttAlarmName(TAlarmKind kind)
+{
+    switch (kind) {
+    case TAlarmKind::High: return "high";
+    case TAlarmKind::Low: return "low";
+    case TAlarmKind::NoReading: return "no_reading";
+    }
+    return "";
+}
+
+bool AlarmSet(const TAlarmSettings& settings, TAlarmKind kind)
+{
+    switch (kind) {
+    case TAlarmKind::High: return settings.Upper.has_value();
+    case TAlarmKind::Low: return settings.Lower.has_value();
+    case TAlarmKind::NoReading: return settings.NoReadingMs > 0;
+    }
+    return false;
+}
+
+std::string TMqttTopics::Alarm(TAlarmKind kind) const
+{
+    return Base() + "alarm/" + MqttAlarmName(kind);
+}
+
+std::string TMqttTopics::TemperatureConfig() const
+{
+    return DiscoveryPrefix + "/sensor/thermometer_" + Id + "/temperature/config";
+}
+
+std::string TMqttTopics::AlarmConfig(TAlarmKind kind) const
+{
+    return DiscoveryPrefix + "/binary_sensor/thermometer_" + Id + "/alarm_" + MqttAlarmName(kind) + "/config";
+}
+
+bool TMqttRate::Take(const TTick& tick)
+{
+    if (!tick.Hundredths)
+        return false;
+    const bool due = !Last || std::abs(*tick.Hundredths - *Last) >= Step || tick.Time - LastTime >= FloorMs;
+    if (due) {
+        Last = tick.Hundredths;
+        LastTime = tick.Time;
+    }
+    return due;
+}
+
+std::string CelsiusPayload(std::int32_t hundredths)
+{
+    return TempText(hundredths);
+}
+
+std::string StatePayload(const std::string& isoTime, const std::optional<std::int32_t>& hundredths,
+                         const std::string& port, const std::vector<TAlarmKind>& alarmsOn)
+{
+    QJsonArray alarms;
+    for (const TAlarmKind kind : alarmsOn)
+        alarms.append(QLatin1String(MqttAlarmName(kind)));
+    return Compact(QJsonObject{
+        {QStringLiteral("time"), Q(isoTime)},
+        {QStringLiteral("celsius"), hundredths ? QJsonValue(*hundredths / 100.0) : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("port"), Q(port)},
+        {QStringLiteral("alarms"), alarms},
+    });
+}
+
+std::string TemperatureConfigPayload(const TMqttTopics& topics, const TMqttDevice& device, std::int64_t floorMs)
+{
+    QJsonObject config{
+        {QStringLiteral("name"), QStringLiteral("Temperature")},
+        {QStringLiteral("unique_id"), Q("thermometer_" + topics.Id + "_temperature")},
+        {QStringLiteral("state_topic"), Q(topics.Celsius())},
+        {QStringLiteral("device_class"), QStringLiteral("temperature")},
+        {QStringLiteral("state_class"), QStringLiteral("measurement")},
+        {QStringLiteral("unit_of_measurement"), QStringLiteral("°C")},
+        {QStringLiteral("suggested_display_precision"), 2},
+        {QStringLiteral("expire_after"), static_cast<qint64>((3 * floorMs + 999) / 1000)},
+    };
+    AddDevice(config, topics, device);
+    return Compact(config);
+}
+
+std::string AlarmConfigPayload(const TMqttTopics& topics, const TMqttDevice& device, TAlarmKind kind)
+{
+    static const char* const names[] = {"", "High temperature alarm", "Low temperature alarm", "No reading alarm"};
+    static const char* const classes[] = {"", "heat", "cold", "problem"};
+    const int index = static_cast<int>(kind);
+    QJsonObject config{
+        {QStringLiteral("name"), QLatin1String(names[index])},
+        {QStringLiteral("unique_id"), Q("thermometer_" + topics.Id + "_alarm_" + MqttAlarmName(kind))},
+        {QStringLiteral("state_topic"), Q(topics.Alarm(kind))},
+        {QStringLiteral("device_class"), QLatin1String(classes[index])},
+        {QStringLiteral("payload_on"), QStringLiteral("ON")},
+        {QStringLiteral("payload_off"), QStringLiteral("OFF")},
+    };
+    AddDevice(config, topics, device);
+    return Compact(config);
+}

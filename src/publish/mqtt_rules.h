@@ -1,0 +1,80 @@
+#pragma once
+
+#include "alarm/alarm_rules.h"
+#include "record/tick.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What the thermometer publishes over MQTT, and when: plain rules, tested by
+// tables; times in milliseconds, temperatures in hundredths of a degree.
+
+// A name for the thermometer in topics and in Home Assistant that survives
+// reboots and USB sockets: the adapter's /dev/serial/by-id name where it has
+// one (`stableName`), else the port's name; only letters, digits, '_' and
+// '-' are kept, anything else becomes '_'.
+std::string MqttIdFor(const std::string& portName, const std::string& stableName);
+// Whether a name given for the thermometer may stand in topics as it is.
+bool IsMqttId(const std::string& id);
+
+// The topics of one thermometer, under PREFIX/ID/.
+struct TMqttTopics {
+    std::string Prefix = "thermometer";
+    std::string Id;
+    std::string DiscoveryPrefix = "homeassistant";
+
+    std::string Availability() const { return Base() + "availability"; }
+    std::string Celsius() const { return Base() + "celsius"; }
+    std::string State() const { return Base() + "state"; }
+    std::string Alarm(TAlarmKind kind) const;
+    std::string TemperatureConfig() const;
+    std::string AlarmConfig(TAlarmKind kind) const;
+    // Home Assistant says "online" here when it starts.
+    std::string HomeAssistantStatus() const { return DiscoveryPrefix + "/status"; }
+
+private:
+    std::string Base() const { return Prefix + "/" + Id + "/"; }
+};
+
+// The alarm kinds as they are named in topics and JSON.
+const char* MqttAlarmName(TAlarmKind kind);
+constexpr TAlarmKind MqttAlarmKinds[] = {TAlarmKind::High, TAlarmKind::Low, TAlarmKind::NoReading};
+// Whether an alarm is set at all.
+bool AlarmSet(const TAlarmSettings& settings, TAlarmKind kind);
+
+// When a reading is published: when it has moved by at least `Step` since
+// the last one published, or when `FloorMs` has passed since then, always
+// the newest. A tick without a reading publishes nothing.
+class TMqttRate {
+public:
+    static constexpr std::int32_t Step = 5;  // 0.05 degrees
+
+    explicit TMqttRate(std::int64_t floorMs) : FloorMs(floorMs) {}
+    // Whether `tick` is to be published now; if so, it counts as published.
+    bool Take(const TTick& tick);
+    // The broker came back: the next reading goes at once.
+    void Forget() { Last.reset(); }
+
+private:
+    std::int64_t FloorMs;
+    std::optional<std::int32_t> Last;
+    std::int64_t LastTime = 0;
+};
+
+// The payloads.
+struct TMqttDevice {
+    std::string Port;
+    std::string Version;  // the program's
+};
+// "37.50"
+std::string CelsiusPayload(std::int32_t hundredths);
+// {"time":"...","celsius":37.50 or null,"port":"...","alarms":["high"]}
+std::string StatePayload(const std::string& isoTime, const std::optional<std::int32_t>& hundredths,
+                         const std::string& port, const std::vector<TAlarmKind>& alarmsOn);
+// Home Assistant's discovery of the temperature and of an alarm, on one
+// device; `floorMs` makes the entity unavailable after three floors of
+// silence.
+std::string TemperatureConfigPayload(const TMqttTopics& topics, const TMqttDevice& device, std::int64_t floorMs);
+std::string AlarmConfigPayload(const TMqttTopics& topics, const TMqttDevice& device, TAlarmKind kind);
