@@ -101,7 +101,7 @@ public:
         Write("wrong-password", "not it\n");
         Write("mosquitto.conf",
               "user root\npersistence false\nallow_anonymous false\nper_listener_settings false\n"
-              "password_file " + Path("passwd") + "\nacl_file " + Path("acl") + "\nlog_dest stderr\n"
+              "password_file " + Path("passwd") + "\nacl_file " + Path("acl") + "\nlog_dest file " + Path("broker.log") + "\n"
               "log_type all\nconnection_messages true\n"
               "listener " + std::to_string(Port) + " 127.0.0.1\n"
               "listener " + std::to_string(TlsPort) + " 127.0.0.1\ncafile " + Path("ca.pem") + "\ncertfile " +
@@ -120,7 +120,8 @@ public:
 
     void Start()
     {
-        Broker.setProcessChannelMode(QProcess::MergedChannels);
+        Broker.setStandardOutputFile(QProcess::nullDevice());
+        Broker.setStandardErrorFile(QProcess::nullDevice());
         Broker.start(QStringLiteral("mosquitto"), {QStringLiteral("-c"), QString::fromStdString(Path("mosquitto.conf"))});
         Ok = Ok && Broker.waitForStarted(10000);
         for (int i = 0; i < 100 && Ok && !Listening(Port); ++i)
@@ -129,15 +130,15 @@ public:
     // Killed outright: what it held (retained messages among it) is gone.
     void Kill()
     {
-        Log += Broker.readAll().toStdString();
         Broker.kill();
         Broker.waitForFinished(5000);
     }
-    // The broker's own log so far.
-    std::string TakeLog()
+    // The broker's own log so far (in a file: a pipe nobody reads would
+    // fill up and stop the broker).
+    std::string TakeLog() const
     {
-        Log += Broker.readAll().toStdString();
-        return Log;
+        QFile file(QString::fromStdString(Path("broker.log")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
     }
     std::string Path(const char* name) const { return QDir(Folder.path()).filePath(QLatin1String(name)).toStdString(); }
     QString Url() const { return QStringLiteral("mqtt://thermometer@127.0.0.1:%1").arg(Port); }
@@ -158,7 +159,6 @@ private:
 
     QTemporaryDir Folder;
     QProcess Broker;
-    std::string Log;
 };
 
 // The test's own client: every message on every topic, retained or not.

@@ -219,8 +219,8 @@ TEST_F(Mqtt, ARefusedLoginOrCertificateIsSaidOnceAndTriedAgain)
     EXPECT_EQ(Count(authority, "refused the connection"), 1) << authority;
     EXPECT_NE(authority.find("certificate"), std::string::npos) << authority;
     const std::string log = Broker.TakeLog();
-    EXPECT_GE(Count(log, "thermometer-password-test"), 2) << "tried again: " << log;
-    EXPECT_GE(Count(log, "OpenSSL Error") + Count(log, "protocol error"), 2) << "tried again: " << log;
+    EXPECT_GE(Count(log, "disconnected, not authorised"), 2) << "tried again: " << log;
+    EXPECT_GE(Count(log, "unknown ca"), 2) << "tried again: " << log;
     EXPECT_GT(wrongPassword.readAllStandardOutput().count('\n'), 100) << "the readings went on";
 }
 
