@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds a static Qt and SQLite for Windows once per machine
 # (scripts/windows-qt.sh, about 25 minutes the first time;
-# scripts/windows-sqlite.sh, about a minute), cross-compiles everything with MinGW-w64
+# scripts/windows-sqlite.sh and scripts/windows-mosquitto.sh, about a minute
+# each), cross-compiles everything with MinGW-w64
 # (the core, the window, the demo, the command-line program and their tests)
 # and runs the tests under Wine in an isolated /dev. Needs the native build
 # for its pseudo-terminal helper, so it builds that first.
@@ -10,12 +11,13 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh g++-mingw-w64-x86-64-posix wine wine64 googletest
 qt=$(scripts/windows-qt.sh)
 sqlite=$(scripts/windows-sqlite.sh)
+mosquitto=$(scripts/windows-mosquitto.sh)
 scripts/build.sh
 native=${BUILD_DIR:-build}
 cross=${WINDOWS_BUILD_DIR:-build-windows}
 cmake -S . -B "$cross" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" -DTHERMO_WINDOWS_QT="$qt" \
-  -DTHERMO_WINDOWS_SQLITE="$sqlite" \
+  -DTHERMO_WINDOWS_SQLITE="$sqlite" -DTHERMO_WINDOWS_MOSQUITTO="$mosquitto" \
   -DTHERMO_BENCH=OFF -DTHERMO_WERROR=ON \
   -DTHERMO_PTY_LINK="$PWD/$native/tests/pty_com_link"
 cmake --build "$cross" --parallel 2

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <mutex>
 
 namespace {
 
@@ -26,6 +27,14 @@ constexpr int PumpEveryMs = 250;
 TMqttSession& Of(void* self)
 {
     return *static_cast<TMqttSession*>(self);
+}
+
+// The library sets up its sockets (Winsock) and its random numbers once
+// for the program, before the first client; the program's end frees them.
+void StartLibraryOnce()
+{
+    static std::once_flag started;
+    std::call_once(started, [] { mosquitto_lib_init(); });
 }
 
 }  // namespace
@@ -52,6 +61,7 @@ std::string TMqttSession::Where() const
 
 void TMqttSession::Open()
 {
+    StartLibraryOnce();
     Handle = mosquitto_new(Login.ClientId.c_str(), true, this);
     if (!Handle) {
         Tell("broken", "the MQTT client could not be made (out of memory)");

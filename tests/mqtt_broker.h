@@ -127,6 +127,9 @@ public:
         for (int i = 0; i < 100 && Ok && !Listening(Port); ++i)
             QThread::msleep(50);
     }
+    // Stopped (SIGSTOP) and let go on: a broker that takes nothing for a while.
+    void Pause() { ::kill(static_cast<pid_t>(Broker.processId()), SIGSTOP); }
+    void Resume() { ::kill(static_cast<pid_t>(Broker.processId()), SIGCONT); }
     // Killed outright: what it held (retained messages among it) is gone.
     void Kill()
     {

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-// The engine's timer and its waker are Qt objects of the test's thread.
+// The timers and thread wakers under test are Qt objects: their event loops
+// need the application.
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
