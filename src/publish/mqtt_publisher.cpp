@@ -66,14 +66,14 @@ void TMqttPublisher::Run(std::promise<void>& ready)
     loop.exec();
     // What the run's end told (its alarms ending) goes, then the farewell:
     // the broker sends the will only for a connection that was lost.
-    std::deque<TMqttMessage> last;
+    std::deque<TPending> last;
     {
         const std::lock_guard<std::mutex> guard(Lock);
         last.swap(Queue);
     }
     if (Session->Connected()) {
-        for (const TMqttMessage& message : last)
-            Session->Send(message);
+        for (TPending& pending : last)
+            Session->Send(Words(std::move(pending)));
         Session->Send(Retained(Setup.Topics.Availability(), "offline"));
     }
     Session->Close(1500);
@@ -117,8 +117,13 @@ TMqttMessage TMqttPublisher::StateMessage(std::int64_t time, const std::optional
             false};
 }
 
+TMqttMessage TMqttPublisher::Words(TPending pending) const
+{
+    return pending.State ? StateMessage(pending.Time, pending.Hundredths, pending.AlarmsOn) : std::move(pending.Message);
+}
+
 // Under the lock.
-void TMqttPublisher::Push(TMqttMessage message)
+void TMqttPublisher::Push(TPending message)
 {
     if (Queue.size() >= QueueLimit) {
         Queue.pop_front();
@@ -131,6 +136,34 @@ void TMqttPublisher::Push(TMqttMessage message)
     Queue.push_back(std::move(message));
 }
 
+// Under the lock.
+void TMqttPublisher::PushMessage(TMqttMessage message)
+{
+    TPending pending;
+    pending.Message = std::move(message);
+    Push(std::move(pending));
+}
+
+// Under the lock.
+void TMqttPublisher::PushState(std::int64_t time, const std::optional<std::int32_t>& hundredths,
+                               const std::vector<TAlarmKind>& alarmsOn)
+{
+    TPending state;
+    state.State = true;
+    state.Time = time;
+    state.Hundredths = hundredths;
+    state.AlarmsOn = alarmsOn;
+    Push(std::move(state));
+}
+
+// Under the lock. A queue that held messages already is being drained, or
+// waits for the socket: the thread is not woken again for each message.
+void TMqttPublisher::WakeIfIdle(bool idle)
+{
+    if (idle && !Queue.empty() && Waker)
+        Waker->Wake();
+}
+
 void TMqttPublisher::NoteTick(const TTick& tick, const std::vector<TAlarmKind>& alarmsOn)
 {
     const std::lock_guard<std::mutex> guard(Lock);
@@ -138,17 +171,17 @@ void TMqttPublisher::NoteTick(const TTick& tick, const std::vector<TAlarmKind>& 
     LatestAlarms = alarmsOn;
     if (!Up)
         return;  // no backlog: the newest goes when the broker is back
+    const bool idle = Queue.empty();
     if (Rate.Take(tick)) {
         GapTold = false;
-        Push({Setup.Topics.Celsius(), CelsiusPayload(*tick.Hundredths), 0, false});
-        Push(StateMessage(tick.Time, tick.Hundredths, alarmsOn));
+        PushMessage({Setup.Topics.Celsius(), CelsiusPayload(*tick.Hundredths), 0, false});
+        PushState(tick.Time, tick.Hundredths, alarmsOn);
     } else if (!tick.Hundredths && !GapTold) {
         // The state says there is no reading; the temperature says nothing.
         GapTold = true;
-        Push(StateMessage(tick.Time, std::nullopt, alarmsOn));
+        PushState(tick.Time, std::nullopt, alarmsOn);
     }
-    if (Waker)
-        Waker->Wake();
+    WakeIfIdle(idle);
 }
 
 void TMqttPublisher::NoteAlarm(const TAlarmEvent& event, const std::vector<TAlarmKind>& alarmsOn)
@@ -159,10 +192,10 @@ void TMqttPublisher::NoteAlarm(const TAlarmEvent& event, const std::vector<TAlar
     LatestAlarms = alarmsOn;
     if (!Up)
         return;
-    Push(Retained(topic, AlarmStates[topic]));
-    Push(StateMessage(event.Time, event.Hundredths, alarmsOn));
-    if (Waker)
-        Waker->Wake();
+    const bool idle = Queue.empty();
+    PushMessage(Retained(topic, AlarmStates[topic]));
+    PushState(event.Time, event.Hundredths, alarmsOn);
+    WakeIfIdle(idle);
 }
 
 // On every connection: what is retained (the broker may have lost it), then
@@ -206,7 +239,7 @@ void TMqttPublisher::SendDiscovery()
 void TMqttPublisher::Drain()
 {
     for (;;) {
-        TMqttMessage next;
+        TPending next;
         {
             const std::lock_guard<std::mutex> guard(Lock);
             if (StopAsked) {
@@ -218,7 +251,7 @@ void TMqttPublisher::Drain()
             next = std::move(Queue.front());
             Queue.pop_front();
         }
-        Session->Send(next);
+        Session->Send(Words(std::move(next)));
     }
 }
 

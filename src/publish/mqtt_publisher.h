@@ -59,7 +59,21 @@ private:
     void Connected();
     void SendDiscovery();
     void Drain();
-    void Push(TMqttMessage message);
+    // A message waiting: a state is put into words on the publisher's
+    // thread, so that the engine's thread only copies the facts.
+    struct TPending {
+        TMqttMessage Message;  // when not a state
+        bool State = false;
+        std::int64_t Time = 0;
+        std::optional<std::int32_t> Hundredths;
+        std::vector<TAlarmKind> AlarmsOn;
+    };
+    void Push(TPending pending);
+    void PushMessage(TMqttMessage message);
+    void PushState(std::int64_t time, const std::optional<std::int32_t>& hundredths,
+                   const std::vector<TAlarmKind>& alarmsOn);
+    TMqttMessage Words(TPending pending) const;
+    void WakeIfIdle(bool idle);
     TMqttMessage StateMessage(std::int64_t time, const std::optional<std::int32_t>& hundredths,
                               const std::vector<TAlarmKind>& alarmsOn) const;
 
@@ -67,7 +81,7 @@ private:
     const std::function<void(const std::string&)> Say;
 
     mutable std::mutex Lock;  // guards what follows, down to the thread
-    std::deque<TMqttMessage> Queue;  // for the connection, in order
+    std::deque<TPending> Queue;  // for the connection, in order
     std::map<std::string, std::string> AlarmStates;  // retained: sent again at every connection
     std::optional<TTick> Latest;
     std::vector<TAlarmKind> LatestAlarms;

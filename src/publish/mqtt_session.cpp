@@ -232,9 +232,9 @@ void TMqttSession::Lost(int code)
                 (Login.CaFile.empty() ? std::string("the system's certificate authorities") : Login.CaFile) + ")");
         return;
     }
-    const std::string why = code == MOSQ_ERR_ERRNO ? mosquitto_strerror(code) + std::string(" (") +
-                                                         (LastError.empty() ? "the system's error" : LastError) + ")"
-                                                   : mosquitto_strerror(code);
+    // For a system error the library gives the system's words.
+    const std::string why =
+        mosquitto_strerror(code) + (code == MOSQ_ERR_ERRNO && !LastError.empty() ? " (" + LastError + ")" : std::string());
     Tell("down", (wasUp ? "lost the broker at " : "cannot reach the broker at ") + Where() + ": " + why +
                      "; the readings go on, and it is tried again");
     NextTry = SteadyMs() + WaitMs;

@@ -1,0 +1,107 @@
+// What handing a tick to the MQTT publisher costs the engine's thread, with
+// Debian's mosquitto broker on loopback taking the messages: a reading that
+// stays within the rate's step (nothing to send), and one that moves at every
+// tick (two messages queued and the publisher's thread woken).
+#include "publish/mqtt_publisher.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdio>
+
+namespace {
+
+// The broker, anonymous, on a free port of 127.0.0.1, for as long as it lives.
+class TLoopbackBroker {
+public:
+    TLoopbackBroker()
+    {
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost);
+        Port = probe.serverPort();
+        probe.close();
+        QFile config(Folder.filePath(QStringLiteral("mosquitto.conf")));
+        config.open(QIODevice::WriteOnly);
+        config.write(QStringLiteral("user root\npersistence false\nallow_anonymous true\nlog_dest none\n"
+                                    "listener %1 127.0.0.1\n")
+                         .arg(Port)
+                         .toUtf8());
+        config.close();
+        Broker.start(QStringLiteral("mosquitto"), {QStringLiteral("-c"), config.fileName()});
+        Broker.waitForStarted();
+        QThread::msleep(300);
+    }
+    ~TLoopbackBroker()
+    {
+        Broker.kill();
+        Broker.waitForFinished();
+    }
+    int Port = 0;
+
+private:
+    QTemporaryDir Folder;
+    QProcess Broker;
+};
+
+TMqttSetup SetupFor(int port)
+{
+    TMqttSetup setup;
+    std::string why;
+    setup.Login.Url = *ParseMqttUrl("mqtt://127.0.0.1:" + std::to_string(port), why);
+    setup.Login.ClientId = "thermometer-bench";
+    setup.Topics.Id = "bench";
+    setup.Device = {"COM1", "bench"};
+    setup.Alarms.Upper = 3000;
+    return setup;
+}
+
+void NoteTick(benchmark::State& state, bool moving)
+{
+    TLoopbackBroker broker;
+    std::atomic<bool> connected{false};
+    TMqttPublisher publisher(SetupFor(broker.Port), [&connected](const std::string& line) {
+        if (line.find("connected") != std::string::npos)
+            connected = true;
+    });
+    for (int i = 0; i < 100 && !connected; ++i)
+        QThread::msleep(50);
+    if (!connected) {
+        state.SkipWithError("the broker did not accept the connection");
+        return;
+    }
+    std::int64_t time = 1'800'000'000'000;
+    std::int32_t hundredths = 2000;
+    const std::vector<TAlarmKind> alarmsOn;
+    for (auto _ : state) {
+        if (moving)
+            hundredths = hundredths == 2000 ? 2010 : 2000;
+        publisher.NoteTick({time += 1000, hundredths, TGapCause::None}, alarmsOn);
+    }
+    publisher.Stop(2000);
+    state.counters["dropped"] = static_cast<double>(publisher.Dropped());
+}
+
+void BM_NoteTickSteady(benchmark::State& state) { NoteTick(state, false); }
+void BM_NoteTickMoving(benchmark::State& state) { NoteTick(state, true); }
+
+}  // namespace
+
+BENCHMARK(BM_NoteTickSteady)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NoteTickMoving)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
