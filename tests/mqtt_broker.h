@@ -4,9 +4,11 @@
 // one listener with a password file, no anonymous access and an ACL, and
 // one with TLS from a certificate authority the test makes with openssl.
 // Beside it, the test's own client, which watches every topic.
+#include "child_process.h"
+
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -15,15 +17,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <mosquitto.h>
-
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
+#include <algorithm>
 #include <csignal>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -53,16 +51,16 @@ inline bool Listening(int port)
     return up;
 }
 
-// Runs a command to its end, for the set-up; false when it failed.
-inline bool Ran(const QString& program, const QStringList& arguments, const QString& folder)
+// Runs a command to its end in `folder`, for the set-up; false when it failed.
+inline bool Ran(const std::vector<std::string>& arguments, const std::string& folder)
 {
-    QProcess process;
-    process.setWorkingDirectory(folder);
-    process.setProcessChannelMode(QProcess::MergedChannels);
-    process.start(program, arguments);
-    if (!process.waitForFinished(60000) || process.exitCode() != 0) {
-        ADD_FAILURE() << program.toStdString() << " " << arguments.join(' ').toStdString() << ": "
-                      << process.readAll().toStdString();
+    TChildProcess process;
+    const int status = process.Start(arguments, folder) ? process.Wait(60000) : -1;
+    if (status != 0) {
+        std::string command;
+        for (const std::string& argument : arguments)
+            command += argument + " ";
+        ADD_FAILURE() << command << "ended with " << status;
         return false;
     }
     return true;
@@ -75,26 +73,26 @@ public:
 
     TBroker()
     {
-        const QString dir = Folder.path();
+        const std::string dir = Folder.path().toStdString();
         Port = FreePort();
         TlsPort = FreePort();
         // A certificate authority, the broker's certificate for localhost from
         // it, and another authority that signed nothing here.
-        const QString ext = Write("server.ext", "subjectAltName=DNS:localhost,IP:127.0.0.1\n");
-        Ok = Ran("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem",
+        const std::string ext = Write("server.ext", "subjectAltName=DNS:localhost,IP:127.0.0.1\n").toStdString();
+        Ok = Ran({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem",
                              "-days", "2", "-subj", "/CN=Thermometer test CA"},
                  dir) &&
-             Ran("openssl", {"req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.csr",
+             Ran({"openssl", "req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.csr",
                              "-subj", "/CN=localhost"},
                  dir) &&
-             Ran("openssl", {"x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+             Ran({"openssl", "x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
                              "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", ext},
                  dir) &&
-             Ran("openssl", {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "other.key", "-out",
+             Ran({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "other.key", "-out",
                              "other.pem", "-days", "2", "-subj", "/CN=Another CA"},
                  dir) &&
-             Ran("mosquitto_passwd", {"-b", "-c", "passwd", "thermometer", Password}, dir) &&
-             Ran("mosquitto_passwd", {"-b", "passwd", "observer", ObserverPassword}, dir);
+             Ran({"mosquitto_passwd", "-b", "-c", "passwd", "thermometer", Password}, dir) &&
+             Ran({"mosquitto_passwd", "-b", "passwd", "observer", ObserverPassword}, dir);
         Write("acl", "user thermometer\ntopic readwrite thermometer/#\ntopic readwrite homeassistant/#\n\n"
                      "user observer\ntopic readwrite #\n");
         Write("password", std::string(Password) + "\n");
@@ -109,33 +107,17 @@ public:
         if (Ok)
             Start();
     }
-    ~TBroker()
-    {
-        if (Broker.state() != QProcess::NotRunning) {
-            ::kill(static_cast<pid_t>(Broker.processId()), SIGCONT);
-            Broker.kill();
-            Broker.waitForFinished(5000);
-        }
-    }
-
     void Start()
     {
-        Broker.setStandardOutputFile(QProcess::nullDevice());
-        Broker.setStandardErrorFile(QProcess::nullDevice());
-        Broker.start(QStringLiteral("mosquitto"), {QStringLiteral("-c"), QString::fromStdString(Path("mosquitto.conf"))});
-        Ok = Ok && Broker.waitForStarted(10000);
+        Ok = Ok && Broker.Start({"mosquitto", "-c", Path("mosquitto.conf")});
         for (int i = 0; i < 100 && Ok && !Listening(Port); ++i)
             QThread::msleep(50);
     }
     // Stopped (SIGSTOP) and let go on: a broker that takes nothing for a while.
-    void Pause() { ::kill(static_cast<pid_t>(Broker.processId()), SIGSTOP); }
-    void Resume() { ::kill(static_cast<pid_t>(Broker.processId()), SIGCONT); }
+    void Pause() { Broker.Signal(SIGSTOP); }
+    void Resume() { Broker.Signal(SIGCONT); }
     // Killed outright: what it held (retained messages among it) is gone.
-    void Kill()
-    {
-        Broker.kill();
-        Broker.waitForFinished(5000);
-    }
+    void Kill() { Broker.Kill(); }
     // The broker's own log so far (in a file: a pipe nobody reads would
     // fill up and stop the broker).
     std::string TakeLog() const
@@ -161,10 +143,12 @@ private:
     }
 
     QTemporaryDir Folder;
-    QProcess Broker;
+    TChildProcess Broker;
 };
 
-// The test's own client: every message on every topic, retained or not.
+// The test's own client, Debian's mosquitto_sub: every message on every
+// topic, retained or not, read on the test's thread; mosquitto_pub for what
+// the test says.
 class TWatcher {
 public:
     struct TMessage {
@@ -173,69 +157,78 @@ public:
         bool Retained;
     };
 
-    explicit TWatcher(int port)
+    explicit TWatcher(int port) : Port(port)
     {
-        mosquitto_lib_init();
-        Client = mosquitto_new(nullptr, true, this);
-        mosquitto_username_pw_set(Client, "observer", TBroker::ObserverPassword);
-        mosquitto_message_callback_set(Client, [](mosquitto*, void* self, const mosquitto_message* message) {
-            auto& watcher = *static_cast<TWatcher*>(self);
-            const std::lock_guard<std::mutex> guard(watcher.Lock);
-            watcher.Messages.push_back({message->topic,
-                                        std::string(static_cast<const char*>(message->payload),
-                                                    static_cast<std::size_t>(message->payloadlen)),
-                                        message->retain});
-            watcher.Changed.notify_all();
-        });
-        mosquitto_connect_callback_set(Client, [](mosquitto* client, void*, int code) {
-            if (code == 0)
-                mosquitto_subscribe(client, nullptr, "#", 1);
-        });
-        mosquitto_subscribe_callback_set(Client, [](mosquitto*, void* self, int, int, const int*) {
-            auto& watcher = *static_cast<TWatcher*>(self);
-            const std::lock_guard<std::mutex> guard(watcher.Lock);
-            watcher.Subscribed = true;
-            watcher.Changed.notify_all();
-        });
-        mosquitto_connect(Client, "127.0.0.1", port, 30);
-        mosquitto_loop_start(Client);
-        // Watching from here on: what comes later is seen.
-        std::unique_lock<std::mutex> guard(Lock);
-        Changed.wait_for(guard, std::chrono::seconds(10), [this] { return Subscribed; });
+        Sub.Start(Login("mosquitto_sub", {"-q", "1", "-F", "%r %t %p", "-t", "#"}), {}, true);
+        // Watching from here on: a mark said now comes back once subscribed
+        // (after the retained messages, which are kept).
+        const auto ready = [](const TMessage& message) { return message.Topic == "watcher/ready"; };
+        for (int i = 0; i < 50; ++i) {
+            Publish("watcher/ready", "yes");
+            if (Await([&](const std::vector<TMessage>& m) { return std::any_of(m.begin(), m.end(), ready); }, 300))
+                break;
+        }
+        Take(300);  // a mark said twice
+        Messages.erase(std::remove_if(Messages.begin(), Messages.end(), ready), Messages.end());
     }
-    ~TWatcher()
+    void Publish(const std::string& topic, const std::string& payload, bool retain = false) const
     {
-        mosquitto_disconnect(Client);
-        mosquitto_loop_stop(Client, true);
-        mosquitto_destroy(Client);
-    }
-    void Publish(const std::string& topic, const std::string& payload, bool retain = false)
-    {
-        mosquitto_publish(Client, nullptr, topic.c_str(), static_cast<int>(payload.size()), payload.data(), 1, retain);
+        std::vector<std::string> arguments = Login("mosquitto_pub", {"-q", "1", "-t", topic, "-m", payload});
+        if (retain)
+            arguments.push_back("-r");
+        TChildProcess publish;
+        if (publish.Start(arguments))
+            publish.Wait(10000);
     }
     // Waits until `done` holds for the messages so far; false after `ms`.
     bool Await(const std::function<bool(const std::vector<TMessage>&)>& done, int ms = 15000)
     {
-        std::unique_lock<std::mutex> guard(Lock);
-        return Changed.wait_for(guard, std::chrono::milliseconds(ms), [&] { return done(Messages); });
+        const QDeadlineTimer deadline(ms);
+        for (;;) {
+            Take(0);
+            if (done(Messages))
+                return true;
+            if (deadline.hasExpired())
+                return false;
+            Take(static_cast<int>(std::min<qint64>(deadline.remainingTime(), 100)));
+        }
     }
     std::vector<TMessage> Taken()
     {
-        const std::lock_guard<std::mutex> guard(Lock);
+        Take(0);
         return Messages;
     }
     void Clear()
     {
-        const std::lock_guard<std::mutex> guard(Lock);
+        Take(0);
         Messages.clear();
     }
 
 private:
-    mosquitto* Client = nullptr;
-    std::mutex Lock;
-    std::condition_variable Changed;
+    std::vector<std::string> Login(const char* program, std::vector<std::string> more) const
+    {
+        std::vector<std::string> arguments = {program, "-h", "127.0.0.1", "-p", std::to_string(Port), "-u", "observer",
+                                              "-P", TBroker::ObserverPassword};
+        arguments.insert(arguments.end(), more.begin(), more.end());
+        return arguments;
+    }
+    // The lines come within `ms`, each "RETAIN TOPIC PAYLOAD"; topics here
+    // have no spaces.
+    void Take(int ms)
+    {
+        std::string line;
+        while (Sub.ReadLine(line, ms)) {
+            ms = 0;
+            const std::size_t topicEnd = line.find(' ', 2);
+            if (line.size() < 3 || topicEnd == std::string::npos)
+                continue;
+            Messages.push_back({line.substr(2, topicEnd - 2), line.substr(topicEnd + 1), line[0] == '1'});
+        }
+    }
+
+    int Port;
+    TChildProcess Sub;
     std::vector<TMessage> Messages;
-    bool Subscribed = false;
 };
 
 // The last message on `topic` in `messages`, or none.

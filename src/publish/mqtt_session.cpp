@@ -37,6 +37,35 @@ void StartLibraryOnce()
     std::call_once(started, [] { mosquitto_lib_init(); });
 }
 
+// The library's sentences end in a full stop; ours go on after them.
+std::string WithoutStop(std::string words)
+{
+    if (!words.empty() && words.back() == '.')
+        words.pop_back();
+    return words;
+}
+
+// Why a connection ended, in words: the library has none for some of its
+// codes, and for a system error it reads errno, which is the system's words
+// only just after the failure.
+std::string LossWords(int code)
+{
+    switch (code) {
+    case MOSQ_ERR_KEEPALIVE:
+        return "the broker did not answer within the keep-alive time";
+    case MOSQ_ERR_TIMEOUT:
+        return "the broker did not accept the connection in time";
+    case MOSQ_ERR_CONN_LOST:
+        return "the connection was lost";
+    default:
+        break;
+    }
+    const std::string words = mosquitto_strerror(code);
+    if (words.rfind("Unknown error", 0) == 0 || words == "Success")
+        return "error " + std::to_string(code) + " of the MQTT library";
+    return WithoutStop(words);
+}
+
 }  // namespace
 
 TMqttSession::TMqttSession(TMqttLogin login, TListener listener)
@@ -110,14 +139,10 @@ void TMqttSession::Try()
     WatchSocket();
 }
 
-// The notifiers are made for each socket and go with it; one that is in its
-// own signal is deleted once the event loop is back.
+// The notifiers are made for each socket and go with it.
 void TMqttSession::WatchSocket()
 {
-    if (Reader)
-        Reader.release()->deleteLater();
-    if (Writer)
-        Writer.release()->deleteLater();
+    Unwatch();
     const int socket = mosquitto_socket(Handle);
     if (socket < 0)
         return;
@@ -138,6 +163,18 @@ void TMqttSession::WatchSocket()
             Pump();
     });
     Writer->setEnabled(mosquitto_want_write(Handle));
+}
+
+// The library may have closed the socket already: its notifiers are turned
+// off at once, so that the event loop no longer watches it, and deleted once
+// the loop is back (one may be in its own signal).
+void TMqttSession::Unwatch()
+{
+    for (std::unique_ptr<QSocketNotifier>* notifier : {&Reader, &Writer})
+        if (*notifier) {
+            (*notifier)->setEnabled(false);
+            notifier->release()->deleteLater();
+        }
 }
 
 void TMqttSession::Pump()
@@ -167,42 +204,59 @@ void TMqttSession::Pump()
         Listener.Writable();
 }
 
+// The library's callbacks run under its own locks: what they lead to (a
+// publication, a subscription, a disconnection) waits for the event loop,
+// so that the library is never entered again from inside itself.
+void TMqttSession::Later(std::function<void()> work)
+{
+    QTimer::singleShot(0, Clock.get(), std::move(work));
+}
+
 void TMqttSession::OnConnect(mosquitto*, void* self, int code)
 {
     TMqttSession& session = Of(self);
     if (code != 0) {
-        session.Refused(mosquitto_connack_string(code));
-        return;
+        // Not tried again, nor taken for a loss, before the refusal is told.
+        session.Up = session.Connecting = false;
+        session.NextTry = SteadyMs() + LongestWaitMs;
     }
-    session.Up = true;
-    session.Connecting = false;
-    session.WaitMs = 1000;
-    session.Tell("up", "connected to the broker at " + session.Where());
-    if (session.Listener.Connected)
-        session.Listener.Connected();
+    session.Later([&session, code] {
+        if (code != 0) {
+            session.Refused(WithoutStop(mosquitto_connack_string(code)));
+            return;
+        }
+        session.Up = true;
+        session.Connecting = false;
+        session.WaitMs = 1000;
+        session.Tell("up", "connected to the broker at " + session.Where());
+        if (session.Listener.Connected)
+            session.Listener.Connected();
+    });
 }
 
 void TMqttSession::OnDisconnect(mosquitto*, void* self, int code)
 {
     TMqttSession& session = Of(self);
     if (!session.Closing && code != 0)
-        session.Lost(code);
+        session.Later([&session, code] { session.Lost(code); });
 }
 
 void TMqttSession::OnMessage(mosquitto*, void* self, const mosquitto_message* message)
 {
     TMqttSession& session = Of(self);
     if (session.Listener.Received && message->topic)
-        session.Listener.Received(message->topic,
-                                  std::string(static_cast<const char*>(message->payload),
-                                              static_cast<std::size_t>(std::max(0, message->payloadlen))));
+        session.Later([&session, topic = std::string(message->topic),
+                       payload = std::string(static_cast<const char*>(message->payload),
+                                             static_cast<std::size_t>(std::max(0, message->payloadlen)))] {
+            session.Listener.Received(topic, payload);
+        });
 }
 
 void TMqttSession::OnPublish(mosquitto*, void* self, int)
 {
     TMqttSession& session = Of(self);
     if (session.Listener.Acknowledged)
-        session.Listener.Acknowledged();
+        session.Later([&session] { session.Listener.Acknowledged(); });
 }
 
 void TMqttSession::OnLog(mosquitto*, void* self, int level, const char* text)
@@ -220,10 +274,7 @@ void TMqttSession::Lost(int code)
         return;
     const bool wasUp = Up;
     Up = Connecting = false;
-    if (Reader)
-        Reader.release()->deleteLater();
-    if (Writer)
-        Writer.release()->deleteLater();
+    Unwatch();
     if (Listener.Down)
         Listener.Down();
     if (code == MOSQ_ERR_TLS || code == MOSQ_ERR_TLS_HANDSHAKE) {
@@ -232,9 +283,7 @@ void TMqttSession::Lost(int code)
                 (Login.CaFile.empty() ? std::string("the system's certificate authorities") : Login.CaFile) + ")");
         return;
     }
-    // For a system error the library gives the system's words.
-    const std::string why =
-        mosquitto_strerror(code) + (code == MOSQ_ERR_ERRNO && !LastError.empty() ? " (" + LastError + ")" : std::string());
+    const std::string why = LossWords(code) + (LastError.empty() ? std::string() : " (" + LastError + ")");
     Tell("down", (wasUp ? "lost the broker at " : "cannot reach the broker at ") + Where() + ": " + why +
                      "; the readings go on, and it is tried again");
     NextTry = SteadyMs() + WaitMs;

@@ -76,10 +76,12 @@ private:
     static void OnPublish(mosquitto*, void* self, int mid);
     static void OnLog(mosquitto*, void* self, int level, const char* text);
 
+    void Later(std::function<void()> work);
     void Try();
     void Lost(int code);
     void Refused(const std::string& why);
     void WatchSocket();
+    void Unwatch();
     void Pump();
     void Tell(const std::string& state, const std::string& line);
     std::string Where() const;
