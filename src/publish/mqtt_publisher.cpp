@@ -148,6 +148,7 @@ void TMqttPublisher::PushMessage(TMqttMessage message)
 void TMqttPublisher::PushState(std::int64_t time, const std::optional<std::int32_t>& hundredths,
                                const std::vector<TAlarmKind>& alarmsOn)
 {
+    LastStateTime = time;
     TPending state;
     state.State = true;
     state.Time = time;
@@ -175,7 +176,9 @@ void TMqttPublisher::NoteTick(const TTick& tick, const std::vector<TAlarmKind>& 
     if (Rate.Take(tick)) {
         GapTold = false;
         PushMessage({Setup.Topics.Celsius(), CelsiusPayload(*tick.Hundredths), 0, false});
-        PushState(tick.Time, tick.Hundredths, alarmsOn);
+        // An alarm that this tick started or ended has told its state already.
+        if (tick.Time != LastStateTime)
+            PushState(tick.Time, tick.Hundredths, alarmsOn);
     } else if (!tick.Hundredths && !GapTold) {
         // The state says there is no reading; the temperature says nothing.
         GapTold = true;

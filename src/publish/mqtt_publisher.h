@@ -85,6 +85,7 @@ private:
     std::map<std::string, std::string> AlarmStates;  // retained: sent again at every connection
     std::optional<TTick> Latest;
     std::vector<TAlarmKind> LatestAlarms;
+    std::int64_t LastStateTime = 0;  // of the state queued last
     TMqttRate Rate;
     bool Up = false;
     bool GapTold = false;

@@ -103,6 +103,10 @@ TEST_F(Mqtt, PublishesTheDiscoveryTheStatesAtTheirRateAndTheAlarms)
         ASSERT_NE(removed, nullptr) << unset;
         EXPECT_TRUE(removed->Payload.empty()) << unset << ": an alarm not set has its entity removed";
     }
+    QStringList stateTimes;
+    for (const std::string& payload : Payloads(messages, "thermometer/COM1/state"))
+        stateTimes << Json(payload)["time"].toString();
+    EXPECT_EQ(stateTimes.removeDuplicates(), 0) << "one state a tick, also when it starts or ends an alarm";
     const QJsonObject state = Json(Last(messages, "thermometer/COM1/state")->Payload);
     EXPECT_EQ(state["celsius"].toDouble(), 21.0);
     EXPECT_EQ(state["port"].toString(), "COM1");
