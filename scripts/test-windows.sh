@@ -39,6 +39,33 @@ reading=$(THERMO_DEMO_SCRIPT=21.50 scripts/wine-isolated.sh "$cross/wineprefix" 
   scripts/wine-run.sh "$unpacked"/thermometer-*/thermometer-cli.exe --demo | tr -d '\r')
 [ "$reading" = "21.50 °C" ] || { echo "test-windows: the zipped thermometer-cli said '$reading'" >&2; exit 1; }
 echo "test-windows: the zip's programs run"
+# The zip's command-line program publishes to Debian's broker on the host,
+# with a password from a file.
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+mosquitto_passwd -b -c "$unpacked/passwd" thermometer windows-pw
+mosquitto_passwd -b "$unpacked/passwd" watcher watcher-pw
+chmod 0644 "$unpacked/passwd"
+printf 'windows-pw\n' >"$unpacked/password"
+printf 'persistence false\nallow_anonymous false\npassword_file %s\nlog_dest none\nlistener %s 127.0.0.1\n' \
+  "$unpacked/passwd" "$port" >"$unpacked/mosquitto.conf"
+mosquitto -c "$unpacked/mosquitto.conf" &
+broker=$!
+sleep 0.5
+mosquitto_sub -p "$port" -u watcher -P watcher-pw -v -t 'thermometer/#' -W 120 >"$unpacked/seen" &
+watcher=$!
+sleep 0.5
+THERMO_DEMO_SCRIPT=21.50 scripts/wine-isolated.sh "$cross/wineprefix" \
+  scripts/wine-run.sh "$unpacked"/thermometer-*/thermometer-cli.exe --demo --record --count 3 --interval 0.5 \
+  --store "Z:$unpacked/readings.sqlite" --mqtt "mqtt://thermometer@127.0.0.1:$port" \
+  --mqtt-password-file "Z:$unpacked/password" >/dev/null
+sleep 1
+kill "$watcher" "$broker"
+grep -qx 'thermometer/COM1/celsius 21.50' "$unpacked/seen" && grep -qx 'thermometer/COM1/availability offline' "$unpacked/seen" || {
+  echo "test-windows: the broker saw from the Windows program:" >&2
+  cat "$unpacked/seen" >&2
+  exit 1
+}
+echo "test-windows: the Windows program publishes to the host's broker"
 rm -rf "$cross/wineprefix-installer"
 scripts/wine-isolated.sh "$cross/wineprefix-installer" \
   scripts/test-installer.sh dist/thermometer-*-setup-x86_64.exe
