@@ -28,7 +28,7 @@ TEST(MqttRules, IdsSurviveRebootsAndSocketsAndStandInTopics)
         EXPECT_EQ(MqttIdFor(c.Port, c.Stable), c.Id) << c.Port;
         EXPECT_TRUE(IsMqttId(MqttIdFor(c.Port, c.Stable))) << c.Port;
     }
-    for (const char* bad : {"", "a/b", "a+b", "a#", "with space", "ü"})
+    for (const char* bad : {"", "a/b", "a+b", "a#", "with space", "\xc3\xbc"  /* ü, in UTF-8 */})
         EXPECT_FALSE(IsMqttId(bad)) << bad;
     EXPECT_FALSE(IsMqttId(std::string(65, 'a')));
 }
