@@ -46,9 +46,9 @@ mosquitto_passwd -b -c "$unpacked/passwd" thermometer windows-pw
 mosquitto_passwd -b "$unpacked/passwd" watcher watcher-pw
 chmod 0644 "$unpacked/passwd"
 printf 'windows-pw\n' >"$unpacked/password"
-printf 'persistence false\nallow_anonymous false\npassword_file %s\nlog_dest none\nlistener %s 127.0.0.1\n' \
+printf 'user root\npersistence false\nallow_anonymous false\npassword_file %s\nlog_dest none\nlistener %s 127.0.0.1\n' \
   "$unpacked/passwd" "$port" >"$unpacked/mosquitto.conf"
-mosquitto -c "$unpacked/mosquitto.conf" &
+mosquitto -c "$unpacked/mosquitto.conf" 2>/dev/null &
 broker=$!
 sleep 0.5
 mosquitto_sub -p "$port" -u watcher -P watcher-pw -v -t 'thermometer/#' -W 120 >"$unpacked/seen" &

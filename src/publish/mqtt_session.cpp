@@ -48,7 +48,7 @@ std::string WithoutStop(std::string words)
 // Why a connection ended, in words: the library has none for some of its
 // codes, and for a system error it reads errno, which is the system's words
 // only just after the failure.
-std::string LossWords(int code)
+std::string LossWords(int code, bool wasUp)
 {
     switch (code) {
     case MOSQ_ERR_KEEPALIVE:
@@ -56,7 +56,8 @@ std::string LossWords(int code)
     case MOSQ_ERR_TIMEOUT:
         return "the broker did not accept the connection in time";
     case MOSQ_ERR_CONN_LOST:
-        return "the connection was lost";
+        // Windows' refused connection comes as this too.
+        return wasUp ? "the connection was lost" : "the connection could not be made";
     default:
         break;
     }
@@ -283,7 +284,7 @@ void TMqttSession::Lost(int code)
                 (Login.CaFile.empty() ? std::string("the system's certificate authorities") : Login.CaFile) + ")");
         return;
     }
-    const std::string why = LossWords(code) + (LastError.empty() ? std::string() : " (" + LastError + ")");
+    const std::string why = LossWords(code, wasUp) + (LastError.empty() ? std::string() : " (" + LastError + ")");
     Tell("down", (wasUp ? "lost the broker at " : "cannot reach the broker at ") + Where() + ": " + why +
                      "; the readings go on, and it is tried again");
     NextTry = SteadyMs() + WaitMs;
