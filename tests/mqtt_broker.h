@@ -79,16 +79,16 @@ public:
         // A certificate authority, the broker's certificate for localhost from
         // it, and another authority that signed nothing here.
         const std::string ext = Write("server.ext", "subjectAltName=DNS:localhost,IP:127.0.0.1\n").toStdString();
-        Ok = Ran({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "ca.key", "-out", "ca.pem",
+        Ok = Ran({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", "ca.key", "-out", "ca.pem",
                              "-days", "2", "-subj", "/CN=Thermometer test CA"},
                  dir) &&
-             Ran({"openssl", "req", "-newkey", "rsa:2048", "-nodes", "-keyout", "server.key", "-out", "server.csr",
+             Ran({"openssl", "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", "server.key", "-out", "server.csr",
                              "-subj", "/CN=localhost"},
                  dir) &&
              Ran({"openssl", "x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
                              "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", ext},
                  dir) &&
-             Ran({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "other.key", "-out",
+             Ran({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes", "-keyout", "other.key", "-out",
                              "other.pem", "-days", "2", "-subj", "/CN=Another CA"},
                  dir) &&
              Ran({"mosquitto_passwd", "-b", "-c", "passwd", "thermometer", Password}, dir) &&

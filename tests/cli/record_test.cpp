@@ -233,18 +233,21 @@ TEST_F(Record, AnOnAlarmCommandThatMisbehavesNeverDelaysAReading)
     for (const auto& c : cases) {
         QElapsedTimer clock;
         clock.start();
-        // The alarm starts and ends every other reading.
-        const TRun run = RunCli(Recording({"--count", "30", "--interval", "0.1", "--format", "csv", "--high", "22",
+        // The alarm starts and ends every other reading. Slots of 0.2 s: a
+        // reading that waited for a command would be seconds late, while a
+        // machine busy with the sanitizers may make one tens of ms late.
+        QStringList script;
+        for (int i = 0; i < 10; ++i)
+            script << QStringLiteral("22.50") << QStringLiteral("21.50");
+        const TRun run = RunCli(Recording({"--count", "20", "--interval", "0.2", "--format", "csv", "--high", "22",
                                            "--hysteresis", "0.1", "--on-alarm", c.Command}),
-                                QStringLiteral("22.50,21.50,22.50,21.50,22.50,21.50,22.50,21.50,22.50,21.50,22.50,21.50,"
-                                               "22.50,21.50,22.50,21.50,22.50,21.50,22.50,21.50,22.50,21.50,22.50,21.50,"
-                                               "22.50,21.50,22.50,21.50,22.50,21.50"));
+                                script.join(QLatin1Char(',')));
         EXPECT_EQ(run.ExitCode, 0) << c.Command << ": " << run.Err.toStdString();
-        ASSERT_EQ(Lines(run.Out).size(), 31) << c.Command;
-        ExpectOnSchedule(Times(run.Out), 100, c.Command);
+        ASSERT_EQ(Lines(run.Out).size(), 21) << c.Command;
+        ExpectOnSchedule(Times(run.Out), 200, c.Command);
         EXPECT_TRUE(run.Err.contains(QString::fromLatin1(c.Says))) << c.Command << ": " << run.Err.toStdString();
         EXPECT_LT(clock.elapsed(), 20000) << c.Command << ": the end waits a little for the commands, no more";
-        EXPECT_EQ(StoredTicks(Store()).size() % 30, 0u) << "every reading kept";
+        EXPECT_EQ(StoredTicks(Store()).size() % 20, 0u) << "every reading kept";
     }
 }
 #endif
