@@ -124,3 +124,13 @@ void TAlarmWatch::Finish(TAlarmKind kind, std::int64_t time, std::vector<TAlarmE
                                                                         : std::nullopt;
     events.push_back({kind, false, time, std::nullopt, limit});
 }
+
+const char* AlarmKindName(TAlarmKind kind)
+{
+    switch (kind) {
+    case TAlarmKind::High: return "high";
+    case TAlarmKind::Low: return "low";
+    case TAlarmKind::NoReading: return "no_reading";
+    }
+    return "";
+}

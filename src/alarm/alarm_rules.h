@@ -25,6 +25,10 @@ struct TAlarmSettings {
 
 // The numbers are kept in the store: never change one, only add.
 enum class TAlarmKind : std::uint8_t { High = 1, Low = 2, NoReading = 3 };
+constexpr TAlarmKind AlarmKinds[] = {TAlarmKind::High, TAlarmKind::Low, TAlarmKind::NoReading};
+// The kind as scripts, metrics and other programs see it: "high", "low",
+// "no_reading".
+const char* AlarmKindName(TAlarmKind kind);
 
 // An alarm starting or ending, with the reading that made it so (none for a
 // missing reading, or when the run or the setting ended it) and the limit it

@@ -15,16 +15,6 @@
 
 namespace {
 
-const char* KindName(TAlarmKind kind)
-{
-    switch (kind) {
-    case TAlarmKind::High: return "high";
-    case TAlarmKind::Low: return "low";
-    case TAlarmKind::NoReading: return "no_reading";
-    }
-    return "";
-}
-
 QString Degrees(const std::optional<std::int32_t>& hundredths)
 {
     return hundredths ? QString::fromLatin1(TempText(*hundredths)) : QString();
@@ -52,7 +42,7 @@ void TAlarmHook::Run(const TAlarmEvent& event, const QString& port)
     }
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("THERMOMETER_EVENT"), event.Started ? QStringLiteral("start") : QStringLiteral("end"));
-    environment.insert(QStringLiteral("THERMOMETER_ALARM"), QLatin1String(KindName(event.Kind)));
+    environment.insert(QStringLiteral("THERMOMETER_ALARM"), QLatin1String(AlarmKindName(event.Kind)));
     environment.insert(QStringLiteral("THERMOMETER_CELSIUS"), Degrees(event.Hundredths));
     environment.insert(QStringLiteral("THERMOMETER_LIMIT"), Degrees(event.Limit));
     environment.insert(QStringLiteral("THERMOMETER_PORT"), port);

@@ -170,7 +170,7 @@ void TCommandLineRun::AlarmChanged(const TAlarmEvent& event)
 std::vector<TAlarmKind> TCommandLineRun::AlarmsOn() const
 {
     std::vector<TAlarmKind> on;
-    for (const TAlarmKind kind : MqttAlarmKinds)
+    for (const TAlarmKind kind : AlarmKinds)
         if (Engine.Alarms().On(kind))
             on.push_back(kind);
     return on;

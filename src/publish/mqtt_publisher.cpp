@@ -20,7 +20,7 @@ TMqttMessage Retained(std::string topic, std::string payload)
 TMqttPublisher::TMqttPublisher(TMqttSetup setup, std::function<void(const std::string&)> say)
     : Setup(std::move(setup)), Say(std::move(say)), Rate(Setup.FloorMs)
 {
-    for (const TAlarmKind kind : MqttAlarmKinds)
+    for (const TAlarmKind kind : AlarmKinds)
         if (AlarmSet(Setup.Alarms, kind))
             AlarmStates[Setup.Topics.Alarm(kind)] = "OFF";
     std::promise<void> ready;
@@ -232,7 +232,7 @@ void TMqttPublisher::SendDiscovery()
 {
     Session->Send(Retained(Setup.Topics.TemperatureConfig(),
                            TemperatureConfigPayload(Setup.Topics, Setup.Device, Setup.FloorMs)));
-    for (const TAlarmKind kind : MqttAlarmKinds)
+    for (const TAlarmKind kind : AlarmKinds)
         Session->Send(Retained(Setup.Topics.AlarmConfig(kind), AlarmSet(Setup.Alarms, kind)
                                                                    ? AlarmConfigPayload(Setup.Topics, Setup.Device, kind)
                                                                    : std::string()));
@@ -262,7 +262,7 @@ bool ForgetMqtt(const TMqttSetup& setup, const std::function<void(const std::str
 {
     std::vector<TMqttMessage> empties = {Retained(setup.Topics.TemperatureConfig(), ""),
                                          Retained(setup.Topics.Availability(), "")};
-    for (const TAlarmKind kind : MqttAlarmKinds) {
+    for (const TAlarmKind kind : AlarmKinds) {
         empties.push_back(Retained(setup.Topics.AlarmConfig(kind), ""));
         empties.push_back(Retained(setup.Topics.Alarm(kind), ""));
     }

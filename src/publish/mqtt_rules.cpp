@@ -66,16 +66,6 @@ bool IsMqttId(const std::string& id)
     return true;
 }
 
-const char* MqttAlarmName(TAlarmKind kind)
-{
-    switch (kind) {
-    case TAlarmKind::High: return "high";
-    case TAlarmKind::Low: return "low";
-    case TAlarmKind::NoReading: return "no_reading";
-    }
-    return "";
-}
-
 bool AlarmSet(const TAlarmSettings& settings, TAlarmKind kind)
 {
     switch (kind) {
@@ -88,7 +78,7 @@ bool AlarmSet(const TAlarmSettings& settings, TAlarmKind kind)
 
 std::string TMqttTopics::Alarm(TAlarmKind kind) const
 {
-    return Base() + "alarm/" + MqttAlarmName(kind);
+    return Base() + "alarm/" + AlarmKindName(kind);
 }
 
 std::string TMqttTopics::TemperatureConfig() const
@@ -98,7 +88,7 @@ std::string TMqttTopics::TemperatureConfig() const
 
 std::string TMqttTopics::AlarmConfig(TAlarmKind kind) const
 {
-    return DiscoveryPrefix + "/binary_sensor/thermometer_" + Id + "/alarm_" + MqttAlarmName(kind) + "/config";
+    return DiscoveryPrefix + "/binary_sensor/thermometer_" + Id + "/alarm_" + AlarmKindName(kind) + "/config";
 }
 
 bool TMqttRate::Take(const TTick& tick)
@@ -123,7 +113,7 @@ std::string StatePayload(const std::string& isoTime, const std::optional<std::in
 {
     QJsonArray alarms;
     for (const TAlarmKind kind : alarmsOn)
-        alarms.append(QLatin1String(MqttAlarmName(kind)));
+        alarms.append(QLatin1String(AlarmKindName(kind)));
     return Compact(QJsonObject{
         {QStringLiteral("time"), Q(isoTime)},
         {QStringLiteral("celsius"), hundredths ? QJsonValue(*hundredths / 100.0) : QJsonValue(QJsonValue::Null)},
@@ -155,7 +145,7 @@ std::string AlarmConfigPayload(const TMqttTopics& topics, const TMqttDevice& dev
     const int index = static_cast<int>(kind);
     QJsonObject config{
         {QStringLiteral("name"), QLatin1String(names[index])},
-        {QStringLiteral("unique_id"), Q("thermometer_" + topics.Id + "_alarm_" + MqttAlarmName(kind))},
+        {QStringLiteral("unique_id"), Q("thermometer_" + topics.Id + "_alarm_" + AlarmKindName(kind))},
         {QStringLiteral("state_topic"), Q(topics.Alarm(kind))},
         {QStringLiteral("device_class"), QLatin1String(classes[index])},
         {QStringLiteral("payload_on"), QStringLiteral("ON")},

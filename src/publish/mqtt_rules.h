@@ -39,8 +39,6 @@ private:
 };
 
 // The alarm kinds as they are named in topics and JSON.
-const char* MqttAlarmName(TAlarmKind kind);
-constexpr TAlarmKind MqttAlarmKinds[] = {TAlarmKind::High, TAlarmKind::Low, TAlarmKind::NoReading};
 // Whether an alarm is set at all.
 bool AlarmSet(const TAlarmSettings& settings, TAlarmKind kind);
 

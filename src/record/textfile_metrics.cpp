@@ -44,9 +44,14 @@ void TTextfileMetrics::NoteTick(const TTick& tick)
     }
 }
 
-TTextfileMetrics::TAlarm& TTextfileMetrics::AlarmOf(TAlarmKind kind)
+const TTextfileMetrics::TAlarm& TTextfileMetrics::AlarmOf(TAlarmKind kind) const
 {
     return kind == TAlarmKind::High ? High : kind == TAlarmKind::Low ? Low : NoReading;
+}
+
+TTextfileMetrics::TAlarm& TTextfileMetrics::AlarmOf(TAlarmKind kind)
+{
+    return const_cast<TAlarm&>(std::as_const(*this).AlarmOf(kind));
 }
 
 void TTextfileMetrics::SetAlarms(const TAlarmSettings& settings)
@@ -93,17 +98,14 @@ std::string TTextfileMetrics::Text() const
     for (const auto& failure : failures)
         text += "thermometer_failed_readings_total{" + port + ",reason=\"" + failure.Reason + "\"} " +
                 std::to_string(failure.Count) + "\n";
-    const struct {
-        const char* Kind;
-        const TAlarm& Alarm;
-    } alarms[] = {{"high", High}, {"low", Low}, {"no_reading", NoReading}};
     bool familyWritten = false;
-    for (const auto& alarm : alarms) {
-        if (!alarm.Alarm.Set)
+    for (const TAlarmKind kind : AlarmKinds) {
+        const TAlarm& alarm = AlarmOf(kind);
+        if (!alarm.Set)
             continue;
         if (!std::exchange(familyWritten, true))
             Family(text, "thermometer_alarm", "gauge", "1 while the alarm is on, 0 while it is off; only alarms set.");
-        text += "thermometer_alarm{" + port + ",kind=\"" + alarm.Kind + "\"} " + (alarm.Alarm.On ? "1" : "0") + "\n";
+        text += "thermometer_alarm{" + port + ",kind=\"" + AlarmKindName(kind) + "\"} " + (alarm.On ? "1" : "0") + "\n";
     }
     return text;
 }

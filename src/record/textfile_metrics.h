@@ -55,6 +55,7 @@ private:
         bool On = false;
     } High, Low, NoReading;
     TAlarm& AlarmOf(TAlarmKind kind);
+    const TAlarm& AlarmOf(TAlarmKind kind) const;
 };
 
 // The file a port's metrics go to: "thermometer-<port>.prom", with every

@@ -155,7 +155,7 @@ TEST(MqttRules, PayloadsAsHomeAssistantReadsThem)
         const QJsonObject config = Parsed(AlarmConfigPayload(topics, device, alarm.Kind));
         EXPECT_EQ(config["device_class"].toString(), alarm.Class);
         EXPECT_EQ(config["state_topic"].toString(),
-                  QString::fromStdString("thermometer/lab-1/alarm/" + std::string(MqttAlarmName(alarm.Kind))));
+                  QString::fromStdString("thermometer/lab-1/alarm/" + std::string(AlarmKindName(alarm.Kind))));
         EXPECT_EQ(config["payload_on"].toString(), "ON");
         EXPECT_EQ(config["device"]["identifiers"][0].toString(), "thermometer_lab-1") << "the same device";
     }
