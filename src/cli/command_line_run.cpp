@@ -62,6 +62,10 @@ TCommandLineRun::TCommandLineRun(TSerialServices& services, TRunPlan plan, TRead
         setup.Alarms = Plan.Alarms;
         Mqtt = std::make_unique<TMqttPublisher>(setup, [this](const std::string& line) { Say("MQTT: " + line); });
     }
+#ifdef THERMO_HTTP
+    if (Plan.Http)
+        Web = std::make_unique<TWebState>(Plan.Port, Plan.Alarms, Plan.IntervalMs);
+#endif
     Engine.SetInterval(Plan.IntervalMs);
     Engine.SetFirstTickAtOnce(true);
     Engine.SetKeepGoing(Plan.KeepGoing);
@@ -77,6 +81,8 @@ TCommandLineRun::~TCommandLineRun() = default;
 int TCommandLineRun::Exec()
 {
     Stop.OnStop([this] { Finish(); });
+    if (!StartHttp())
+        return ExitNoStart;
     if (!Finishing)
         Engine.Start(Plan.Port);
     if (!Finishing)
@@ -85,6 +91,12 @@ int TCommandLineRun::Exec()
     Engine.Close();
     if (Textfile)
         Textfile->End();
+#ifdef THERMO_HTTP
+    if (Http) {
+        Web->NoteEnded();
+        Http->Stop();
+    }
+#endif
     if (Mqtt) {
         Mqtt->Stop(2000);
         if (const std::uint64_t dropped = Mqtt->Dropped())
@@ -99,6 +111,26 @@ int TCommandLineRun::Exec()
     std::fprintf(Errors, "thermometer-cli: %llu of %llu readings got no answer\n",
                  static_cast<unsigned long long>(Unanswered), static_cast<unsigned long long>(Taken));
     return ExitSomeUnanswered;
+}
+
+bool TCommandLineRun::StartHttp()
+{
+#ifdef THERMO_HTTP
+    if (!Plan.Http)
+        return true;
+    THttpSetup setup = *Plan.Http;
+    setup.StorePath = Plan.StorePath;
+    Http = std::make_unique<THttpServer>(setup, *Web);
+    std::string error;
+    if (!Http->Start(error)) {
+        const THttpAddress& address = setup.Address;
+        Say("--http: cannot serve on " + (address.V6 ? "[" + address.Host + "]" : address.Host) + ":" +
+            std::to_string(address.Port) + ": " + error);
+        Http.reset();
+        return false;
+    }
+#endif
+    return true;
 }
 
 void TCommandLineRun::Finish(std::optional<int> exitCode)
@@ -152,6 +184,10 @@ void TCommandLineRun::Ticked(const TTick& tick)
     }
     if (Mqtt)
         Mqtt->NoteTick(tick, AlarmsOn());
+#ifdef THERMO_HTTP
+    if (Web)
+        Web->NoteTick(tick, AlarmsOn());
+#endif
     if (Plan.Count != 0 && Taken >= Plan.Count)
         Finish();
 }
@@ -165,6 +201,10 @@ void TCommandLineRun::AlarmChanged(const TAlarmEvent& event)
         Hook->Run(event, QString::fromLocal8Bit(Plan.Port.c_str()));
     if (Mqtt)
         Mqtt->NoteAlarm(event, AlarmsOn());
+#ifdef THERMO_HTTP
+    if (Web)
+        Web->NoteAlarm(event, AlarmsOn());
+#endif
 }
 
 std::vector<TAlarmKind> TCommandLineRun::AlarmsOn() const
@@ -184,6 +224,10 @@ void TCommandLineRun::PortLost(const TLinkFailure& failure)
         Textfile->Metrics().SetConnected(false);
         Textfile->Write();
     }
+#ifdef THERMO_HTTP
+    if (Web)
+        Web->NoteConnected(false);
+#endif
 }
 
 void TCommandLineRun::PortBack()
@@ -193,6 +237,10 @@ void TCommandLineRun::PortBack()
         Textfile->Metrics().SetConnected(true);
         Textfile->Write();
     }
+#ifdef THERMO_HTTP
+    if (Web)
+        Web->NoteConnected(true);
+#endif
 }
 
 void TCommandLineRun::RunLost(const TLinkFailure& failure)

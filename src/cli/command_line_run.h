@@ -3,6 +3,10 @@
 #include "alarm/alarm_rules.h"
 #include "engine/measuring_engine.h"
 #include "publish/mqtt_publisher.h"
+#ifdef THERMO_HTTP
+#include "web/http_server.h"
+#include "web/web_state.h"
+#endif
 #include "reading_log.h"
 
 #include <QString>
@@ -47,6 +51,10 @@ struct TRunPlan {
     std::function<void(std::uint64_t)> BeforeReading;
     // Where the readings and alarms are published; none: nowhere.
     std::optional<TMqttSetup> Mqtt;
+#ifdef THERMO_HTTP
+    // The web server; none: no page. Its history is the run's store.
+    std::optional<THttpSetup> Http;
+#endif
 };
 
 // A run of the command-line program on the measuring engine, on the event
@@ -77,6 +85,8 @@ private:
 
     void Say(const std::string& line);
     std::vector<TAlarmKind> AlarmsOn() const;
+    // Starts the web server, when one is asked for; false when it cannot.
+    bool StartHttp();
     // Ends the run with `exitCode`, or by its readings when none is given.
     void Finish(std::optional<int> exitCode = std::nullopt);
 
@@ -87,6 +97,10 @@ private:
     std::unique_ptr<TTextfileWriter> Textfile;
     std::unique_ptr<TAlarmHook> Hook;
     std::unique_ptr<TMqttPublisher> Mqtt;
+#ifdef THERMO_HTTP
+    std::unique_ptr<TWebState> Web;
+    std::unique_ptr<THttpServer> Http;
+#endif
     TMeasuringEngine Engine;  // last: its threads end before what they tell goes
     std::uint64_t Taken = 0;
     std::uint64_t Unanswered = 0;

@@ -7,6 +7,9 @@
 #include "demo_script.h"
 #include "link/line_trace.h"
 #include "mqtt_options.h"
+#ifdef THERMO_HTTP
+#include "http_options.h"
+#endif
 #include "os/native_services.h"
 #include "os/port_facts.h"
 #include "os/port_list.h"
@@ -16,7 +19,7 @@
 #include "store/store_path.h"
 #include "stop_signal.h"
 #include "store_export.h"
-#include "time_bound.h"
+#include "record/time_bound.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -207,6 +210,23 @@ std::optional<int> ParseCommandLine(const QStringList& arguments, TCommand& comm
     parser.addOptions({interval, count, format, demo, list, textfile, trace, traceLimit, check, exportReadings, since,
                        until, store, record, high, low, hysteresis, hold, noReading, settings, onAlarm, mqtt,
                        mqttPassword, mqttCa, mqttId, mqttTopic, mqttInterval, mqttDiscovery, mqttForget});
+#ifdef THERMO_HTTP
+    parser.addOptions(
+        {{QStringLiteral("http"),
+          QStringLiteral("With --record: serve the live page, the history, a read-only JSON API and /metrics on "
+                         "[ADDR:]PORT (ADDR 127.0.0.1 unless given; 0.0.0.0, [::] and [::1] allowed)."),
+          QStringLiteral("[ADDR:]PORT")},
+         {QStringLiteral("http-password-file"),
+          QStringLiteral("The password of the web login (HTTP Basic), read from FILE at start; needed on any "
+                         "address but loopback."),
+          QStringLiteral("FILE")},
+         {QStringLiteral("http-user"), QStringLiteral("The web login's user name (default thermometer)."),
+          QStringLiteral("NAME")},
+         {QStringLiteral("http-cert"), QStringLiteral("Serve HTTPS with this certificate (PEM)."),
+          QStringLiteral("FILE")},
+         {QStringLiteral("http-key"), QStringLiteral("The certificate's private key (PEM)."),
+          QStringLiteral("FILE")}});
+#endif
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
 
@@ -321,6 +341,17 @@ std::optional<int> ParseCommandLine(const QStringList& arguments, TCommand& comm
     command.Plan.Mqtt = mqttChoice.Setup;
     if (command.Plan.Mqtt && !command.MqttForget && !command.Record)
         return BadOption(QStringLiteral("--mqtt goes with --record"));
+#ifdef THERMO_HTTP
+    const THttpChoice httpChoice = ChooseHttp([&parser](const char* name) -> std::optional<QString> {
+        const QString option = QLatin1String(name);
+        return parser.isSet(option) ? std::optional<QString>(parser.value(option)) : std::nullopt;
+    });
+    if (!httpChoice.Error.isEmpty())
+        return BadOption(httpChoice.Error);
+    command.Plan.Http = httpChoice.Setup;
+    if (command.Plan.Http && !command.Record)
+        return BadOption(QStringLiteral("--http goes with --record"));
+#endif
     return std::nullopt;
 }
 

@@ -1,13 +1,11 @@
 #include "mqtt_options.h"
 
+#include "secret_file.h"
+
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 
 namespace {
-
-// A password file holds one line; anything much longer is not one.
-constexpr qint64 LongestPasswordFile = 4096;
 
 // A topic level for the prefixes: no wildcards, no empty levels at its ends.
 bool PlainTopic(const QString& topic)
@@ -47,15 +45,12 @@ TMqttChoice ChooseMqtt(const std::function<std::optional<QString>(const char* na
 #endif
     setup.Login.Url = *parsed;
     if (const std::optional<QString> file = option("mqtt-password-file")) {
-        QFile password(*file);
-        if (!password.open(QIODevice::ReadOnly) || password.size() > LongestPasswordFile) {
+        const std::optional<std::string> password = ReadPasswordFile(*file);
+        if (!password) {
             choice.Error = QStringLiteral("--mqtt-password-file: cannot read %1").arg(QDir::toNativeSeparators(*file));
             return choice;
         }
-        QByteArray text = password.read(LongestPasswordFile);
-        while (text.endsWith('\n') || text.endsWith('\r'))
-            text.chop(1);
-        setup.Login.Password = text.toStdString();
+        setup.Login.Password = *password;
     }
     if (const std::optional<QString> file = option("mqtt-cafile")) {
         if (!QFileInfo(*file).isFile()) {

@@ -328,12 +328,12 @@ void TReadingStore::Checkpoint()
 }
 
 void TReadingStore::ForEachTick(const std::string& port, std::int64_t from, std::int64_t to,
-                                const std::function<void(const TStoredTick&)>& visit)
+                                const std::function<void(const TStoredTick&)>& visit, std::int64_t limit)
 {
     TSqliteStatement query(*Connection, (std::string("SELECT t, run, c, cause FROM ticks WHERE t >= ?1 AND t <= ?2 AND ") +
-                                         RunsOfPort + " ORDER BY t")
+                                         RunsOfPort + " ORDER BY t LIMIT ?4")
                                             .c_str());
-    query.Bind(1, from).Bind(2, to).Bind(3, port);
+    query.Bind(1, from).Bind(2, to).Bind(3, port).Bind(4, limit);
     while (query.Step()) {
         TStoredTick stored{query.Int(1), {query.Int(0), std::nullopt, static_cast<TGapCause>(query.Int(3))}};
         if (!query.IsNull(2))

@@ -80,9 +80,10 @@ public:
         std::int64_t Run;
         TTick Tick;
     };
-    // The ticks from `from` to `to`, both included, in time order.
+    // The ticks from `from` to `to`, both included, in time order; the first
+    // `limit` of them when it is not negative.
     void ForEachTick(const std::string& port, std::int64_t from, std::int64_t to,
-                     const std::function<void(const TStoredTick&)>& visit);
+                     const std::function<void(const TStoredTick&)>& visit, std::int64_t limit = -1);
     // The span read at a level: single ticks, or the minute or hour
     // summaries that start in it.
     std::vector<THistoryBucket> Buckets(const std::string& port, TStoreLevel level, std::int64_t from,

@@ -1,5 +1,5 @@
 // The times --since and --until take.
-#include "cli/time_bound.h"
+#include "record/time_bound.h"
 
 #include <QDateTime>
 #include <QTimeZone>

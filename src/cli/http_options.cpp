@@ -1,0 +1,67 @@
+#include "http_options.h"
+
+#include "secret_file.h"
+
+#include <QDir>
+
+THttpChoice ChooseHttp(const std::function<std::optional<QString>(const char* name)>& option)
+{
+    THttpChoice choice;
+    const std::optional<QString> address = option("http");
+    if (!address) {
+        for (const char* name : {"http-password-file", "http-user", "http-cert", "http-key"})
+            if (option(name))
+                choice.Error = QStringLiteral("--%1 goes with --http").arg(QLatin1String(name));
+        return choice;
+    }
+    THttpSetup setup;
+    std::string why;
+    const std::optional<THttpAddress> parsed = ParseHttpAddress(address->toStdString(), why);
+    if (!parsed) {
+        choice.Error = QStringLiteral("--http %1: %2").arg(*address, QString::fromStdString(why));
+        return choice;
+    }
+    setup.Address = *parsed;
+    if (const std::optional<QString> user = option("http-user")) {
+        const std::string name = user->toStdString();
+        if (name.empty() || name.size() > 64 || name.find_first_of(":\r\n") != std::string::npos) {
+            choice.Error = QStringLiteral("--http-user: a name of 1 to 64 characters without a colon");
+            return choice;
+        }
+        setup.User = name;
+    }
+    if (const std::optional<QString> file = option("http-password-file")) {
+        const std::optional<std::string> password = ReadPasswordFile(*file);
+        if (!password || password->empty()) {
+            choice.Error = QStringLiteral("--http-password-file: cannot read a password from %1")
+                               .arg(QDir::toNativeSeparators(*file));
+            return choice;
+        }
+        setup.Password = *password;
+    } else if (!setup.Address.Loopback) {
+        choice.Error = QStringLiteral("--http %1 can be reached from other machines: give --http-password-file FILE, "
+                                      "whose password they must log in with")
+                           .arg(*address);
+        return choice;
+    }
+    const std::optional<QString> cert = option("http-cert");
+    const std::optional<QString> key = option("http-key");
+    if (cert.has_value() != key.has_value()) {
+        choice.Error = QStringLiteral("--http-cert and --http-key go together");
+        return choice;
+    }
+    if (cert) {
+        for (const auto& [name, file, into] : {std::tuple("http-cert", *cert, &setup.CertPem),
+                                               std::tuple("http-key", *key, &setup.KeyPem)}) {
+            const std::optional<std::string> pem = ReadPemFile(file);
+            if (!pem) {
+                choice.Error = QStringLiteral("--%1: cannot read a PEM file from %2")
+                                   .arg(QLatin1String(name), QDir::toNativeSeparators(file));
+                return choice;
+            }
+            *into = *pem;
+        }
+    }
+    choice.Setup = setup;
+    return choice;
+}

@@ -1,0 +1,592 @@
+#include "http_server.h"
+
+#include "record/time_bound.h"
+#include "web_data.h"
+#include "web_page.h"
+#include "web_state.h"
+
+#include <microhttpd.h>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#endif
+
+#include <QDateTime>
+
+#include <chrono>
+#include <cstdarg>
+#include <cstring>
+
+// A live stream of readings (Server-Sent Events): it says each change of the
+// run's state and, between them, a comment now and then, which finds clients
+// that have gone.
+struct TWebStream {
+    MHD_Connection* Connection = nullptr;
+    std::uint64_t Seen = 0;
+    std::string Pending;  // said but not yet taken by the library
+    std::int64_t LastSent = 0;
+    bool Begun = false;
+};
+
+struct THttpServer::TConnection {
+    MHD_Connection* Connection = nullptr;
+    // Waiting for a request since then (0: one is being answered).
+    std::int64_t WaitingSince = 0;
+};
+
+namespace {
+
+constexpr std::int64_t HeartbeatMs = 15 * 1000;
+constexpr std::int64_t KeepEveryMs = 500;
+
+std::int64_t MonotonicMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+std::string Header(MHD_Connection* connection, const char* name)
+{
+    const char* value = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, name);
+    return value ? value : "";
+}
+
+std::string ClientAddress(MHD_Connection* connection)
+{
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    char text[INET6_ADDRSTRLEN] = "";
+    if (info && info->client_addr) {
+        if (info->client_addr->sa_family == AF_INET6)
+            inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(info->client_addr)->sin6_addr, text, sizeof text);
+        else
+            inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(info->client_addr)->sin_addr, text, sizeof text);
+    }
+    return text;
+}
+
+MHD_Result Collect(void* cls, MHD_ValueKind, const char* key, const char* value)
+{
+    auto& query = *static_cast<std::string*>(cls);
+    query += std::string(query.empty() ? "" : "&") + key + (value ? std::string("=") + value : std::string());
+    return MHD_YES;
+}
+
+// The headers every answer carries: the page takes nothing from elsewhere,
+// runs no inline script, is framed by nobody, and nothing is guessed.
+void Secure(MHD_Response* response, const char* cache)
+{
+    MHD_add_response_header(response, "Content-Security-Policy",
+                            "default-src 'none'; script-src 'self'; style-src 'self'; img-src 'self'; "
+                            "connect-src 'self'; base-uri 'none'; form-action 'none'; frame-ancestors 'none'");
+    MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
+    MHD_add_response_header(response, "X-Frame-Options", "DENY");
+    MHD_add_response_header(response, "Referrer-Policy", "no-referrer");
+    MHD_add_response_header(response, "Cross-Origin-Resource-Policy", "same-origin");
+    MHD_add_response_header(response, "Cache-Control", cache);
+}
+
+int Send(MHD_Connection* connection, int status, const std::string& body, const char* type,
+         const char* cache = "no-store", const std::map<std::string, std::string>& more = {})
+{
+    MHD_Response* response =
+        MHD_create_response_from_buffer(body.size(), const_cast<char*>(body.data()), MHD_RESPMEM_MUST_COPY);
+    if (!response)
+        return MHD_NO;
+    MHD_add_response_header(response, "Content-Type", type);
+    Secure(response, cache);
+    for (const auto& [name, value] : more)
+        MHD_add_response_header(response, name.c_str(), value.c_str());
+    const MHD_Result queued = MHD_queue_response(connection, static_cast<unsigned>(status), response);
+    MHD_destroy_response(response);
+    return queued;
+}
+
+const char* JsonType = "application/json; charset=utf-8";
+
+std::optional<std::int64_t> Number(const std::map<std::string, std::string>& query, const char* key,
+                                   std::int64_t otherwise)
+{
+    const auto found = query.find(key);
+    if (found == query.end())
+        return otherwise;
+    const std::string& text = found->second;
+    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return std::stoll(text);
+}
+
+std::optional<std::int64_t> TimeBound(const std::map<std::string, std::string>& query, const char* key, bool end,
+                                      std::int64_t otherwise)
+{
+    const auto found = query.find(key);
+    if (found == query.end())
+        return otherwise;
+    return ParseTimeBound(QString::fromUtf8(found->second.c_str()), end);
+}
+
+long ReadStream(void* cls, std::uint64_t, char* buffer, std::size_t max);
+void FreeStream(void* cls);
+
+struct TReadingsResponse {
+    std::unique_ptr<TReadingsStream> Stream;
+    std::string Pending;
+};
+
+long ReadReadings(void* cls, std::uint64_t, char* buffer, std::size_t max)
+{
+    auto& readings = *static_cast<TReadingsResponse*>(cls);
+    try {
+        while (readings.Pending.empty()) {
+            readings.Pending = readings.Stream->Next();
+            if (readings.Pending.empty())
+                return MHD_CONTENT_READER_END_OF_STREAM;
+        }
+    } catch (const std::exception&) {
+        return MHD_CONTENT_READER_END_WITH_ERROR;
+    }
+    const std::size_t taken = std::min(max, readings.Pending.size());
+    std::memcpy(buffer, readings.Pending.data(), taken);
+    readings.Pending.erase(0, taken);
+    return static_cast<long>(taken);
+}
+
+void FreeReadings(void* cls)
+{
+    delete static_cast<TReadingsResponse*>(cls);
+}
+
+}  // namespace
+
+// The library's callbacks, each handing over to the server.
+namespace {
+
+void LogFromLibrary(void* cls, const char* format, va_list arguments)
+{
+    char line[512];
+    std::vsnprintf(line, sizeof line, format, arguments);
+    static_cast<THttpServer*>(cls)->Log(line);
+}
+
+void ConnectionNoted(void* cls, MHD_Connection* connection, void** context, MHD_ConnectionNotificationCode code)
+{
+    static_cast<THttpServer*>(cls)->NoteConnection(connection, context, code == MHD_CONNECTION_NOTIFY_STARTED);
+}
+
+void RequestCompleted(void* cls, MHD_Connection*, void** request, MHD_RequestTerminationCode)
+{
+    static_cast<THttpServer*>(cls)->NoteCompleted(request);
+}
+
+MHD_Result Access(void* cls, MHD_Connection* connection, const char* url, const char* method, const char*,
+                  const char*, std::size_t* uploadSize, void** request)
+{
+    return static_cast<THttpServer*>(cls)->Answer(connection, url, method, uploadSize, request) == MHD_YES ? MHD_YES
+                                                                                                          : MHD_NO;
+}
+
+struct TStreamContext {
+    THttpServer* Server;
+    TWebStream Stream;
+};
+
+long ReadStream(void* cls, std::uint64_t, char* buffer, std::size_t max)
+{
+    auto* context = static_cast<TStreamContext*>(cls);
+    return context->Server->StreamRead(context->Stream, buffer, max);
+}
+
+void FreeStream(void* cls)
+{
+    auto* context = static_cast<TStreamContext*>(cls);
+    context->Server->StreamEnded(&context->Stream);
+    delete context;
+}
+
+}  // namespace
+
+THttpServer::THttpServer(THttpSetup setup, const TWebState& state) : Setup(std::move(setup)), State(state) {}
+
+THttpServer::~THttpServer()
+{
+    Stop();
+}
+
+void THttpServer::Log(const std::string& line)
+{
+    if (Starting)
+        StartLog = line;
+}
+
+bool THttpServer::Start(std::string& error)
+{
+    const bool tls = !Setup.CertPem.empty();
+    if (tls && MHD_is_feature_supported(MHD_FEATURE_TLS) != MHD_YES) {
+        error = "this build of the web server library has no HTTPS";
+        return false;
+    }
+    sockaddr_storage address{};
+    socklen_t length = 0;
+    if (Setup.Address.V6) {
+        auto& v6 = reinterpret_cast<sockaddr_in6&>(address);
+        v6.sin6_family = AF_INET6;
+        v6.sin6_port = htons(static_cast<std::uint16_t>(Setup.Address.Port));
+        inet_pton(AF_INET6, Setup.Address.Host.c_str(), &v6.sin6_addr);
+        length = sizeof v6;
+    } else {
+        auto& v4 = reinterpret_cast<sockaddr_in&>(address);
+        v4.sin_family = AF_INET;
+        v4.sin_port = htons(static_cast<std::uint16_t>(Setup.Address.Port));
+        inet_pton(AF_INET, Setup.Address.Host.c_str(), &v4.sin_addr);
+        length = sizeof v4;
+    }
+    static_cast<void>(length);
+    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG;
+#ifdef __linux__
+    flags |= MHD_USE_EPOLL;
+#else
+    flags |= MHD_USE_AUTO;
+#endif
+    if (Setup.Address.V6)
+        flags |= MHD_USE_IPv6;
+    if (tls)
+        flags |= MHD_USE_TLS;
+    Starting = true;
+    Daemon = MHD_start_daemon(
+        flags, 0, nullptr, nullptr, &Access, this, MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&address),
+        MHD_OPTION_EXTERNAL_LOGGER, &LogFromLibrary, this, MHD_OPTION_NOTIFY_CONNECTION, &ConnectionNoted, this,
+        MHD_OPTION_NOTIFY_COMPLETED, &RequestCompleted, this, MHD_OPTION_THREAD_POOL_SIZE, 4u,
+        MHD_OPTION_CONNECTION_LIMIT, TWebLimits::Connections, MHD_OPTION_CONNECTION_TIMEOUT, TWebLimits::IdleSeconds,
+        MHD_OPTION_CONNECTION_MEMORY_LIMIT, TWebLimits::RequestBytes * 2, MHD_OPTION_HTTPS_MEM_KEY,
+        tls ? Setup.KeyPem.c_str() : nullptr, MHD_OPTION_HTTPS_MEM_CERT, tls ? Setup.CertPem.c_str() : nullptr,
+        MHD_OPTION_END);
+    Starting = false;
+    if (!Daemon) {
+        error = StartLog.empty() ? std::string("the web server did not start") : StartLog;
+        while (!error.empty() && (error.back() == '\n' || error.back() == '.'))
+            error.pop_back();
+        return false;
+    }
+    Keeper = std::thread([this] { Keep(); });
+    return true;
+}
+
+void THttpServer::Stop()
+{
+    if (!Daemon)
+        return;
+    Stopping = true;
+    State.WakeAll();
+    Keeper.join();
+    {
+        // The library must not be stopped with a connection suspended.
+        MHD_quiesce_daemon(Daemon);
+        const std::lock_guard<std::mutex> hold(Lock);
+        for (TWebStream* stream : Suspended)
+            MHD_resume_connection(stream->Connection);
+        Suspended.clear();
+    }
+    MHD_stop_daemon(Daemon);
+    Daemon = nullptr;
+}
+
+// Wakes the streams when the state changes, and every so often to keep them
+// alive; drops clients slower than TWebLimits::RequestMs to send a request.
+void THttpServer::Keep()
+{
+    std::uint64_t seen = State.Now().Change;
+    std::int64_t lastBeat = MonotonicMs();
+    while (!Stopping) {
+        const std::uint64_t change = State.AwaitChange(seen, KeepEveryMs);
+        if (Stopping)
+            return;
+        const std::int64_t now = MonotonicMs();
+        const bool beat = now - lastBeat >= HeartbeatMs;
+        const std::lock_guard<std::mutex> hold(Lock);
+        if (change != seen || beat) {
+            seen = change;
+            if (beat)
+                lastBeat = now;
+            for (TWebStream* stream : Suspended)
+                MHD_resume_connection(stream->Connection);
+            Suspended.clear();
+        }
+        for (TConnection* connection : Connections) {
+            if (connection->WaitingSince == 0 || now - connection->WaitingSince < TWebLimits::RequestMs)
+                continue;
+            const MHD_ConnectionInfo* info =
+                MHD_get_connection_info(connection->Connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+            if (info)
+                shutdown(info->connect_fd, 2);  // both ways; the library then closes it
+            connection->WaitingSince = 0;
+        }
+    }
+}
+
+void THttpServer::NoteConnection(MHD_Connection* connection, void** context, bool started)
+{
+    const std::lock_guard<std::mutex> hold(Lock);
+    if (started) {
+        auto* noted = new TConnection{connection, MonotonicMs()};
+        Connections.insert(noted);
+        *context = noted;
+    } else if (auto* noted = static_cast<TConnection*>(*context)) {
+        Connections.erase(noted);
+        delete noted;
+        *context = nullptr;
+    }
+}
+
+void THttpServer::NoteCompleted(void** request)
+{
+    // The connection may carry another request, which must come in time too.
+    if (*request != nullptr && *request != this) {
+        auto* connection = static_cast<TConnection*>(*request);
+        const std::lock_guard<std::mutex> hold(Lock);
+        if (Connections.count(connection))
+            connection->WaitingSince = MonotonicMs();
+    }
+    *request = nullptr;
+}
+
+int THttpServer::Refuse(MHD_Connection* connection, int status, const std::string& why)
+{
+    return Send(connection, status, "{\"error\":" + JsonString(why) + "}\n", JsonType, "no-store",
+                status == 405 ? std::map<std::string, std::string>{{"Allow", "GET, HEAD"}}
+                : status == 503 || status == 429 ? std::map<std::string, std::string>{{"Retry-After", "5"}}
+                                                 : std::map<std::string, std::string>{});
+}
+
+bool THttpServer::LoggedIn(MHD_Connection* connection, const std::string& address, int& refusal)
+{
+    if (Setup.Password.empty())
+        return true;
+    {
+        const std::lock_guard<std::mutex> hold(Lock);
+        if (const std::int64_t wait = Throttle.WaitFor(address, MonotonicMs())) {
+            refusal = Send(connection, 429, "{\"error\":\"too many wrong logins; wait a little\"}\n", JsonType,
+                           "no-store", {{"Retry-After", std::to_string((wait + 999) / 1000)}});
+            return false;
+        }
+    }
+    char* password = nullptr;
+    char* user = MHD_basic_auth_get_username_password(connection, &password);
+    bool right = false;
+    if (user && password) {
+        // Compared in full whatever differs, so that the time taken tells nothing.
+        const std::string given = std::string(user) + '\n' + password;
+        const std::string wanted = Setup.User + '\n' + Setup.Password;
+        unsigned char differs = given.size() != wanted.size();
+        for (std::size_t i = 0; i < given.size(); ++i)
+            differs |= static_cast<unsigned char>(given[i] ^ wanted[i % wanted.size()]);
+        right = differs == 0;
+    }
+    if (user)
+        MHD_free(user);
+    if (password)
+        MHD_free(password);
+    {
+        const std::lock_guard<std::mutex> hold(Lock);
+        if (right) {
+            Throttle.Succeeded(address);
+            return true;
+        }
+        if (user)
+            Throttle.Failed(address, MonotonicMs());
+    }
+    const std::string body = "{\"error\":\"a login is needed\"}\n";
+    MHD_Response* response =
+        MHD_create_response_from_buffer(body.size(), const_cast<char*>(body.data()), MHD_RESPMEM_MUST_COPY);
+    MHD_add_response_header(response, "Content-Type", JsonType);
+    Secure(response, "no-store");
+    refusal = MHD_queue_basic_auth_fail_response(connection, "thermometer", response);
+    MHD_destroy_response(response);
+    return false;
+}
+
+int THttpServer::Answer(MHD_Connection* connection, const std::string& url, const std::string& method,
+                        std::size_t* uploadSize, void** request)
+{
+    if (*request == nullptr) {
+        // The headers are in: the request came in time. It is answered
+        // once the library has read all of it.
+        const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
+        auto* noted = info ? static_cast<TConnection*>(info->socket_context) : nullptr;
+        {
+            const std::lock_guard<std::mutex> hold(Lock);
+            if (noted && Connections.count(noted))
+                noted->WaitingSince = 0;
+        }
+        *request = noted ? static_cast<void*>(noted) : static_cast<void*>(this);
+        // Nothing here takes a body: one is refused before it is read.
+        const std::string length = Header(connection, "Content-Length");
+        if ((!length.empty() && length != "0") || !Header(connection, "Transfer-Encoding").empty())
+            return Refuse(connection, 400, "a request here has no body");
+        return MHD_YES;
+    }
+    if (*uploadSize != 0) {
+        *uploadSize = 0;  // a body nobody asked for is read and dropped
+        return MHD_YES;
+    }
+
+    if (url.size() > 256 || url.find('\0') != std::string::npos)
+        return Refuse(connection, 400, "the path is not one of this server's");
+    const std::string host = Header(connection, "Host");
+    if (Setup.Address.Loopback && !LoopbackHostAllowed(host))
+        return Refuse(connection, 403, "this server answers to its own address only");
+    if (!SameOrigin(Header(connection, "Origin"), host))
+        return Refuse(connection, 403, "only the thermometer's own page may ask");
+    {
+        const std::lock_guard<std::mutex> hold(Lock);
+        if (Connections.size() > TWebLimits::Busy)
+            return Refuse(connection, 503, "too busy; try again soon");
+    }
+    int refusal = MHD_NO;
+    if (!LoggedIn(connection, ClientAddress(connection), refusal))
+        return refusal;
+    const TRouting routing = RouteOf(method, url);
+    if (!routing.Route)
+        return routing.Status == 405 ? Refuse(connection, 405, "only GET and HEAD are answered")
+                                     : Refuse(connection, 404, "no such page");
+    std::string rawQuery;
+    MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &Collect, &rawQuery);
+    const std::optional<std::map<std::string, std::string>> query = ParseQuery(rawQuery);
+    if (!query)
+        return Refuse(connection, 400, "the query is malformed");
+    return Serve(connection, *routing.Route, *query, Header(connection, "Accept-Language"));
+}
+
+int THttpServer::Serve(MHD_Connection* connection, TWebRoute route, const std::map<std::string, std::string>& query,
+                       const std::string& language)
+{
+    const std::int64_t wallNow = QDateTime::currentMSecsSinceEpoch();
+    switch (route) {
+    case TWebRoute::Page:
+        return Send(connection, 200, PageHtml(LanguageOf(language), State.Port()), "text/html; charset=utf-8",
+                    "no-cache", {{"Vary", "Accept-Language"}, {"Content-Language", LanguageOf(language) == TWebLanguage::Japanese ? "ja" : "en"}});
+    case TWebRoute::Script:
+        return Send(connection, 200, PageScript(), "text/javascript; charset=utf-8", "no-cache");
+    case TWebRoute::Style:
+        return Send(connection, 200, PageStyle(), "text/css; charset=utf-8", "no-cache");
+    case TWebRoute::Events:
+        return OpenStream(connection);
+    case TWebRoute::Now:
+        return Send(connection, 200, NowJson(State.Now(), State.Port()) + "\n", JsonType);
+    case TWebRoute::Metrics:
+        return Send(connection, 200, State.MetricsText(), "text/plain; version=0.0.4; charset=utf-8");
+    case TWebRoute::Readings:
+    case TWebRoute::Alarms:
+    case TWebRoute::History: break;
+    }
+    if (Setup.StorePath.empty())
+        return Refuse(connection, 404, "this service keeps no history");
+    const std::optional<std::int64_t> since = TimeBound(query, "since", false, 0);
+    const std::optional<std::int64_t> until = TimeBound(query, "until", true, wallNow);
+    if (!since || !until)
+        return Refuse(connection, 400, "since and until are times as 2026-12-15T09:30 or a date");
+    try {
+        auto store = std::make_unique<TReadingStore>(Setup.StorePath, TReadingStore::TAccess::Read, wallNow);
+        if (route == TWebRoute::Alarms)
+            return Send(connection, 200, AlarmsJson(*store, State.Port(), *since, *until), JsonType);
+        if (route == TWebRoute::History) {
+            const std::optional<std::int64_t> span = Number(query, "span", 10 * 60 * 1000);
+            const std::optional<std::int64_t> end = Number(query, "end", wallNow);
+            const std::optional<std::int64_t> columns = Number(query, "columns", 600);
+            if (!span || !end || !columns || *span < 60 * 1000 || *span > 400 * 24 * 3600 * 1000LL || *columns < 10 ||
+                *columns > TWebLimits::HistoryColumns)
+                return Refuse(connection, 400, "span, end and columns are numbers within their bounds");
+            return Send(connection, 200, HistoryJson(*store, State, *end - *span, *end, static_cast<int>(*columns)),
+                        JsonType);
+        }
+        const auto format = query.find("format");
+        const bool csv = format == query.end() || format->second == "csv";
+        if (!csv && format->second != "json")
+            return Refuse(connection, 400, "format is csv or json");
+        auto readings = std::make_unique<TReadingsResponse>();
+        readings->Stream = std::make_unique<TReadingsStream>(std::move(store), State.Port(), *since, *until,
+                                                             csv ? TLogFormat::Csv : TLogFormat::Json);
+        MHD_Response* response =
+            MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 16 * 1024, &ReadReadings, readings.get(), &FreeReadings);
+        if (!response)
+            return MHD_NO;
+        readings.release();
+        MHD_add_response_header(response, "Content-Type", csv ? "text/csv; charset=utf-8" : JsonType);
+        if (csv)
+            MHD_add_response_header(response, "Content-Disposition", "attachment; filename=\"readings.csv\"");
+        Secure(response, "no-store");
+        const MHD_Result queued = MHD_queue_response(connection, MHD_HTTP_OK, response);
+        MHD_destroy_response(response);
+        return queued;
+    } catch (const std::exception& error) {
+        return Refuse(connection, 500, std::string("the stored readings cannot be read: ") + error.what());
+    }
+}
+
+int THttpServer::OpenStream(MHD_Connection* connection)
+{
+    auto context = std::make_unique<TStreamContext>();
+    context->Server = this;
+    context->Stream.Connection = connection;
+    {
+        const std::lock_guard<std::mutex> hold(Lock);
+        if (Streams.size() >= TWebLimits::Streams)
+            return Refuse(connection, 503, "too many live streams; try again soon");
+        Streams.insert(&context->Stream);
+    }
+    MHD_Response* response =
+        MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 1024, &ReadStream, context.get(), &FreeStream);
+    if (!response) {
+        const std::lock_guard<std::mutex> hold(Lock);
+        Streams.erase(&context->Stream);
+        return MHD_NO;
+    }
+    context.release();
+    MHD_add_response_header(response, "Content-Type", "text/event-stream; charset=utf-8");
+    Secure(response, "no-store");
+    const MHD_Result queued = MHD_queue_response(connection, MHD_HTTP_OK, response);
+    MHD_destroy_response(response);
+    return queued;
+}
+
+long THttpServer::StreamRead(TWebStream& stream, char* buffer, std::size_t max)
+{
+    if (Stopping)
+        return MHD_CONTENT_READER_END_OF_STREAM;
+    const std::lock_guard<std::mutex> hold(Lock);
+    if (stream.Pending.empty()) {
+        const TWebState::TNow now = State.Now();
+        const std::int64_t time = MonotonicMs();
+        if (!stream.Begun) {
+            // Clients come back this soon after the service restarts.
+            stream.Pending = "retry: 3000\n\n";
+            stream.Begun = true;
+        }
+        if (now.Change != stream.Seen) {
+            stream.Seen = now.Change;
+            stream.Pending += "data: " + NowJson(now, State.Port(), State.IntervalMs()) + "\n\n";
+        } else if (stream.Pending.empty() && time - stream.LastSent >= HeartbeatMs) {
+            stream.Pending = ": still here\n\n";
+        }
+        if (stream.Pending.empty()) {
+            MHD_suspend_connection(stream.Connection);
+            Suspended.insert(&stream);
+            return 0;
+        }
+        stream.LastSent = time;
+    }
+    const std::size_t taken = std::min(max, stream.Pending.size());
+    std::memcpy(buffer, stream.Pending.data(), taken);
+    stream.Pending.erase(0, taken);
+    return static_cast<long>(taken);
+}
+
+void THttpServer::StreamEnded(TWebStream* stream)
+{
+    const std::lock_guard<std::mutex> hold(Lock);
+    Streams.erase(stream);
+    Suspended.erase(stream);
+}

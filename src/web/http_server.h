@@ -1,0 +1,77 @@
+#pragma once
+
+#include "http_address.h"
+#include "web_rules.h"
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+
+struct MHD_Connection;
+struct MHD_Daemon;
+class TWebState;
+struct TWebStream;
+
+struct THttpSetup {
+    THttpAddress Address;
+    std::string User = "thermometer";
+    std::string Password;  // empty: anyone who reaches it may look (loopback only)
+    std::string CertPem;   // both empty: plain HTTP
+    std::string KeyPem;
+    std::string StorePath;  // where the history is read; empty: none kept
+};
+
+// The thermometer on the web, through GNU libmicrohttpd: the page, its live
+// stream of readings, the read-only API and the metrics. It answers from
+// threads of its own and only ever takes copies of the run's state, so the
+// bus, the store and the engine never wait for it. Slow, greedy or hostile
+// clients meet the caps in TWebLimits.
+class THttpServer {
+public:
+    THttpServer(THttpSetup setup, const TWebState& state);
+    ~THttpServer();
+    THttpServer(const THttpServer&) = delete;
+    THttpServer& operator=(const THttpServer&) = delete;
+
+    // Listens; false with `error` when it cannot.
+    bool Start(std::string& error);
+    void Stop();
+
+    // What the library calls, with the server as its `cls`.
+    struct TConnection;
+    void NoteConnection(MHD_Connection* connection, void** context, bool started);
+    void NoteCompleted(void** request);
+    int Answer(MHD_Connection* connection, const std::string& url, const std::string& method,
+               std::size_t* uploadSize, void** request);
+    long StreamRead(TWebStream& stream, char* buffer, std::size_t max);
+    void StreamEnded(TWebStream* stream);
+    void Log(const std::string& line);
+
+private:
+    int Refuse(MHD_Connection* connection, int status, const std::string& why);
+    int Serve(MHD_Connection* connection, TWebRoute route, const std::map<std::string, std::string>& query,
+              const std::string& language);
+    int OpenStream(MHD_Connection* connection);
+    bool LoggedIn(MHD_Connection* connection, const std::string& address, int& refusal);
+    void Keep();
+
+    const THttpSetup Setup;
+    const TWebState& State;
+    MHD_Daemon* Daemon = nullptr;
+    std::string StartLog;  // what the library said while starting
+    std::atomic<bool> Starting{false};
+
+    std::mutex Lock;  // the connections, streams and throttle below
+    std::set<TConnection*> Connections;
+    std::set<TWebStream*> Streams;
+    std::set<TWebStream*> Suspended;
+    TLoginThrottle Throttle;
+
+    std::atomic<bool> Stopping{false};
+    std::thread Keeper;  // wakes streams, drops slow clients
+};

@@ -1,0 +1,253 @@
+// The thermometer's page: the temperature as each reading comes (a stream
+// the browser reopens by itself), and the history graph drawn from the
+// columns the service reduces it to, as the window draws them.
+'use strict';
+
+const Colours = {
+  plot: '#ffffff', grid: '#dcdcdc', axis: '#808080', line: '#ff0000', band: '#ffc8c8',
+  limitAlarm: '#ffe4e4', missingAlarm: '#e6e6e6', text: '#000000',
+};
+const lang = document.documentElement.lang;
+const $ = (id) => document.getElementById(id);
+
+function celsiusText(hundredths) {
+  return (hundredths / 100).toFixed(2);
+}
+
+function timeText(ms, withDate) {
+  const options = { hour: '2-digit', minute: '2-digit', second: '2-digit', hour12: false };
+  if (withDate) Object.assign(options, { year: 'numeric', month: '2-digit', day: '2-digit' });
+  return new Date(ms).toLocaleString(lang, options);
+}
+
+// The temperature now. A reading is shown only while it is fresh: a stream
+// that is closed, or silent for longer than the readings' interval allows,
+// shows --.-- rather than an old value as new.
+const now = { time: 0, interval: 1000, timer: 0 };
+
+function showStale() {
+  $('celsius').textContent = '--.--';
+  $('now').classList.add('stale');
+}
+
+function showNow(state) {
+  const alarms = $('alarms');
+  alarms.replaceChildren(...state.alarms.map((kind) => {
+    const item = document.createElement('li');
+    item.className = kind;
+    item.textContent = alarms.dataset[kind] || kind;
+    return item;
+  }));
+  now.interval = state.interval_ms || now.interval;
+  clearTimeout(now.timer);
+  if (state.celsius === null || !state.time) {
+    showStale();
+  } else {
+    $('celsius').textContent = state.celsius.toFixed(2);
+    $('now').classList.remove('stale');
+    now.timer = setTimeout(showStale, 2 * now.interval + 5000);
+  }
+  if (state.time) {
+    now.time = Date.parse(state.time);
+    $('time').textContent = timeText(now.time, true);
+  }
+}
+
+function listen() {
+  const events = new EventSource('/events');
+  events.onmessage = (message) => {
+    showNow(JSON.parse(message.data));
+    history.live();
+  };
+  events.onerror = () => showStale();
+}
+
+// The history: a span ending at `end` (or at the newest reading), a column
+// a pixel.
+const history = {
+  span: 600000, end: null, data: null, asked: 0, waiting: false, lastAsk: 0,
+
+  canvas: $('graph'),
+
+  columns() {
+    return Math.max(10, Math.min(2000, Math.floor(this.canvas.clientWidth - this.margin().left - 8)));
+  },
+  margin() { return { left: 52, right: 8, top: 8, bottom: 22 }; },
+
+  shownEnd() { return this.end === null ? Date.now() : this.end; },
+
+  move(fraction) {
+    const end = this.shownEnd() + fraction * this.span;
+    this.end = end >= Date.now() ? null : end;
+    this.ask();
+  },
+
+  live() {
+    if (this.end !== null) return;
+    const step = Math.max(1000, this.span / this.columns());
+    if (Date.now() - this.lastAsk >= step) this.ask();
+  },
+
+  ask() {
+    if (this.waiting) { this.asked += 1; return; }
+    this.waiting = true;
+    this.lastAsk = Date.now();
+    const end = Math.round(this.shownEnd());
+    const columns = this.columns();
+    const query = `span=${this.span}&end=${end}&columns=${columns}`;
+    const from = new Date(end - this.span).toISOString();
+    const to = new Date(end).toISOString();
+    $('csv').href = `/api/v1/readings?since=${encodeURIComponent(from)}&until=${encodeURIComponent(to)}&format=csv`;
+    fetch(`/api/v1/history?${query}`, { cache: 'no-store' })
+      .then((response) => (response.ok ? response.json() : null))
+      .then((data) => { if (data) { this.data = data; this.draw(); } })
+      .catch(() => {})
+      .finally(() => {
+        this.waiting = false;
+        if (this.asked) { this.asked = 0; this.ask(); }
+      });
+  },
+
+  draw() {
+    const canvas = this.canvas;
+    const ratio = window.devicePixelRatio || 1;
+    const width = canvas.clientWidth;
+    const height = canvas.clientHeight;
+    canvas.width = Math.round(width * ratio);
+    canvas.height = Math.round(height * ratio);
+    const g = canvas.getContext('2d');
+    g.setTransform(ratio, 0, 0, ratio, 0, 0);
+    g.fillStyle = Colours.plot;
+    g.fillRect(0, 0, width, height);
+    const data = this.data;
+    if (!data) return;
+    const m = this.margin();
+    const area = { x: m.left, y: m.top, w: data.columns.length, h: height - m.top - m.bottom };
+    const span = data.to - data.from;
+    const xOf = (time) => area.x + ((time - data.from) / span) * area.w;
+
+    // The range holds the readings and the limits.
+    let low = Infinity;
+    let high = -Infinity;
+    for (const column of data.columns) {
+      if (column) { low = Math.min(low, column[0]); high = Math.max(high, column[1]); }
+    }
+    for (const limit of [data.upper, data.lower]) {
+      if (limit !== null) { low = Math.min(low, limit); high = Math.max(high, limit); }
+    }
+    if (low === Infinity) { low = 0; high = 3000; }
+    if (high - low < 100) { const mid = (high + low) / 2; low = mid - 50; high = mid + 50; }
+    const pad = (high - low) * 0.05;
+    low -= pad; high += pad;
+    const yOf = (hundredths) => area.y + area.h - ((hundredths - low) / (high - low)) * area.h;
+
+    // Alarms shaded behind everything.
+    for (const alarm of data.alarms) {
+      const from = Math.max(area.x, xOf(alarm.start));
+      const to = Math.min(area.x + area.w, xOf(alarm.end === null ? data.to : alarm.end));
+      if (to <= from) continue;
+      g.fillStyle = alarm.kind === 'no_reading' ? Colours.missingAlarm : Colours.limitAlarm;
+      g.fillRect(from, area.y, to - from, area.h);
+    }
+
+    // Grid and the temperature scale.
+    g.font = '11px sans-serif';
+    g.textBaseline = 'middle';
+    const step = niceStep((high - low) / 5);
+    g.strokeStyle = Colours.grid;
+    g.fillStyle = Colours.text;
+    g.textAlign = 'right';
+    for (let value = Math.ceil(low / step) * step; value <= high; value += step) {
+      const y = Math.round(yOf(value)) + 0.5;
+      g.beginPath(); g.moveTo(area.x, y); g.lineTo(area.x + area.w, y); g.stroke();
+      g.fillText(celsiusText(value), area.x - 4, y);
+    }
+    g.strokeStyle = Colours.axis;
+    g.strokeRect(area.x + 0.5, area.y + 0.5, area.w, area.h);
+    g.textBaseline = 'top';
+    g.textAlign = 'left';
+    g.fillText(timeText(data.from, span > 86400000), area.x, area.y + area.h + 4);
+    g.textAlign = 'right';
+    g.fillText(timeText(data.to, span > 86400000), area.x + area.w, area.y + area.h + 4);
+
+    // Limits dashed.
+    g.strokeStyle = Colours.line;
+    g.setLineDash([5, 4]);
+    for (const limit of [data.upper, data.lower]) {
+      if (limit === null) continue;
+      const y = Math.round(yOf(limit)) + 0.5;
+      g.beginPath(); g.moveTo(area.x, y); g.lineTo(area.x + area.w, y); g.stroke();
+    }
+    g.setLineDash([]);
+
+    // Bands of summaries, then the line through each column.
+    g.fillStyle = Colours.band;
+    data.columns.forEach((column, i) => {
+      if (column && column[4]) {
+        const top = yOf(column[1]);
+        g.fillRect(area.x + i, top, 1, Math.max(1, yOf(column[0]) - top));
+      }
+    });
+    g.strokeStyle = Colours.line;
+    g.lineWidth = 1.5;
+    g.beginPath();
+    let drawing = false;
+    data.columns.forEach((column, i) => {
+      const x = area.x + i + 0.5;
+      if (!column) { drawing = false; return; }
+      if (column[5] || !drawing) g.moveTo(x, yOf(column[2])); else g.lineTo(x, yOf(column[2]));
+      if (!column[4]) { g.lineTo(x, yOf(column[0])); g.lineTo(x, yOf(column[1])); }
+      g.lineTo(x, yOf(column[3]));
+      drawing = true;
+    });
+    g.stroke();
+    g.lineWidth = 1;
+
+    $('range').textContent = `${timeText(data.from, true)} – ${timeText(data.to, true)}`;
+    const figure = (point) => (point ? `${celsiusText(point[1])}℃` : '--.--');
+    $('latest').textContent = figure(data.latest);
+    $('lowest').textContent = figure(data.lowest);
+    $('highest').textContent = figure(data.highest);
+    $('mean').textContent = data.mean === null ? '--.--' : `${celsiusText(data.mean)}℃`;
+  },
+};
+
+function niceStep(rough) {
+  const power = 10 ** Math.floor(Math.log10(rough));
+  for (const nice of [1, 2, 5, 10]) if (nice * power >= rough) return nice * power;
+  return 10 * power;
+}
+
+// Moving through time: the buttons, the arrow keys (Home and End for the
+// oldest and newest), dragging with the mouse or a finger.
+function wire() {
+  $('span').addEventListener('change', (event) => { history.span = Number(event.target.value); history.ask(); });
+  $('back').addEventListener('click', () => history.move(-0.5));
+  $('forward').addEventListener('click', () => history.move(0.5));
+  $('newest').addEventListener('click', () => { history.end = null; history.ask(); });
+  history.canvas.addEventListener('keydown', (event) => {
+    const moves = { ArrowLeft: -0.1, ArrowRight: 0.1, PageUp: -1, PageDown: 1 };
+    if (event.key in moves) history.move(moves[event.key]);
+    else if (event.key === 'End') { history.end = null; history.ask(); } else return;
+    event.preventDefault();
+  });
+  let dragFrom = null;
+  history.canvas.addEventListener('pointerdown', (event) => {
+    dragFrom = event.clientX;
+    history.canvas.setPointerCapture(event.pointerId);
+  });
+  history.canvas.addEventListener('pointerup', (event) => {
+    if (dragFrom === null) return;
+    const moved = event.clientX - dragFrom;
+    dragFrom = null;
+    if (Math.abs(moved) > 3) history.move(-moved / history.columns());
+  });
+  history.canvas.addEventListener('pointercancel', () => { dragFrom = null; });
+  let resize = 0;
+  window.addEventListener('resize', () => { clearTimeout(resize); resize = setTimeout(() => history.ask(), 200); });
+}
+
+fetch('/api/v1/now', { cache: 'no-store' }).then((r) => r.json()).then(showNow).catch(() => {});
+wire();
+listen();
+history.ask();

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "record/reading_lines.h"
+#include "store/reading_store.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class TWebState;
+
+// What the web reads from the store, each on a read-only connection of its
+// own that the recorder never waits for (the store keeps a write-ahead log).
+// Each throws TSqliteError when the store cannot be read.
+
+// The history of a span for the page's graph, as the window draws it: a
+// column per pixel with its lowest, highest, first and last (means where it
+// holds summaries), the figures of the span, the alarms on in it and the
+// limits.
+std::string HistoryJson(TReadingStore& store, const TWebState& state, std::int64_t from, std::int64_t to,
+                        int columns);
+// The alarms on at some time in the span, by their start.
+std::string AlarmsJson(TReadingStore& store, const std::string& port, std::int64_t from, std::int64_t to);
+
+// The stored readings of a span as CSV or JSON, read a thousand at a time
+// so that a month of them never sits in memory at once.
+class TReadingsStream {
+public:
+    TReadingsStream(std::unique_ptr<TReadingStore> store, std::string port, std::int64_t from, std::int64_t to,
+                    TLogFormat format);
+    // The next part; empty once everything is out.
+    std::string Next();
+
+private:
+    std::unique_ptr<TReadingStore> Store;
+    const std::string Port;
+    std::int64_t From;
+    const std::int64_t To;
+    const TLogFormat Format;
+    bool Begun = false;
+    bool Ended = false;
+    bool AnyReading = false;
+};

@@ -1,0 +1,176 @@
+#include "web_rules.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <iterator>
+
+namespace {
+
+const struct {
+    const char* Path;
+    TWebRoute Route;
+} Routes[] = {{"/", TWebRoute::Page},
+              {"/page.js", TWebRoute::Script},
+              {"/page.css", TWebRoute::Style},
+              {"/events", TWebRoute::Events},
+              {"/api/v1/now", TWebRoute::Now},
+              {"/api/v1/readings", TWebRoute::Readings},
+              {"/api/v1/alarms", TWebRoute::Alarms},
+              {"/api/v1/history", TWebRoute::History},
+              {"/metrics", TWebRoute::Metrics}};
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+std::string Trimmed(const std::string& text)
+{
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// The host without its port: "[::1]:8080" → "[::1]", "localhost:80" → "localhost".
+std::string HostName(const std::string& host)
+{
+    if (!host.empty() && host.front() == '[')
+        return host.substr(0, host.find(']') + 1);
+    return host.substr(0, host.find(':'));
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+std::optional<std::string> Decoded(const std::string& text)
+{
+    std::string decoded;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (c == '+') {
+            c = ' ';
+        } else if (c == '%') {
+            if (i + 2 >= text.size())
+                return std::nullopt;
+            const int high = HexDigit(text[i + 1]);
+            const int low = HexDigit(text[i + 2]);
+            if (high < 0 || low < 0)
+                return std::nullopt;
+            c = static_cast<char>(high * 16 + low);
+            i += 2;
+        }
+        if (c == '\0')
+            return std::nullopt;
+        decoded += c;
+    }
+    return decoded;
+}
+
+}  // namespace
+
+TRouting RouteOf(const std::string& method, const std::string& path)
+{
+    const auto* found = std::find_if(std::begin(Routes), std::end(Routes),
+                                     [&](const auto& route) { return path == route.Path; });
+    if (found == std::end(Routes))
+        return {std::nullopt, 404};
+    if (method != "GET" && method != "HEAD")
+        return {std::nullopt, 405};
+    return {found->Route, 200};
+}
+
+TWebLanguage LanguageOf(const std::string& acceptLanguage)
+{
+    // "ja,en-US;q=0.9,en;q=0.8": the first of the two by weight, then order.
+    double japanese = -1;
+    double english = -1;
+    std::size_t start = 0;
+    while (start <= acceptLanguage.size()) {
+        std::size_t end = acceptLanguage.find(',', start);
+        if (end == std::string::npos)
+            end = acceptLanguage.size();
+        const std::string item = Lower(acceptLanguage.substr(start, end - start));
+        start = end + 1;
+        const std::string tag = Trimmed(item.substr(0, item.find(';')));
+        double weight = 1;
+        if (const std::size_t q = item.find(";q="); q != std::string::npos)
+            weight = std::strtod(item.c_str() + q + 3, nullptr);
+        const std::string primary = tag.substr(0, tag.find('-'));
+        if (primary == "ja" && japanese < 0)
+            japanese = weight;
+        else if (primary == "en" && english < 0)
+            english = weight;
+    }
+    return japanese > 0 && japanese > english ? TWebLanguage::Japanese : TWebLanguage::English;
+}
+
+bool LoopbackHostAllowed(const std::string& host)
+{
+    const std::string name = Lower(HostName(host));
+    return name == "localhost" || name == "[::1]" || name.rfind("127.", 0) == 0;
+}
+
+bool SameOrigin(const std::string& origin, const std::string& host)
+{
+    if (origin.empty())
+        return true;
+    const std::string lower = Lower(origin);
+    const std::string wanted = Lower(host);
+    return lower == "http://" + wanted || lower == "https://" + wanted;
+}
+
+std::optional<std::map<std::string, std::string>> ParseQuery(const std::string& query)
+{
+    std::map<std::string, std::string> parameters;
+    if (query.size() > 1024)
+        return std::nullopt;
+    std::size_t start = 0;
+    while (start < query.size()) {
+        std::size_t end = query.find('&', start);
+        if (end == std::string::npos)
+            end = query.size();
+        const std::string item = query.substr(start, end - start);
+        start = end + 1;
+        if (item.empty())
+            continue;
+        const std::size_t equals = item.find('=');
+        const std::optional<std::string> key = Decoded(item.substr(0, equals));
+        const std::optional<std::string> value =
+            Decoded(equals == std::string::npos ? std::string() : item.substr(equals + 1));
+        if (!key || !value || key->empty() || !parameters.emplace(*key, *value).second)
+            return std::nullopt;
+    }
+    return parameters;
+}
+
+std::int64_t TLoginThrottle::WaitFor(const std::string& address, std::int64_t now) const
+{
+    const auto found = Failures.find(address);
+    return found == Failures.end() ? 0 : std::max<std::int64_t>(0, found->second.Until - now);
+}
+
+void TLoginThrottle::Failed(const std::string& address, std::int64_t now)
+{
+    if (Failures.size() >= Remembered && !Failures.count(address)) {
+        const auto oldest = std::min_element(Failures.begin(), Failures.end(), [](const auto& a, const auto& b) {
+            return a.second.Last < b.second.Last;
+        });
+        Failures.erase(oldest);
+    }
+    TFailures& failures = Failures[address];
+    ++failures.Count;
+    failures.Last = now;
+    if (failures.Count >= FreeFailures) {
+        const int doublings = std::min(failures.Count - FreeFailures, 6);
+        failures.Until = now + std::min<std::int64_t>(1000LL << doublings, 60 * 1000);
+    }
+}

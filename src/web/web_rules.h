@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+// What a request asks for, decided before anything is read: the paths are a
+// fixed table, and nothing of a path ever names a file.
+enum class TWebRoute { Page, Script, Style, Events, Now, Readings, Alarms, History, Metrics };
+
+struct TRouting {
+    std::optional<TWebRoute> Route;
+    int Status = 200;  // 404 for an unknown path, 405 for another method
+};
+TRouting RouteOf(const std::string& method, const std::string& path);
+
+// The page's language from Accept-Language: Japanese where the browser
+// prefers it to English, English otherwise.
+enum class TWebLanguage { English, Japanese };
+TWebLanguage LanguageOf(const std::string& acceptLanguage);
+
+// Whether the Host header names this machine, for a server on loopback: a
+// page elsewhere whose name is made to point here (DNS rebinding) sends
+// its own name, and is refused.
+bool LoopbackHostAllowed(const std::string& host);
+// Whether a request's Origin (when it has one) is the page's own: only the
+// page itself may ask.
+bool SameOrigin(const std::string& origin, const std::string& host);
+
+// The query's parameters, decoded; none when it is malformed (a key twice,
+// bad percent-encoding, a NUL) or longer than the server takes.
+std::optional<std::map<std::string, std::string>> ParseQuery(const std::string& query);
+
+// Slows down guessing: an address that gave a wrong login is refused for a
+// while, twice as long after each further failure (1 s up to 60 s). A right
+// login clears it. Only so many addresses are remembered; the oldest
+// failure is forgotten first.
+class TLoginThrottle {
+public:
+    static constexpr std::size_t Remembered = 1024;
+    static constexpr int FreeFailures = 3;
+
+    // How long the address must still wait before a login is looked at, in
+    // milliseconds (0: it may try now).
+    std::int64_t WaitFor(const std::string& address, std::int64_t now) const;
+    void Failed(const std::string& address, std::int64_t now);
+    void Succeeded(const std::string& address) { Failures.erase(address); }
+
+private:
+    struct TFailures {
+        int Count = 0;
+        std::int64_t Last = 0;
+        std::int64_t Until = 0;
+    };
+    std::map<std::string, TFailures> Failures;
+};
+
+// Caps on what the server takes on.
+struct TWebLimits {
+    static constexpr unsigned Connections = 400;    // then the server refuses at once
+    static constexpr unsigned Busy = 300;           // then 503
+    static constexpr unsigned Streams = 250;        // live streams, then 503
+    static constexpr std::size_t RequestBytes = 16 * 1024;  // request line and headers
+    static constexpr std::int64_t RequestMs = 10 * 1000;    // to send a whole request
+    static constexpr unsigned IdleSeconds = 10;
+    static constexpr int HistoryColumns = 2000;
+};

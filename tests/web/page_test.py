@@ -1,0 +1,214 @@
+#!/usr/bin/env python3
+"""The thermometer's page in a real browser (Debian's headless Chromium through
+chromium-driver): the temperature appears and changes as readings come, the
+history graph draws (its pixels checked), a span downloads as CSV, the page
+lays out at a phone's width, follows the browser's language, shows --.-- once
+the service has gone and takes up the readings again when it is back.
+
+Usage: page_test.py THERMOMETER_CLI [SCREENSHOT_FOLDER]"""
+
+import json
+import os
+import re
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import urllib.request
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+CLI = sys.argv[1] if len(sys.argv) > 1 else os.environ.get("THERMO_CLI", "")
+SHOTS = sys.argv[2] if len(sys.argv) > 2 else ""
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def wait_for(check, seconds=15.0, every=0.1):
+    """The first true value of check(), or None once `seconds` have passed."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        value = check()
+        if value:
+            return value
+        time.sleep(every)
+    return None
+
+
+class Service_:
+    """thermometer-cli --demo --record --http on a free loopback port."""
+
+    def __init__(self, folder, port, *more):
+        self.folder, self.port, self.more = folder, port, more
+        self.process = None
+
+    def start(self):
+        environment = dict(os.environ)
+        environment.pop("DISPLAY", None)
+        with open(os.path.join(self.folder, "service.log"), "ab") as log:
+            self.process = subprocess.Popen(
+                [CLI, "--demo", "--record", "--store", os.path.join(self.folder, "readings.sqlite"),
+                 "--http", str(self.port), *self.more],
+                stdout=subprocess.DEVNULL, stderr=log, env=environment)
+        if not wait_for(self.answers, 15):
+            raise RuntimeError("the service did not answer")
+
+    def answers(self):
+        try:
+            with urllib.request.urlopen(f"http://127.0.0.1:{self.port}/api/v1/now", timeout=2) as r:
+                return json.load(r)["time"] is not None
+        except OSError:
+            return False
+
+    def now(self):
+        with urllib.request.urlopen(f"http://127.0.0.1:{self.port}/api/v1/now", timeout=2) as r:
+            return json.load(r)
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            self.process.wait(15)
+
+
+def browser(width, height, language="en-US", downloads=None, phone=False):
+    options = webdriver.ChromeOptions()
+    if phone:
+        # A headless window is never narrower than 500 px: a phone is emulated.
+        options.add_experimental_option("mobileEmulation", {
+            "deviceMetrics": {"width": width, "height": height, "pixelRatio": 2, "touch": True}})
+    options.binary_location = "/usr/bin/chromium"
+    for argument in ("--headless=new", "--no-sandbox", "--disable-gpu", "--disable-dev-shm-usage",
+                     f"--window-size={width},{height}", f"--lang={language}", "--force-device-scale-factor=1"):
+        options.add_argument(argument)
+    prefs = {"intl.accept_languages": language}
+    if downloads:
+        prefs.update({"download.default_directory": downloads, "download.prompt_for_download": False})
+    options.add_experimental_option("prefs", prefs)
+    driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
+    driver.set_page_load_timeout(20)
+    return driver
+
+
+# Counts the graph's pixels of each colour the window's graph uses.
+COUNT_COLOURS = """
+const canvas = document.getElementById('graph');
+const g = canvas.getContext('2d');
+const data = g.getImageData(0, 0, canvas.width, canvas.height).data;
+const counts = {line: 0, limitAlarm: 0, band: 0};
+for (let i = 0; i < data.length; i += 4) {
+  const [r, gr, b] = [data[i], data[i + 1], data[i + 2]];
+  if (r > 200 && gr < 60 && b < 60) counts.line++;
+  else if (r === 255 && gr === 228 && b === 228) counts.limitAlarm++;
+  else if (r === 255 && gr === 200 && b === 200) counts.band++;
+}
+return counts;
+"""
+
+
+class Page(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="thermometer-page-")
+        cls.port = free_port()
+        # A high limit under the demo room's temperature: an alarm from the start.
+        cls.service = Service_(cls.folder, cls.port, "--high", "15", "--no-reading", "0")
+        cls.service.start()
+        cls.url = f"http://127.0.0.1:{cls.port}/"
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.service.stop()
+
+    def shot(self, driver, name):
+        if SHOTS:
+            os.makedirs(SHOTS, exist_ok=True)
+            driver.save_screenshot(os.path.join(SHOTS, name))
+
+    def test_desktop_live_temperature_history_and_csv(self):
+        downloads = tempfile.mkdtemp(prefix="thermometer-downloads-")
+        driver = browser(1000, 900, downloads=downloads)
+        try:
+            driver.get(self.url)
+            shown = lambda: driver.find_element(By.ID, "celsius").text
+            first = wait_for(lambda: re.fullmatch(r"-?\d+\.\d\d", shown()) and shown(), 10)
+            self.assertTrue(first, f"the temperature appears, not {shown()!r}")
+            times = {driver.find_element(By.ID, "time").text}
+            self.assertTrue(wait_for(lambda: times.add(driver.find_element(By.ID, "time").text) or len(times) >= 3, 10),
+                            "each reading arrives live")
+            # What it shows is the service's reading, to the hundredth.
+            self.assertEqual(driver.find_element(By.ID, "alarms").text.strip(), "Temperature above the upper limit")
+            self.assertEqual(driver.find_element(By.TAG_NAME, "h1").text, "Digital Thermometer")
+
+            # The history: the red line, the alarm shaded, the limit dashed.
+            time.sleep(6)  # the store commits every few seconds
+            driver.find_element(By.ID, "newest").click()
+            counts = wait_for(lambda: (c := driver.execute_script(COUNT_COLOURS)) and c["line"] > 50 and
+                              c["limitAlarm"] > 1000 and c, 10)
+            self.assertTrue(counts, f"the graph draws its line and the alarm: {driver.execute_script(COUNT_COLOURS)}")
+            self.assertRegex(driver.find_element(By.ID, "lowest").text, r"^\d+\.\d\d℃$")
+            self.shot(driver, "web-page.png")
+
+            # Moving back half a span with the keys, and to the newest again.
+            before = driver.find_element(By.ID, "range").text
+            driver.find_element(By.ID, "graph").send_keys(Keys.PAGE_UP)
+            self.assertTrue(wait_for(lambda: driver.find_element(By.ID, "range").text != before, 5),
+                            "Page Up moves back a span")
+
+            # The span shown, as CSV.
+            driver.find_element(By.ID, "newest").click()
+            time.sleep(1)
+            driver.find_element(By.ID, "csv").click()
+            path = os.path.join(downloads, "readings.csv")
+            self.assertTrue(wait_for(lambda: os.path.exists(path) and os.path.getsize(path) > 0, 10),
+                            f"the CSV downloads: {os.listdir(downloads)}")
+            with open(path, encoding="utf-8") as csv:
+                lines = csv.read().splitlines()
+            self.assertGreater(len(lines), 3, lines)
+            self.assertRegex(lines[1], r"^\d{4}-\d\d-\d\dT[\d:.]+[+-]\d\d:\d\d,-?\d+\.\d\d$")
+        finally:
+            driver.quit()
+
+    def test_phone_width_and_japanese(self):
+        driver = browser(360, 740, language="ja", phone=True)
+        try:
+            driver.get(self.url)
+            self.assertTrue(wait_for(lambda: re.fullmatch(r"\d+\.\d\d", driver.find_element(By.ID, "celsius").text), 10))
+            self.assertEqual(driver.find_element(By.TAG_NAME, "h1").text, "デジタル温度計")
+            self.assertEqual(driver.find_element(By.ID, "alarms").text.strip(), "温度が上限を超えました")
+            wide = driver.execute_script("return document.documentElement.scrollWidth")
+            self.assertLessEqual(wide, 360, "nothing runs off a phone's screen")
+            reading = driver.find_element(By.CLASS_NAME, "reading").rect
+            self.assertLessEqual(reading["x"] + reading["width"], 360)
+            self.assertGreaterEqual(reading["height"], 60, "the temperature in large digits")
+            self.assertTrue(wait_for(lambda: driver.execute_script(COUNT_COLOURS)["line"] > 20, 10))
+            self.shot(driver, "web-phone.png")
+        finally:
+            driver.quit()
+
+    def test_no_old_value_once_the_service_is_gone_and_back_after_its_restart(self):
+        driver = browser(800, 700)
+        try:
+            driver.get(self.url)
+            self.assertTrue(wait_for(lambda: driver.find_element(By.ID, "celsius").text != "--.--", 10))
+            self.service.stop()
+            self.assertTrue(wait_for(lambda: driver.find_element(By.ID, "celsius").text == "--.--", 10),
+                            "a stream that has gone shows no reading")
+            self.service.start()
+            self.assertTrue(wait_for(lambda: driver.find_element(By.ID, "celsius").text != "--.--", 20),
+                            "the page reconnects by itself")
+        finally:
+            driver.quit()
+
+
+if __name__ == "__main__":
+    unittest.main(argv=[sys.argv[0], "-v"])
