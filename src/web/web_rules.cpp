@@ -1,5 +1,7 @@
 #include "web_rules.h"
 
+#include "http_address.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -116,7 +118,11 @@ TWebLanguage LanguageOf(const std::string& acceptLanguage)
 bool LoopbackHostAllowed(const std::string& host)
 {
     const std::string name = Lower(HostName(host));
-    return name == "localhost" || name == "[::1]" || name.rfind("127.", 0) == 0;
+    if (name == "localhost" || name == "[::1]")
+        return true;
+    std::string error;
+    const std::optional<THttpAddress> address = ParseHttpAddress(name + ":1", error);
+    return address && !address->V6 && address->Loopback;
 }
 
 bool SameOrigin(const std::string& origin, const std::string& host)

@@ -1,0 +1,177 @@
+// The web's plain rules: where it listens, what a request may ask for, the
+// language, the hosts and origins let in, the query, the login throttle and
+// what the page and the API write.
+#include "web/http_address.h"
+#include "web/web_page.h"
+#include "web/web_rules.h"
+#include "web/web_state.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(WebRules, Addresses)
+{
+    const struct {
+        const char* Text;
+        const char* Host;  // nullptr: refused
+        int Port;
+        bool Loopback;
+    } cases[] = {
+        {"8080", "127.0.0.1", 8080, true},
+        {"127.0.0.1:80", "127.0.0.1", 80, true},
+        {"127.1.2.3:80", "127.1.2.3", 80, true},
+        {"0.0.0.0:8080", "0.0.0.0", 8080, false},
+        {"192.168.1.20:8080", "192.168.1.20", 8080, false},
+        {"[::1]:8080", "::1", 8080, true},
+        {"[::]:8080", "::", 8080, false},
+        {"0", nullptr, 0, false},
+        {"65536", nullptr, 0, false},
+        {"", nullptr, 0, false},
+        {"8080x", nullptr, 0, false},
+        {"localhost:8080", nullptr, 0, false},
+        {"::1:8080", nullptr, 0, false},  // IPv6 goes in brackets
+        {"[127.0.0.1]:8080", nullptr, 0, false},
+        {"1.2.3:8080", nullptr, 0, false},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const std::optional<THttpAddress> address = ParseHttpAddress(c.Text, error);
+        ASSERT_EQ(address.has_value(), c.Host != nullptr) << c.Text << ": " << error;
+        if (!address) {
+            EXPECT_FALSE(error.empty()) << c.Text;
+            continue;
+        }
+        EXPECT_EQ(address->Host, c.Host) << c.Text;
+        EXPECT_EQ(address->Port, c.Port) << c.Text;
+        EXPECT_EQ(address->Loopback, c.Loopback) << c.Text;
+    }
+}
+
+TEST(WebRules, Routes)
+{
+    const struct {
+        const char* Method;
+        const char* Path;
+        std::optional<TWebRoute> Route;
+        int Status;
+    } cases[] = {
+        {"GET", "/", TWebRoute::Page, 200},
+        {"HEAD", "/api/v1/now", TWebRoute::Now, 200},
+        {"GET", "/events", TWebRoute::Events, 200},
+        {"GET", "/metrics", TWebRoute::Metrics, 200},
+        {"GET", "/api/v1/readings", TWebRoute::Readings, 200},
+        {"POST", "/api/v1/now", std::nullopt, 405},
+        {"PUT", "/", std::nullopt, 405},
+        {"GET", "/api/v1/now/", std::nullopt, 404},
+        {"GET", "/../etc/passwd", std::nullopt, 404},
+        {"GET", "/index.html", std::nullopt, 404},
+        {"GET", "//", std::nullopt, 404},
+        {"POST", "/nothing", std::nullopt, 404},
+    };
+    for (const auto& c : cases) {
+        const TRouting routing = RouteOf(c.Method, c.Path);
+        EXPECT_EQ(routing.Route, c.Route) << c.Method << ' ' << c.Path;
+        EXPECT_EQ(routing.Status, c.Status) << c.Method << ' ' << c.Path;
+    }
+}
+
+TEST(WebRules, LanguageFollowsTheBrowser)
+{
+    const struct {
+        const char* Header;
+        TWebLanguage Language;
+    } cases[] = {
+        {"", TWebLanguage::English},
+        {"ja", TWebLanguage::Japanese},
+        {"ja-JP,ja;q=0.9,en-US;q=0.8", TWebLanguage::Japanese},
+        {"en-US,en;q=0.9,ja;q=0.8", TWebLanguage::English},
+        {"en;q=0.5,ja;q=0.8", TWebLanguage::Japanese},
+        {"de-DE,fr", TWebLanguage::English},
+        {"ja;q=0", TWebLanguage::English},
+        {"JA", TWebLanguage::Japanese},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(LanguageOf(c.Header), c.Language) << c.Header;
+}
+
+TEST(WebRules, HostsAndOrigins)
+{
+    for (const char* host : {"127.0.0.1:8080", "localhost:8080", "LOCALHOST", "[::1]:8080", "127.0.0.1"})
+        EXPECT_TRUE(LoopbackHostAllowed(host)) << host;
+    for (const char* host : {"", "attacker.example", "attacker.example:8080", "127.0.0.1.attacker.example", "[::2]"})
+        EXPECT_FALSE(LoopbackHostAllowed(host)) << host;
+    EXPECT_TRUE(SameOrigin("", "127.0.0.1:8080"));
+    EXPECT_TRUE(SameOrigin("http://127.0.0.1:8080", "127.0.0.1:8080"));
+    EXPECT_TRUE(SameOrigin("https://thermo.lan:8443", "thermo.lan:8443"));
+    EXPECT_FALSE(SameOrigin("http://attacker.example", "127.0.0.1:8080"));
+    EXPECT_FALSE(SameOrigin("http://127.0.0.1:8081", "127.0.0.1:8080"));
+    EXPECT_FALSE(SameOrigin("null", "127.0.0.1:8080"));
+}
+
+TEST(WebRules, Queries)
+{
+    using TMap = std::map<std::string, std::string>;
+    EXPECT_EQ(ParseQuery(""), TMap{});
+    EXPECT_EQ(ParseQuery("since=2026-12-15&format=csv"), (TMap{{"since", "2026-12-15"}, {"format", "csv"}}));
+    EXPECT_EQ(ParseQuery("since=2026-12-15T09%3A30%2B09%3A00"), (TMap{{"since", "2026-12-15T09:30+09:00"}}));
+    EXPECT_EQ(ParseQuery("a=1+2&&b"), (TMap{{"a", "1 2"}, {"b", ""}}));
+    for (const std::string& bad : std::vector<std::string>{"a=1&a=2", "a=%zz", "a=%2", "a=%00", "=1", std::string(2000, 'a')})
+        EXPECT_EQ(ParseQuery(bad), std::nullopt) << bad.substr(0, 20);
+}
+
+TEST(WebRules, WrongLoginsAreSlowedThenForgotten)
+{
+    TLoginThrottle throttle;
+    const struct {
+        std::int64_t At;
+        bool Fails;
+        std::int64_t WaitAfter;
+    } steps[] = {
+        {0, true, 0},         {10, true, 0},        {20, true, 1000},  // the third failure: a second's wait
+        {1020, true, 2000},   {3020, true, 4000},   {7020, false, 0},  // doubling; a right login clears it
+        {7030, true, 0},
+    };
+    for (const auto& step : steps) {
+        if (step.Fails)
+            throttle.Failed("192.0.2.1", step.At);
+        else
+            throttle.Succeeded("192.0.2.1");
+        EXPECT_EQ(throttle.WaitFor("192.0.2.1", step.At), step.WaitAfter) << step.At;
+    }
+    EXPECT_EQ(throttle.WaitFor("192.0.2.2", 7030), 0) << "other addresses are not held up";
+    for (int i = 0; i < 20; ++i)
+        throttle.Failed("192.0.2.3", 10000);
+    EXPECT_EQ(throttle.WaitFor("192.0.2.3", 10000), 60000) << "at most a minute";
+    // Only so many addresses are kept: the oldest failures go first.
+    for (std::size_t i = 0; i < TLoginThrottle::Remembered; ++i)
+        throttle.Failed("10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256), 20000 + static_cast<std::int64_t>(i));
+    EXPECT_EQ(throttle.WaitFor("192.0.2.3", 10001), 0);
+}
+
+TEST(WebRules, TheNowAndThePageSayNoWrongThing)
+{
+    TWebState::TNow now;
+    EXPECT_EQ(NowJson(now, "COM1"), R"({"time":null,"celsius":null,"port":"COM1","alarms":[]})");
+    now.Time = 1797420000000;  // 2026-12-16T11:20:00Z
+    now.Hundredths = -505;
+    now.AlarmsOn = {TAlarmKind::Low, TAlarmKind::NoReading};
+    const std::string json = NowJson(now, "/dev/tty\"USB\\0\n", 1000);
+    EXPECT_NE(json.find(R"("celsius":-5.05,)"), std::string::npos) << json;
+    EXPECT_NE(json.find(R"("port":"/dev/tty\"USB\\0\u000a")"), std::string::npos) << json;
+    EXPECT_NE(json.find(R"("alarms":["low","no_reading"],"interval_ms":1000})"), std::string::npos) << json;
+    EXPECT_NE(json.find(R"("time":"2026-12-16T)"), std::string::npos) << json;
+
+    const std::string page = PageHtml(TWebLanguage::Japanese, "<script>alert(1)</script>");
+    EXPECT_EQ(page.find("<script>alert"), std::string::npos) << "a port name is text, never markup";
+    EXPECT_NE(page.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
+    EXPECT_NE(page.find("<h1>デジタル温度計</h1>"), std::string::npos);
+    EXPECT_EQ(page.find("{{"), std::string::npos) << "every text is filled in";
+    EXPECT_EQ(PageHtml(TWebLanguage::English, "COM1").find("{{"), std::string::npos);
+    EXPECT_NE(PageHtml(TWebLanguage::English, "COM1").find("<h1>Digital Thermometer</h1>"), std::string::npos);
+    EXPECT_EQ(page.find("<script>"), std::string::npos) << "no inline script";
+    EXPECT_FALSE(PageScript().empty());
+    EXPECT_FALSE(PageStyle().empty());
+}
+
+}  // namespace
