@@ -6,6 +6,7 @@
 //
 // The long stores are generated (a reading a second for the last 30 days,
 // and minute summaries for the year before them), not recorded in real time.
+#include "long_store.h"
 #include "record/history_stats.h"
 #include "store/reading_store.h"
 #include "store/store_recorder.h"
@@ -29,11 +30,6 @@ namespace {
 constexpr std::int64_t Second = 1000;
 constexpr std::int64_t Minute = 60 * Second;
 constexpr std::int64_t Day = 24 * 60 * Minute;
-
-std::int32_t Temperature(std::int64_t time)
-{
-    return static_cast<std::int32_t>(std::lround(2000 + 400 * std::sin(static_cast<double>(time) * 6.2831853 / Day)));
-}
 
 // Bytes the process has handed to write() so far (the log, the store file and
 // the checkpoints' copies).
@@ -94,49 +90,18 @@ void BM_RecordedDay(benchmark::State& state)
 }
 BENCHMARK(BM_RecordedDay)->Unit(benchmark::kSecond)->Iterations(1);
 
-// A store with the last 30 days of readings and `summaryDays` of minute
-// summaries (with their hours) before them, made once.
+// A long store in a folder of its own, made once.
 class TLongStore {
 public:
-    TLongStore(int summaryDays) : Now(QDateTime::currentMSecsSinceEpoch() / Minute * Minute)
+    explicit TLongStore(int summaryDays)
+        : Now(QDateTime::currentMSecsSinceEpoch() / Minute * Minute), Bytes(MakeLongStore(Path(), Now, summaryDays))
     {
-        TReadingStore store(Path(), TReadingStore::TAccess::Write, Now);
-        TReadingStore::TRunIds runs;
-        std::vector<std::int64_t> touched;
-        std::vector<TReadingStore::TItem> items(1);
-        items[0].Kind = TReadingStore::TItem::Begin;
-        items[0].Run = 1;
-        items[0].Port = "COM1";
-        items[0].Time = Now - 30 * Day;
-        for (std::int64_t t = Now - 30 * Day; t < Now; t += Second) {
-            TReadingStore::TItem tick;
-            tick.Run = 1;
-            tick.Reading = {t, Temperature(t), TGapCause::None};
-            items.push_back(tick);
-        }
-        store.Write(items, runs, touched);
-        store.Summarise(touched, {runs.at(1)});
-        // The year before: only its summaries are left.
-        TSqliteStatement minute(store.Db(),
-                                "INSERT INTO minutes(m, port, n, gaps, lo, hi, sum, last_t, last_c) "
-                                "VALUES(?1, 1, 60, 0, ?2, ?3, ?4, ?1 * 60000 + 59000, ?5)");
-        std::vector<std::int64_t> old;
-        store.Db().Exec("BEGIN");
-        for (std::int64_t m = (Now - (30 + summaryDays) * Day) / Minute; m < (Now - 30 * Day) / Minute; ++m) {
-            const std::int32_t t = Temperature(m * Minute);
-            minute.Bind(1, m).Bind(2, t - 20).Bind(3, t + 20).Bind(4, 60LL * t).Bind(5, t).Run();
-            old.push_back(m);
-        }
-        store.Db().Exec("COMMIT");
-        store.Summarise(old);
-        store.Checkpoint();
-        Bytes = store.FileBytes();
     }
     std::string Path() const { return Folder.filePath("readings.sqlite").toStdString(); }
 
     QTemporaryDir Folder;
     std::int64_t Now;
-    std::int64_t Bytes = 0;
+    std::int64_t Bytes;
 };
 
 // What the history window does for a span: open the store, read the span at

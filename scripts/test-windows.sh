@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
-# Sets up, builds a static Qt and SQLite for Windows once per machine
-# (scripts/windows-qt.sh, about 25 minutes the first time;
-# scripts/windows-sqlite.sh and scripts/windows-mosquitto.sh, about a minute
-# each), cross-compiles everything with MinGW-w64
-# (the core, the window, the demo, the command-line program and their tests)
+# Sets up, builds a static Qt, SQLite, libmosquitto and libmicrohttpd for
+# Windows once per machine (scripts/windows-qt.sh, about 45 minutes the first
+# time; the others about a minute each), cross-compiles everything with
+# MinGW-w64 (the core, the window, the demo, the command-line program and their tests)
 # and runs the tests under Wine in an isolated /dev. Needs the native build
 # for its pseudo-terminal helper, so it builds that first.
 set -euo pipefail
@@ -12,12 +11,14 @@ scripts/setup.sh g++-mingw-w64-x86-64-posix wine wine64 googletest
 qt=$(scripts/windows-qt.sh)
 sqlite=$(scripts/windows-sqlite.sh)
 mosquitto=$(scripts/windows-mosquitto.sh)
+microhttpd=$(scripts/windows-microhttpd.sh)
 scripts/build.sh
 native=${BUILD_DIR:-build}
 cross=${WINDOWS_BUILD_DIR:-build-windows}
 cmake -S . -B "$cross" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" -DTHERMO_WINDOWS_QT="$qt" \
   -DTHERMO_WINDOWS_SQLITE="$sqlite" -DTHERMO_WINDOWS_MOSQUITTO="$mosquitto" \
+  -DTHERMO_WINDOWS_MICROHTTPD="$microhttpd" \
   -DTHERMO_BENCH=OFF -DTHERMO_WERROR=ON \
   -DTHERMO_PTY_LINK="$PWD/$native/tests/pty_com_link"
 cmake --build "$cross" --parallel 2
@@ -66,6 +67,25 @@ grep -qx 'thermometer/COM1/celsius 21.50' "$unpacked/seen" && grep -qx 'thermome
   exit 1
 }
 echo "test-windows: the Windows program publishes to the host's broker"
+# The zip's command-line program serves its page and API, read by the host's curl.
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+THERMO_DEMO_SCRIPT=21.50 scripts/wine-isolated.sh "$cross/wineprefix" \
+  scripts/wine-run.sh "$unpacked"/thermometer-*/thermometer-cli.exe --demo --record --count 60 --interval 0.5 \
+  --store "Z:$unpacked/served.sqlite" --http "$port" >/dev/null 2>"$unpacked/served.err" &
+served=$!
+for _ in $(seq 60); do
+  curl -sf --max-time 5 "http://127.0.0.1:$port/api/v1/now" >"$unpacked/now" 2>/dev/null &&
+    grep -q '"celsius":21.50' "$unpacked/now" && break
+  sleep 0.5
+done
+curl -sf --max-time 5 -H 'Accept-Language: ja' "http://127.0.0.1:$port/" >"$unpacked/page" || true
+wait "$served" || true
+grep -q '"port":"COM1"' "$unpacked/now" && grep -q '<html lang="ja">' "$unpacked/page" || {
+  echo "test-windows: the Windows program's web server answered:" >&2
+  cat "$unpacked/now" "$unpacked/page" "$unpacked/served.err" >&2
+  exit 1
+}
+echo "test-windows: the Windows program serves its page and API"
 rm -rf "$cross/wineprefix-installer"
 scripts/wine-isolated.sh "$cross/wineprefix-installer" \
   scripts/test-installer.sh dist/thermometer-*-setup-x86_64.exe

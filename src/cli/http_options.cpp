@@ -51,6 +51,11 @@ THttpChoice ChooseHttp(const std::function<std::optional<QString>(const char* na
         return choice;
     }
     if (cert) {
+#ifdef _WIN32
+        choice.Error = QStringLiteral("--http-cert: HTTPS is not available in the Windows program; serve on "
+                                      "loopback, or use the Linux program");
+        return choice;
+#endif
         for (const auto& [name, file, into] : {std::tuple("http-cert", *cert, &setup.CertPem),
                                                std::tuple("http-key", *key, &setup.KeyPem)}) {
             const std::optional<std::string> pem = ReadPemFile(file);

@@ -129,7 +129,7 @@ std::optional<std::int64_t> TimeBound(const std::map<std::string, std::string>& 
     return ParseTimeBound(QString::fromUtf8(found->second.c_str()), end);
 }
 
-long ReadStream(void* cls, std::uint64_t, char* buffer, std::size_t max);
+ssize_t ReadStream(void* cls, std::uint64_t, char* buffer, std::size_t max);
 void FreeStream(void* cls);
 
 struct TReadingsResponse {
@@ -137,7 +137,7 @@ struct TReadingsResponse {
     std::string Pending;
 };
 
-long ReadReadings(void* cls, std::uint64_t, char* buffer, std::size_t max)
+ssize_t ReadReadings(void* cls, std::uint64_t, char* buffer, std::size_t max)
 {
     auto& readings = *static_cast<TReadingsResponse*>(cls);
     try {
@@ -152,7 +152,7 @@ long ReadReadings(void* cls, std::uint64_t, char* buffer, std::size_t max)
     const std::size_t taken = std::min(max, readings.Pending.size());
     std::memcpy(buffer, readings.Pending.data(), taken);
     readings.Pending.erase(0, taken);
-    return static_cast<long>(taken);
+    return static_cast<std::ptrdiff_t>(taken);
 }
 
 void FreeReadings(void* cls)
@@ -194,7 +194,7 @@ struct TStreamContext {
     TWebStream Stream;
 };
 
-long ReadStream(void* cls, std::uint64_t, char* buffer, std::size_t max)
+ssize_t ReadStream(void* cls, std::uint64_t, char* buffer, std::size_t max)
 {
     auto* context = static_cast<TStreamContext*>(cls);
     return context->Server->StreamRead(context->Stream, buffer, max);
@@ -552,7 +552,7 @@ int THttpServer::OpenStream(MHD_Connection* connection)
     return queued;
 }
 
-long THttpServer::StreamRead(TWebStream& stream, char* buffer, std::size_t max)
+std::ptrdiff_t THttpServer::StreamRead(TWebStream& stream, char* buffer, std::size_t max)
 {
     if (Stopping)
         return MHD_CONTENT_READER_END_OF_STREAM;
@@ -581,7 +581,7 @@ long THttpServer::StreamRead(TWebStream& stream, char* buffer, std::size_t max)
     const std::size_t taken = std::min(max, stream.Pending.size());
     std::memcpy(buffer, stream.Pending.data(), taken);
     stream.Pending.erase(0, taken);
-    return static_cast<long>(taken);
+    return static_cast<std::ptrdiff_t>(taken);
 }
 
 void THttpServer::StreamEnded(TWebStream* stream)

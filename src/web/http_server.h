@@ -4,6 +4,7 @@
 #include "web_rules.h"
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -48,7 +49,7 @@ public:
     void NoteCompleted(void** request);
     int Answer(MHD_Connection* connection, const std::string& url, const std::string& method,
                std::size_t* uploadSize, void** request);
-    long StreamRead(TWebStream& stream, char* buffer, std::size_t max);
+    std::ptrdiff_t StreamRead(TWebStream& stream, char* buffer, std::size_t max);
     void StreamEnded(TWebStream* stream);
     void Log(const std::string& line);
 

@@ -44,6 +44,7 @@ function showNow(state) {
     showStale();
   } else {
     $('celsius').textContent = state.celsius.toFixed(2);
+    if (!performance.getEntriesByName('reading-shown').length) performance.mark('reading-shown');
     $('now').classList.remove('stale');
     now.timer = setTimeout(showStale, 2 * now.interval + 5000);
   }
