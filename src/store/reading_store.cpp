@@ -366,13 +366,18 @@ std::vector<THistoryBucket> TReadingStore::Buckets(const std::string& port, TSto
     const std::int64_t length = LengthOf(level);
     const std::string table = level == TStoreLevel::Minutes ? "minutes" : "hours";
     const std::string key = level == TStoreLevel::Minutes ? "m" : "h";
-    // Summed over the ports asked for; the last reading is that of the row
-    // with the latest.
-    const std::string sql = "SELECT g.k, g.n, g.gaps, g.lo, g.hi, g.total, g.lt, (SELECT last_c FROM " + table +
-                            " WHERE " + key + " = g.k AND last_t = g.lt) FROM (SELECT " + key +
-                            " AS k, sum(n) AS n, sum(gaps) AS gaps, min(lo) AS lo, max(hi) AS hi, sum(sum) AS total, "
-                            "max(last_t) AS lt FROM " + table + " WHERE " + key + " >= ?1 AND " + key + " <= ?2 AND " +
-                            PortIs + " GROUP BY 1) AS g ORDER BY 1";
+    // One port's rows as they are (a third of the time for a month of
+    // minutes); every port's summed, the last reading that of the row with
+    // the latest.
+    const std::string sql =
+        !port.empty()
+            ? "SELECT " + key + ", n, gaps, lo, hi, sum, last_t, last_c FROM " + table + " WHERE " + key +
+                  " >= ?1 AND " + key + " <= ?2 AND port = (SELECT id FROM ports WHERE name = ?3) ORDER BY 1"
+            : "SELECT g.k, g.n, g.gaps, g.lo, g.hi, g.total, g.lt, (SELECT last_c FROM " + table + " WHERE " + key +
+                  " = g.k AND last_t = g.lt) FROM (SELECT " + key +
+                  " AS k, sum(n) AS n, sum(gaps) AS gaps, min(lo) AS lo, max(hi) AS hi, sum(sum) AS total, "
+                  "max(last_t) AS lt FROM " + table + " WHERE " + key + " >= ?1 AND " + key + " <= ?2 AND " + PortIs +
+                  " GROUP BY 1) AS g ORDER BY 1";
     TSqliteStatement query(*Connection, sql.c_str());
     // Buckets that start in the span.
     query.Bind(1, (from + length - 1) / length).Bind(2, to / length).Bind(3, port);
