@@ -33,6 +33,8 @@ free_port() {
 mkdir -p "$work/textfile" "$work/tsdb"
 exporter_port=$(free_port)
 prometheus_port=$(free_port)
+web_port=$(free_port)
+printf 'scrape-pw\n' >"$work/web-password"
 
 prometheus-node-exporter --web.listen-address="127.0.0.1:$exporter_port" \
   --collector.disable-defaults --collector.textfile \
@@ -49,6 +51,12 @@ scrape_configs:
   - job_name: node
     static_configs:
       - targets: ["127.0.0.1:$exporter_port"]
+  - job_name: thermometer
+    basic_auth:
+      username: thermometer
+      password_file: $work/web-password
+    static_configs:
+      - targets: ["127.0.0.1:$web_port"]
 CONFIG
 promtool check config "$work/prometheus.yml" >/dev/null || fail "the configuration does not check"
 prometheus --config.file="$work/prometheus.yml" --storage.tsdb.path="$work/tsdb" \
@@ -75,12 +83,24 @@ await() {
 }
 
 await 'thermometer_celsius{port="COM1",job="node"}' 21.5
-await 'thermometer_up{port="COM1"}' 1
+await 'thermometer_up{port="COM1",job="node"}' 1
 promtool check metrics <"$work/textfile/thermometer-COM1.prom" || fail "the textfile does not check"
 echo "test-prometheus: Prometheus has the demo board's 21.50 °C through node_exporter"
 
 kill -TERM "$cli_pid"
 wait "$cli_pid" || fail "thermometer-cli ended with $? on SIGTERM"
-await 'thermometer_up{port="COM1"}' 0
-await 'count(thermometer_celsius)' ''
+await 'thermometer_up{port="COM1",job="node"}' 0
+await 'count(thermometer_celsius{job="node"})' ''
 echo "test-prometheus: stopping the program turned thermometer_up to 0"
+
+# The recording service scraped by Prometheus itself, through its login.
+THERMO_DEMO_SCRIPT=22.25 "$cli" --demo --record --store "$work/readings.sqlite" \
+  --http "127.0.0.1:$web_port" --http-password-file "$work/web-password" >"$work/web.out" 2>"$work/web.log" &
+web_pid=$!
+pids+=($web_pid)
+await 'thermometer_celsius{port="COM1",job="thermometer"}' 22.25
+await 'up{job="thermometer"}' 1
+kill -TERM "$web_pid"
+wait "$web_pid" || fail "thermometer-cli --http ended with $? on SIGTERM"
+await 'up{job="thermometer"}' 0
+echo "test-prometheus: Prometheus scrapes the recording service's /metrics with its login"

@@ -31,8 +31,9 @@ public:
     TRawClient& operator=(const TRawClient&) = delete;
 
     bool Send(const std::string& bytes) { return ::send(Socket, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size()); }
-    // What comes back until the server closes or `ms` pass.
-    std::string Receive(int ms)
+    // What comes back until a whole response is in (or only its status line,
+    // with `statusOnly`), the server closes, or `ms` pass.
+    std::string Receive(int ms, bool statusOnly = false)
     {
         std::string got;
         const QDeadlineTimer deadline(ms);
@@ -45,7 +46,7 @@ public:
             if (read <= 0)
                 break;
             got.append(buffer, static_cast<std::size_t>(read));
-            if (Whole(got))
+            if (statusOnly ? got.find("\r\n") != std::string::npos : Whole(got))
                 break;
         }
         return got;

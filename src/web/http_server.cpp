@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstring>
+#include <vector>
 
 // A live stream of readings (Server-Sent Events): it says each change of the
 // run's state and, between them, a comment now and then, which finds clients
@@ -230,21 +231,17 @@ bool THttpServer::Start(std::string& error)
         return false;
     }
     sockaddr_storage address{};
-    socklen_t length = 0;
     if (Setup.Address.V6) {
         auto& v6 = reinterpret_cast<sockaddr_in6&>(address);
         v6.sin6_family = AF_INET6;
         v6.sin6_port = htons(static_cast<std::uint16_t>(Setup.Address.Port));
         inet_pton(AF_INET6, Setup.Address.Host.c_str(), &v6.sin6_addr);
-        length = sizeof v6;
     } else {
         auto& v4 = reinterpret_cast<sockaddr_in&>(address);
         v4.sin_family = AF_INET;
         v4.sin_port = htons(static_cast<std::uint16_t>(Setup.Address.Port));
         inet_pton(AF_INET, Setup.Address.Host.c_str(), &v4.sin_addr);
-        length = sizeof v4;
     }
-    static_cast<void>(length);
     unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_ALLOW_SUSPEND_RESUME | MHD_USE_ERROR_LOG;
 #ifdef __linux__
     flags |= MHD_USE_EPOLL;
@@ -256,14 +253,23 @@ bool THttpServer::Start(std::string& error)
     if (tls)
         flags |= MHD_USE_TLS;
     Starting = true;
-    Daemon = MHD_start_daemon(
-        flags, 0, nullptr, nullptr, &Access, this, MHD_OPTION_SOCK_ADDR, reinterpret_cast<sockaddr*>(&address),
-        MHD_OPTION_EXTERNAL_LOGGER, &LogFromLibrary, this, MHD_OPTION_NOTIFY_CONNECTION, &ConnectionNoted, this,
-        MHD_OPTION_NOTIFY_COMPLETED, &RequestCompleted, this, MHD_OPTION_THREAD_POOL_SIZE, 4u,
-        MHD_OPTION_CONNECTION_LIMIT, TWebLimits::Connections, MHD_OPTION_CONNECTION_TIMEOUT, TWebLimits::IdleSeconds,
-        MHD_OPTION_CONNECTION_MEMORY_LIMIT, TWebLimits::RequestBytes * 2, MHD_OPTION_HTTPS_MEM_KEY,
-        tls ? Setup.KeyPem.c_str() : nullptr, MHD_OPTION_HTTPS_MEM_CERT, tls ? Setup.CertPem.c_str() : nullptr,
-        MHD_OPTION_END);
+    std::vector<MHD_OptionItem> options{
+        {MHD_OPTION_SOCK_ADDR, 0, &address},
+        {MHD_OPTION_EXTERNAL_LOGGER, reinterpret_cast<intptr_t>(&LogFromLibrary), this},
+        {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&ConnectionNoted), this},
+        {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&RequestCompleted), this},
+        {MHD_OPTION_THREAD_POOL_SIZE, 4, nullptr},
+        {MHD_OPTION_CONNECTION_LIMIT, TWebLimits::Connections, nullptr},
+        {MHD_OPTION_CONNECTION_TIMEOUT, TWebLimits::IdleSeconds, nullptr},
+        {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(TWebLimits::RequestBytes * 2), nullptr}};
+    // A library built without HTTPS refuses even the mention of its options.
+    if (tls) {
+        options.push_back({MHD_OPTION_HTTPS_MEM_KEY, 0, const_cast<char*>(Setup.KeyPem.c_str())});
+        options.push_back({MHD_OPTION_HTTPS_MEM_CERT, 0, const_cast<char*>(Setup.CertPem.c_str())});
+    }
+    options.push_back({MHD_OPTION_END, 0, nullptr});
+    Daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &Access, this, MHD_OPTION_ARRAY, options.data(),
+                              MHD_OPTION_END);
     Starting = false;
     if (!Daemon) {
         error = StartLog.empty() ? std::string("the web server did not start") : StartLog;

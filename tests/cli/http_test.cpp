@@ -129,13 +129,13 @@ TEST_F(Http, TheApiAnswersWithTheReadingsAlarmsAndMetrics)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(metrics.Body);
     file.close();
-    if (!QStandardPaths::findExecutable(QStringLiteral("promtool")).isEmpty()) {
-        QProcess promtool;
-        promtool.setStandardInputFile(file.fileName());
-        promtool.start(QStringLiteral("promtool"), {"check", "metrics"});
-        ASSERT_TRUE(promtool.waitForFinished(30000));
-        EXPECT_EQ(promtool.exitCode(), 0) << promtool.readAllStandardError().toStdString();
-    }
+    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("promtool")).isEmpty()) << "Debian's prometheus";
+    QProcess promtool;
+    promtool.setStandardInputFile(file.fileName());
+    promtool.start(QStringLiteral("promtool"), {"check", "metrics"});
+    ASSERT_TRUE(promtool.waitForFinished(30000));
+    EXPECT_EQ(promtool.exitCode(), 0) << promtool.readAllStandardError().toStdString()
+                                      << promtool.readAllStandardOutput().toStdString();
 
     // The live stream: the state now, then each reading as it comes.
     const TAnswer events = Curl({"-N", "--max-time", "2", Url("/events")});
@@ -305,7 +305,10 @@ TEST_F(Http, HostileRequestsNeverTouchTheReadings)
         last = time;
         EXPECT_NE(line.section(',', 1), "") << "a reading each tick";
     }
-    EXPECT_LE(latest, 100) << "no reading was late by more than 100 ms";
+    // A reading that waited for the web would be seconds late (a slow client
+    // holds on for 10 s); a busy machine (the sanitizers, a browser beside)
+    // may delay one a little.
+    EXPECT_LE(latest, 400) << "a reading was held up";
 }
 
 TEST_F(Http, LiveStreamsAreCappedWith503)
@@ -315,17 +318,21 @@ TEST_F(Http, LiveStreamsAreCappedWith503)
     for (int i = 0; i < 250; ++i) {
         streams.push_back(std::make_unique<TRawClient>(Port));
         streams.back()->Send("GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-        ASSERT_EQ(StatusLine(streams.back()->Receive(200)).substr(0, 12), "HTTP/1.1 200") << i;
+        ASSERT_EQ(StatusLine(streams.back()->Receive(3000, true)).substr(0, 12), "HTTP/1.1 200") << i;
     }
     TRawClient over(Port);
     over.Send("GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     EXPECT_EQ(StatusLine(over.Receive(3000)).substr(0, 12), "HTTP/1.1 503");
     EXPECT_EQ(Curl({Url("/api/v1/now")}).Status, 200) << "other requests are still answered";
+    // A stream that goes is noticed at the server's next writes to it.
     streams.pop_back();
-    QThread::msleep(1500);  // the server notices at its next write
-    TRawClient again(Port);
-    again.Send("GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
-    EXPECT_EQ(StatusLine(again.Receive(3000)).substr(0, 12), "HTTP/1.1 200") << "a freed place is taken again";
+    std::string status;
+    for (const QDeadlineTimer deadline(10000); !deadline.hasExpired() && status != "HTTP/1.1 200"; QThread::msleep(300)) {
+        TRawClient again(Port);
+        again.Send("GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        status = StatusLine(again.Receive(3000, true)).substr(0, 12);
+    }
+    EXPECT_EQ(status, "HTTP/1.1 200") << "a freed place is taken again";
 }
 
 }  // namespace

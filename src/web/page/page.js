@@ -167,9 +167,9 @@ const history = {
     g.strokeRect(area.x + 0.5, area.y + 0.5, area.w, area.h);
     g.textBaseline = 'top';
     g.textAlign = 'left';
-    g.fillText(timeText(data.from, span > 86400000), area.x, area.y + area.h + 4);
+    g.fillText(timeText(data.from, span >= 86400000), area.x, area.y + area.h + 4);
     g.textAlign = 'right';
-    g.fillText(timeText(data.to, span > 86400000), area.x + area.w, area.y + area.h + 4);
+    g.fillText(timeText(data.to, span >= 86400000), area.x + area.w, area.y + area.h + 4);
 
     // Limits dashed.
     g.strokeStyle = Colours.line;
