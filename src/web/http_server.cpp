@@ -34,12 +34,6 @@ struct TWebStream {
     bool Begun = false;
 };
 
-struct THttpServer::TConnection {
-    MHD_Connection* Connection = nullptr;
-    // Waiting for a request since then (0: one is being answered).
-    std::int64_t WaitingSince = 0;
-};
-
 namespace {
 
 constexpr std::int64_t HeartbeatMs = 15 * 1000;
@@ -130,9 +124,6 @@ std::optional<std::int64_t> TimeBound(const std::map<std::string, std::string>& 
     return ParseTimeBound(QString::fromUtf8(found->second.c_str()), end);
 }
 
-ssize_t ReadStream(void* cls, std::uint64_t, char* buffer, std::size_t max);
-void FreeStream(void* cls);
-
 struct TReadingsResponse {
     std::unique_ptr<TReadingsStream> Stream;
     std::string Pending;
@@ -173,14 +164,14 @@ void LogFromLibrary(void* cls, const char* format, va_list arguments)
     static_cast<THttpServer*>(cls)->Log(line);
 }
 
-void ConnectionNoted(void* cls, MHD_Connection* connection, void** context, MHD_ConnectionNotificationCode code)
+void ConnectionNoted(void* cls, MHD_Connection* connection, void**, MHD_ConnectionNotificationCode code)
 {
-    static_cast<THttpServer*>(cls)->NoteConnection(connection, context, code == MHD_CONNECTION_NOTIFY_STARTED);
+    static_cast<THttpServer*>(cls)->NoteConnection(connection, code == MHD_CONNECTION_NOTIFY_STARTED);
 }
 
-void RequestCompleted(void* cls, MHD_Connection*, void** request, MHD_RequestTerminationCode)
+void RequestCompleted(void* cls, MHD_Connection* connection, void**, MHD_RequestTerminationCode)
 {
-    static_cast<THttpServer*>(cls)->NoteCompleted(request);
+    static_cast<THttpServer*>(cls)->NoteCompleted(connection);
 }
 
 MHD_Result Access(void* cls, MHD_Connection* connection, const char* url, const char* method, const char*,
@@ -321,42 +312,32 @@ void THttpServer::Keep()
                 MHD_resume_connection(stream->Connection);
             Suspended.clear();
         }
-        for (TConnection* connection : Connections) {
-            if (connection->WaitingSince == 0 || now - connection->WaitingSince < TWebLimits::RequestMs)
+        for (auto& [connection, waitingSince] : Connections) {
+            if (waitingSince == 0 || now - waitingSince < TWebLimits::RequestMs)
                 continue;
-            const MHD_ConnectionInfo* info =
-                MHD_get_connection_info(connection->Connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+            const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
             if (info)
                 shutdown(info->connect_fd, 2);  // both ways; the library then closes it
-            connection->WaitingSince = 0;
+            waitingSince = 0;
         }
     }
 }
 
-void THttpServer::NoteConnection(MHD_Connection* connection, void** context, bool started)
+void THttpServer::NoteConnection(MHD_Connection* connection, bool started)
 {
     const std::lock_guard<std::mutex> hold(Lock);
-    if (started) {
-        auto* noted = new TConnection{connection, MonotonicMs()};
-        Connections.insert(noted);
-        *context = noted;
-    } else if (auto* noted = static_cast<TConnection*>(*context)) {
-        Connections.erase(noted);
-        delete noted;
-        *context = nullptr;
-    }
+    if (started)
+        Connections[connection] = MonotonicMs();
+    else
+        Connections.erase(connection);
 }
 
-void THttpServer::NoteCompleted(void** request)
+void THttpServer::NoteCompleted(MHD_Connection* connection)
 {
     // The connection may carry another request, which must come in time too.
-    if (*request != nullptr && *request != this) {
-        auto* connection = static_cast<TConnection*>(*request);
-        const std::lock_guard<std::mutex> hold(Lock);
-        if (Connections.count(connection))
-            connection->WaitingSince = MonotonicMs();
-    }
-    *request = nullptr;
+    const std::lock_guard<std::mutex> hold(Lock);
+    if (const auto found = Connections.find(connection); found != Connections.end())
+        found->second = MonotonicMs();
 }
 
 int THttpServer::Refuse(MHD_Connection* connection, int status, const std::string& why)
@@ -420,14 +401,12 @@ int THttpServer::Answer(MHD_Connection* connection, const std::string& url, cons
     if (*request == nullptr) {
         // The headers are in: the request came in time. It is answered
         // once the library has read all of it.
-        const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
-        auto* noted = info ? static_cast<TConnection*>(info->socket_context) : nullptr;
         {
             const std::lock_guard<std::mutex> hold(Lock);
-            if (noted && Connections.count(noted))
-                noted->WaitingSince = 0;
+            if (const auto found = Connections.find(connection); found != Connections.end())
+                found->second = 0;
         }
-        *request = noted ? static_cast<void*>(noted) : static_cast<void*>(this);
+        *request = this;
         // Nothing here takes a body: one is refused before it is read.
         const std::string length = Header(connection, "Content-Length");
         if ((!length.empty() && length != "0") || !Header(connection, "Transfer-Encoding").empty())
@@ -560,9 +539,11 @@ int THttpServer::OpenStream(MHD_Connection* connection)
 
 std::ptrdiff_t THttpServer::StreamRead(TWebStream& stream, char* buffer, std::size_t max)
 {
+    const std::lock_guard<std::mutex> hold(Lock);
+    // Looked at under the lock, so that no stream is suspended once Stop
+    // has resumed them all.
     if (Stopping)
         return MHD_CONTENT_READER_END_OF_STREAM;
-    const std::lock_guard<std::mutex> hold(Lock);
     if (stream.Pending.empty()) {
         const TWebState::TNow now = State.Now();
         const std::int64_t time = MonotonicMs();

@@ -6,12 +6,14 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 #include <thread>
+#include <unordered_map>
 
 struct MHD_Connection;
 struct MHD_Daemon;
@@ -44,9 +46,8 @@ public:
     void Stop();
 
     // What the library calls, with the server as its `cls`.
-    struct TConnection;
-    void NoteConnection(MHD_Connection* connection, void** context, bool started);
-    void NoteCompleted(void** request);
+    void NoteConnection(MHD_Connection* connection, bool started);
+    void NoteCompleted(MHD_Connection* connection);
     int Answer(MHD_Connection* connection, const std::string& url, const std::string& method,
                std::size_t* uploadSize, void** request);
     std::ptrdiff_t StreamRead(TWebStream& stream, char* buffer, std::size_t max);
@@ -68,7 +69,9 @@ private:
     std::atomic<bool> Starting{false};
 
     std::mutex Lock;  // the connections, streams and throttle below
-    std::set<TConnection*> Connections;
+    // Each connection, and since when it waits for a request (0: one is
+    // being answered).
+    std::unordered_map<MHD_Connection*, std::int64_t> Connections;
     std::set<TWebStream*> Streams;
     std::set<TWebStream*> Suspended;
     TLoginThrottle Throttle;
