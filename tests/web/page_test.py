@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The thermometer's page in a real browser (Debian's headless Chromium through
 chromium-driver): the temperature appears and changes as readings come, the
-history graph draws (its pixels checked), a span downloads as CSV, the page
+history graph draws (its pixels checked), the keys and the mouse move it
+through time, a span downloads as CSV, the page
 lays out at a phone's width, follows the browser's language, shows --.-- once
 the service has gone and takes up the readings again when it is back.
 
@@ -21,6 +22,7 @@ import urllib.request
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
 
@@ -163,6 +165,12 @@ class Page(unittest.TestCase):
             driver.find_element(By.ID, "graph").send_keys(Keys.PAGE_UP)
             self.assertTrue(wait_for(lambda: driver.find_element(By.ID, "range").text != before, 5),
                             "Page Up moves back a span")
+            # Dragging the graph to the right moves further back.
+            end = lambda: driver.execute_script("return view.data && view.data.to")
+            before = end()
+            graph = driver.find_element(By.ID, "graph")
+            ActionChains(driver).move_to_element(graph).click_and_hold().move_by_offset(300, 0).release().perform()
+            self.assertTrue(wait_for(lambda: end() < before - 60000, 5), "dragging moves back through time")
 
             # The span shown, as CSV.
             driver.find_element(By.ID, "newest").click()

@@ -58,14 +58,14 @@ function listen() {
   const events = new EventSource('/events');
   events.onmessage = (message) => {
     showNow(JSON.parse(message.data));
-    history.live();
+    view.live();
   };
   events.onerror = () => showStale();
 }
 
 // The history: a span ending at `end` (or at the newest reading), a column
 // a pixel.
-const history = {
+const view = {
   span: 600000, end: null, data: null, asked: 0, waiting: false, lastAsk: 0,
 
   canvas: $('graph'),
@@ -222,33 +222,33 @@ function niceStep(rough) {
 // Moving through time: the buttons, the arrow keys (Home and End for the
 // oldest and newest), dragging with the mouse or a finger.
 function wire() {
-  $('span').addEventListener('change', (event) => { history.span = Number(event.target.value); history.ask(); });
-  $('back').addEventListener('click', () => history.move(-0.5));
-  $('forward').addEventListener('click', () => history.move(0.5));
-  $('newest').addEventListener('click', () => { history.end = null; history.ask(); });
-  history.canvas.addEventListener('keydown', (event) => {
+  $('span').addEventListener('change', (event) => { view.span = Number(event.target.value); view.ask(); });
+  $('back').addEventListener('click', () => view.move(-0.5));
+  $('forward').addEventListener('click', () => view.move(0.5));
+  $('newest').addEventListener('click', () => { view.end = null; view.ask(); });
+  view.canvas.addEventListener('keydown', (event) => {
     const moves = { ArrowLeft: -0.1, ArrowRight: 0.1, PageUp: -1, PageDown: 1 };
-    if (event.key in moves) history.move(moves[event.key]);
-    else if (event.key === 'End') { history.end = null; history.ask(); } else return;
+    if (event.key in moves) view.move(moves[event.key]);
+    else if (event.key === 'End') { view.end = null; view.ask(); } else return;
     event.preventDefault();
   });
   let dragFrom = null;
-  history.canvas.addEventListener('pointerdown', (event) => {
+  view.canvas.addEventListener('pointerdown', (event) => {
     dragFrom = event.clientX;
-    history.canvas.setPointerCapture(event.pointerId);
+    view.canvas.setPointerCapture(event.pointerId);
   });
-  history.canvas.addEventListener('pointerup', (event) => {
+  view.canvas.addEventListener('pointerup', (event) => {
     if (dragFrom === null) return;
     const moved = event.clientX - dragFrom;
     dragFrom = null;
-    if (Math.abs(moved) > 3) history.move(-moved / history.columns());
+    if (Math.abs(moved) > 3) view.move(-moved / view.columns());
   });
-  history.canvas.addEventListener('pointercancel', () => { dragFrom = null; });
+  view.canvas.addEventListener('pointercancel', () => { dragFrom = null; });
   let resize = 0;
-  window.addEventListener('resize', () => { clearTimeout(resize); resize = setTimeout(() => history.ask(), 200); });
+  window.addEventListener('resize', () => { clearTimeout(resize); resize = setTimeout(() => view.ask(), 200); });
 }
 
 fetch('/api/v1/now', { cache: 'no-store' }).then((r) => r.json()).then(showNow).catch(() => {});
 wire();
 listen();
-history.ask();
+view.ask();
