@@ -311,7 +311,7 @@ TEST_F(Http, HostileRequestsNeverTouchTheReadings)
     EXPECT_LE(latest, 400) << "a reading was held up";
 }
 
-TEST_F(Http, LiveStreamsAreCappedWith503)
+TEST_F(Http, LiveStreamsAndConnectionsAreCappedWith503)
 {
     Start({"--http", QString::number(Port)});
     std::vector<std::unique_ptr<TRawClient>> streams;
@@ -324,6 +324,16 @@ TEST_F(Http, LiveStreamsAreCappedWith503)
     over.Send("GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
     EXPECT_EQ(StatusLine(over.Receive(3000)).substr(0, 12), "HTTP/1.1 503");
     EXPECT_EQ(Curl({Url("/api/v1/now")}).Status, 200) << "other requests are still answered";
+    {
+        // Past 300 connections (these say nothing yet), the rest are told to come back.
+        std::vector<std::unique_ptr<TRawClient>> idle;
+        for (int i = 0; i < 60; ++i)
+            idle.push_back(std::make_unique<TRawClient>(Port));
+        QThread::msleep(300);
+        const TAnswer busy = Curl({Url("/api/v1/now")});
+        EXPECT_EQ(busy.Status, 503);
+        EXPECT_TRUE(busy.Headers.contains(QLatin1String("retry-after:")));
+    }
     // A stream that goes is noticed at the server's next writes to it.
     streams.pop_back();
     std::string status;
