@@ -62,10 +62,8 @@ TCommandLineRun::TCommandLineRun(TSerialServices& services, TRunPlan plan, TRead
         setup.Alarms = Plan.Alarms;
         Mqtt = std::make_unique<TMqttPublisher>(setup, [this](const std::string& line) { Say("MQTT: " + line); });
     }
-#ifdef THERMO_HTTP
     if (Plan.Http)
         Web = std::make_unique<TWebState>(Plan.Port, Plan.Alarms, Plan.IntervalMs);
-#endif
     Engine.SetInterval(Plan.IntervalMs);
     Engine.SetFirstTickAtOnce(true);
     Engine.SetKeepGoing(Plan.KeepGoing);
@@ -91,12 +89,10 @@ int TCommandLineRun::Exec()
     Engine.Close();
     if (Textfile)
         Textfile->End();
-#ifdef THERMO_HTTP
     if (Http) {
         Web->NoteEnded();
         Http->Stop();
     }
-#endif
     if (Mqtt) {
         Mqtt->Stop(2000);
         if (const std::uint64_t dropped = Mqtt->Dropped())
@@ -115,7 +111,6 @@ int TCommandLineRun::Exec()
 
 bool TCommandLineRun::StartHttp()
 {
-#ifdef THERMO_HTTP
     if (!Plan.Http)
         return true;
     THttpSetup setup = *Plan.Http;
@@ -129,7 +124,6 @@ bool TCommandLineRun::StartHttp()
         Http.reset();
         return false;
     }
-#endif
     return true;
 }
 
@@ -184,10 +178,8 @@ void TCommandLineRun::Ticked(const TTick& tick)
     }
     if (Mqtt)
         Mqtt->NoteTick(tick, AlarmsOn());
-#ifdef THERMO_HTTP
     if (Web)
         Web->NoteTick(tick, AlarmsOn());
-#endif
     if (Plan.Count != 0 && Taken >= Plan.Count)
         Finish();
 }
@@ -201,10 +193,8 @@ void TCommandLineRun::AlarmChanged(const TAlarmEvent& event)
         Hook->Run(event, QString::fromLocal8Bit(Plan.Port.c_str()));
     if (Mqtt)
         Mqtt->NoteAlarm(event, AlarmsOn());
-#ifdef THERMO_HTTP
     if (Web)
         Web->NoteAlarm(event, AlarmsOn());
-#endif
 }
 
 std::vector<TAlarmKind> TCommandLineRun::AlarmsOn() const
@@ -224,10 +214,8 @@ void TCommandLineRun::PortLost(const TLinkFailure& failure)
         Textfile->Metrics().SetConnected(false);
         Textfile->Write();
     }
-#ifdef THERMO_HTTP
     if (Web)
         Web->NoteConnected(false);
-#endif
 }
 
 void TCommandLineRun::PortBack()
@@ -237,10 +225,8 @@ void TCommandLineRun::PortBack()
         Textfile->Metrics().SetConnected(true);
         Textfile->Write();
     }
-#ifdef THERMO_HTTP
     if (Web)
         Web->NoteConnected(true);
-#endif
 }
 
 void TCommandLineRun::RunLost(const TLinkFailure& failure)

@@ -3,10 +3,8 @@
 #include "alarm/alarm_rules.h"
 #include "engine/measuring_engine.h"
 #include "publish/mqtt_publisher.h"
-#ifdef THERMO_HTTP
 #include "web/http_server.h"
 #include "web/web_state.h"
-#endif
 #include "reading_log.h"
 
 #include <QString>
@@ -51,10 +49,8 @@ struct TRunPlan {
     std::function<void(std::uint64_t)> BeforeReading;
     // Where the readings and alarms are published; none: nowhere.
     std::optional<TMqttSetup> Mqtt;
-#ifdef THERMO_HTTP
     // The web server; none: no page. Its history is the run's store.
     std::optional<THttpSetup> Http;
-#endif
 };
 
 // A run of the command-line program on the measuring engine, on the event
@@ -97,10 +93,8 @@ private:
     std::unique_ptr<TTextfileWriter> Textfile;
     std::unique_ptr<TAlarmHook> Hook;
     std::unique_ptr<TMqttPublisher> Mqtt;
-#ifdef THERMO_HTTP
     std::unique_ptr<TWebState> Web;
     std::unique_ptr<THttpServer> Http;
-#endif
     TMeasuringEngine Engine;  // last: its threads end before what they tell goes
     std::uint64_t Taken = 0;
     std::uint64_t Unanswered = 0;

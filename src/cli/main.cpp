@@ -5,11 +5,9 @@
 #include "command_line_run.h"
 #include "command_words.h"
 #include "demo_script.h"
+#include "http_options.h"
 #include "link/line_trace.h"
 #include "mqtt_options.h"
-#ifdef THERMO_HTTP
-#include "http_options.h"
-#endif
 #include "os/native_services.h"
 #include "os/port_facts.h"
 #include "os/port_list.h"
@@ -210,7 +208,6 @@ std::optional<int> ParseCommandLine(const QStringList& arguments, TCommand& comm
     parser.addOptions({interval, count, format, demo, list, textfile, trace, traceLimit, check, exportReadings, since,
                        until, store, record, high, low, hysteresis, hold, noReading, settings, onAlarm, mqtt,
                        mqttPassword, mqttCa, mqttId, mqttTopic, mqttInterval, mqttDiscovery, mqttForget});
-#ifdef THERMO_HTTP
     parser.addOptions(
         {{QStringLiteral("http"),
           QStringLiteral("With --record: serve the live page, the history, a read-only JSON API and /metrics on "
@@ -226,7 +223,6 @@ std::optional<int> ParseCommandLine(const QStringList& arguments, TCommand& comm
           QStringLiteral("FILE")},
          {QStringLiteral("http-key"), QStringLiteral("The certificate's private key (PEM)."),
           QStringLiteral("FILE")}});
-#endif
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
 
@@ -341,7 +337,6 @@ std::optional<int> ParseCommandLine(const QStringList& arguments, TCommand& comm
     command.Plan.Mqtt = mqttChoice.Setup;
     if (command.Plan.Mqtt && !command.MqttForget && !command.Record)
         return BadOption(QStringLiteral("--mqtt goes with --record"));
-#ifdef THERMO_HTTP
     const THttpChoice httpChoice = ChooseHttp([&parser](const char* name) -> std::optional<QString> {
         const QString option = QLatin1String(name);
         return parser.isSet(option) ? std::optional<QString>(parser.value(option)) : std::nullopt;
@@ -351,7 +346,6 @@ std::optional<int> ParseCommandLine(const QStringList& arguments, TCommand& comm
     command.Plan.Http = httpChoice.Setup;
     if (command.Plan.Http && !command.Record)
         return BadOption(QStringLiteral("--http goes with --record"));
-#endif
     return std::nullopt;
 }
 
