@@ -64,10 +64,12 @@ std::string ClientAddress(MHD_Connection* connection)
     return text;
 }
 
+// The query's parameters, decoded by the library; none once one is malformed.
 MHD_Result Collect(void* cls, MHD_ValueKind, const char* key, const char* value)
 {
-    auto& query = *static_cast<std::string*>(cls);
-    query += std::string(query.empty() ? "" : "&") + key + (value ? std::string("=") + value : std::string());
+    auto& query = *static_cast<std::optional<TQuery>*>(cls);
+    if (query && !AddQueryParameter(*query, key ? key : "", value ? value : ""))
+        query.reset();
     return MHD_YES;
 }
 
@@ -437,9 +439,8 @@ int THttpServer::Answer(MHD_Connection* connection, const std::string& url, cons
     if (!routing.Route)
         return routing.Status == 405 ? Refuse(connection, 405, "only GET and HEAD are answered")
                                      : Refuse(connection, 404, "no such page");
-    std::string rawQuery;
-    MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &Collect, &rawQuery);
-    const std::optional<std::map<std::string, std::string>> query = ParseQuery(rawQuery);
+    std::optional<TQuery> query = TQuery();
+    MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &Collect, &query);
     if (!query)
         return Refuse(connection, 400, "the query is malformed");
     return Serve(connection, *routing.Route, *query, Header(connection, "Accept-Language"));

@@ -45,38 +45,6 @@ std::string HostName(const std::string& host)
     return host.substr(0, host.find(':'));
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
-}
-
-std::optional<std::string> Decoded(const std::string& text)
-{
-    std::string decoded;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (c == '+') {
-            c = ' ';
-        } else if (c == '%') {
-            if (i + 2 >= text.size())
-                return std::nullopt;
-            const int high = HexDigit(text[i + 1]);
-            const int low = HexDigit(text[i + 2]);
-            if (high < 0 || low < 0)
-                return std::nullopt;
-            c = static_cast<char>(high * 16 + low);
-            i += 2;
-        }
-        if (c == '\0')
-            return std::nullopt;
-        decoded += c;
-    }
-    return decoded;
-}
-
 }  // namespace
 
 TRouting RouteOf(const std::string& method, const std::string& path)
@@ -134,28 +102,12 @@ bool SameOrigin(const std::string& origin, const std::string& host)
     return lower == "http://" + wanted || lower == "https://" + wanted;
 }
 
-std::optional<std::map<std::string, std::string>> ParseQuery(const std::string& query)
+bool AddQueryParameter(TQuery& query, const std::string& key, const std::string& value)
 {
-    std::map<std::string, std::string> parameters;
-    if (query.size() > 1024)
-        return std::nullopt;
-    std::size_t start = 0;
-    while (start < query.size()) {
-        std::size_t end = query.find('&', start);
-        if (end == std::string::npos)
-            end = query.size();
-        const std::string item = query.substr(start, end - start);
-        start = end + 1;
-        if (item.empty())
-            continue;
-        const std::size_t equals = item.find('=');
-        const std::optional<std::string> key = Decoded(item.substr(0, equals));
-        const std::optional<std::string> value =
-            Decoded(equals == std::string::npos ? std::string() : item.substr(equals + 1));
-        if (!key || !value || key->empty() || !parameters.emplace(*key, *value).second)
-            return std::nullopt;
-    }
-    return parameters;
+    std::size_t size = key.size() + value.size();
+    for (const auto& [had, its] : query)
+        size += had.size() + its.size();
+    return !key.empty() && size <= TQueryLimit && query.emplace(key, value).second;
 }
 
 std::int64_t TLoginThrottle::WaitFor(const std::string& address, std::int64_t now) const

@@ -28,9 +28,12 @@ bool LoopbackHostAllowed(const std::string& host);
 // page itself may ask.
 bool SameOrigin(const std::string& origin, const std::string& host);
 
-// The query's parameters, decoded; none when it is malformed (a key twice,
-// bad percent-encoding, a NUL) or longer than the server takes.
-std::optional<std::map<std::string, std::string>> ParseQuery(const std::string& query);
+// A request's query, its parameters as the library has decoded them.
+using TQuery = std::map<std::string, std::string>;
+constexpr std::size_t TQueryLimit = 1024;
+// Adds a parameter; false when the query is malformed: an empty key, a key
+// given twice, or more than TQueryLimit bytes in all.
+bool AddQueryParameter(TQuery& query, const std::string& key, const std::string& value);
 
 // Slows down guessing: an address that gave a wrong login is refused for a
 // while, twice as long after each further failure (1 s up to 60 s). A right

@@ -102,7 +102,8 @@ TEST_F(Http, TheApiAnswersWithTheReadingsAlarmsAndMetrics)
     const QJsonArray json = QJsonDocument::fromJson(Curl({Url("/api/v1/readings?format=json")}).Body).array();
     ASSERT_GE(json.size(), lines.size() - 1);
     EXPECT_EQ(json[1].toObject()["celsius"].toDouble(), 21.75);
-    const TAnswer bounded = Curl({Url("/api/v1/readings?since=2001-01-01&until=2001-01-02")});
+    const TAnswer bounded = Curl({Url("/api/v1/readings?since=2001-01-01T00:00%2B09:00&until=2001-01-02")});
+    EXPECT_EQ(bounded.Status, 200) << "a time with its offset, the + encoded";
     EXPECT_EQ(bounded.Body, "time,celsius\n") << "a span with nothing stored";
 
     // The high alarm started at the first 21.75 and ended at 21.50.

@@ -111,13 +111,27 @@ TEST(WebRules, HostsAndOrigins)
 
 TEST(WebRules, Queries)
 {
-    using TMap = std::map<std::string, std::string>;
-    EXPECT_EQ(ParseQuery(""), TMap{});
-    EXPECT_EQ(ParseQuery("since=2026-12-15&format=csv"), (TMap{{"since", "2026-12-15"}, {"format", "csv"}}));
-    EXPECT_EQ(ParseQuery("since=2026-12-15T09%3A30%2B09%3A00"), (TMap{{"since", "2026-12-15T09:30+09:00"}}));
-    EXPECT_EQ(ParseQuery("a=1+2&&b"), (TMap{{"a", "1 2"}, {"b", ""}}));
-    for (const std::string& bad : std::vector<std::string>{"a=1&a=2", "a=%zz", "a=%2", "a=%00", "=1", std::string(2000, 'a')})
-        EXPECT_EQ(ParseQuery(bad), std::nullopt) << bad.substr(0, 20);
+    const struct {
+        std::vector<std::pair<std::string, std::string>> Parameters;
+        bool Taken;
+    } cases[] = {
+        {{}, true},
+        {{{"since", "2026-12-15"}, {"format", "csv"}}, true},
+        {{{"since", "2026-12-15T09:30+09:00"}, {"b", ""}}, true},
+        {{{"a", "1"}, {"a", "2"}}, false},  // which one?
+        {{{"", "1"}}, false},
+        {{{"a", std::string(600, 'x')}, {"b", std::string(600, 'y')}}, false},
+    };
+    for (const auto& c : cases) {
+        TQuery query;
+        bool taken = true;
+        for (const auto& [key, value] : c.Parameters)
+            taken = taken && AddQueryParameter(query, key, value);
+        EXPECT_EQ(taken, c.Taken) << (c.Parameters.empty() ? "" : c.Parameters.front().first);
+        if (taken) {
+            EXPECT_EQ(query.size(), c.Parameters.size());
+        }
+    }
 }
 
 TEST(WebRules, WrongLoginsAreSlowedThenForgotten)
