@@ -30,7 +30,10 @@ public:
     TRawClient(const TRawClient&) = delete;
     TRawClient& operator=(const TRawClient&) = delete;
 
-    bool Send(const std::string& bytes) { return ::send(Socket, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size()); }
+    bool Send(const std::string& bytes)
+    {
+        return ::send(Socket, bytes.data(), bytes.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(bytes.size());
+    }
     // What comes back until a whole response is in (or only its status line,
     // with `statusOnly`), the server closes, or `ms` pass.
     std::string Receive(int ms, bool statusOnly = false)

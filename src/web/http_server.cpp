@@ -451,9 +451,12 @@ int THttpServer::Serve(MHD_Connection* connection, TWebRoute route, const std::m
 {
     const std::int64_t wallNow = QDateTime::currentMSecsSinceEpoch();
     switch (route) {
-    case TWebRoute::Page:
-        return Send(connection, 200, PageHtml(LanguageOf(language), State.Port()), "text/html; charset=utf-8",
-                    "no-cache", {{"Vary", "Accept-Language"}, {"Content-Language", LanguageOf(language) == TWebLanguage::Japanese ? "ja" : "en"}});
+    case TWebRoute::Page: {
+        const TWebLanguage chosen = LanguageOf(language);
+        return Send(connection, 200, PageHtml(chosen, State.Port()), "text/html; charset=utf-8", "no-cache",
+                    {{"Vary", "Accept-Language"},
+                     {"Content-Language", chosen == TWebLanguage::Japanese ? "ja" : "en"}});
+    }
     case TWebRoute::Script:
         return Send(connection, 200, PageScript(), "text/javascript; charset=utf-8", "no-cache");
     case TWebRoute::Style:
