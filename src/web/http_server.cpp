@@ -17,6 +17,7 @@
 #endif
 
 #include <QDateTime>
+#include <QFile>
 
 #include <chrono>
 #include <cstdarg>
@@ -473,28 +474,31 @@ int THttpServer::Serve(MHD_Connection* connection, TWebRoute route, const std::m
     }
     if (Setup.StorePath.empty())
         return Refuse(connection, 404, "this service keeps no history");
+    // What is asked is checked before the store is touched.
     const std::optional<std::int64_t> since = TimeBound(query, "since", false, 0);
     const std::optional<std::int64_t> until = TimeBound(query, "until", true, wallNow);
     if (!since || !until)
         return Refuse(connection, 400, "since and until are times as 2026-12-15T09:30 or a date");
+    const std::optional<std::int64_t> span = Number(query, "span", 10 * 60 * 1000);
+    const std::optional<std::int64_t> end = Number(query, "end", wallNow);
+    const std::optional<std::int64_t> columns = Number(query, "columns", 600);
+    if (!span || !end || !columns || *span < 60 * 1000 || *span > 400 * 24 * 3600 * 1000LL || *columns < 10 ||
+        *columns > TWebLimits::HistoryColumns)
+        return Refuse(connection, 400, "span, end and columns are numbers within their bounds");
+    const auto format = query.find("format");
+    const bool csv = format == query.end() || format->second == "csv";
+    if (!csv && format->second != "json")
+        return Refuse(connection, 400, "format is csv or json");
+    // The service makes its store as it starts; a moment before, there is none.
+    if (!QFile::exists(QString::fromStdString(Setup.StorePath)))
+        return Refuse(connection, 503, "nothing is stored yet; try again soon");
     try {
         auto store = std::make_unique<TReadingStore>(Setup.StorePath, TReadingStore::TAccess::Read, wallNow);
         if (route == TWebRoute::Alarms)
             return Send(connection, 200, AlarmsJson(*store, State.Port(), *since, *until), JsonType);
-        if (route == TWebRoute::History) {
-            const std::optional<std::int64_t> span = Number(query, "span", 10 * 60 * 1000);
-            const std::optional<std::int64_t> end = Number(query, "end", wallNow);
-            const std::optional<std::int64_t> columns = Number(query, "columns", 600);
-            if (!span || !end || !columns || *span < 60 * 1000 || *span > 400 * 24 * 3600 * 1000LL || *columns < 10 ||
-                *columns > TWebLimits::HistoryColumns)
-                return Refuse(connection, 400, "span, end and columns are numbers within their bounds");
+        if (route == TWebRoute::History)
             return Send(connection, 200, HistoryJson(*store, State, *end - *span, *end, static_cast<int>(*columns)),
                         JsonType);
-        }
-        const auto format = query.find("format");
-        const bool csv = format == query.end() || format->second == "csv";
-        if (!csv && format->second != "json")
-            return Refuse(connection, 400, "format is csv or json");
         auto readings = std::make_unique<TReadingsResponse>();
         readings->Stream = std::make_unique<TReadingsStream>(std::move(store), State.Port(), *since, *until,
                                                              csv ? TLogFormat::Csv : TLogFormat::Json);

@@ -75,6 +75,32 @@ TEST(WebServer, StreamsEveryReadingNotedOnAnotherThreadAndStopsWithStreamsOpen)
         EXPECT_TRUE(stream->Closed(3000));
 }
 
+TEST(WebServer, BeforeTheStoreIsMadeTheHistoryIsAskedForAgainLater)
+{
+    TWebState state("COM1", {}, 1000);
+    THttpSetup setup;
+    setup.Address.Port = FreePort();
+    setup.StorePath = "/nonexistent/readings.sqlite";
+    THttpServer server(setup, state);
+    std::string error;
+    ASSERT_TRUE(server.Start(error)) << error;
+    const struct {
+        const char* Path;
+        const char* Status;
+    } cases[] = {
+        {"/api/v1/readings", "HTTP/1.1 503 Service Unavailable"},
+        {"/api/v1/alarms", "HTTP/1.1 503 Service Unavailable"},
+        {"/api/v1/history?span=-1", "HTTP/1.1 400 Bad Request"},  // what is asked is wrong either way
+        {"/api/v1/readings?format=xml", "HTTP/1.1 400 Bad Request"},
+    };
+    for (const auto& c : cases) {
+        TRawClient client(setup.Address.Port);
+        client.Send(std::string("GET ") + c.Path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        const std::string response = client.Receive(3000);
+        EXPECT_EQ(StatusLine(response), c.Status) << c.Path;
+    }
+}
+
 TEST(WebServer, APortInUseIsSaid)
 {
     TWebState state("COM1", {}, 1000);
