@@ -71,13 +71,16 @@ void TReadingStore::Open(TAccess access)
     Connection->Exec("PRAGMA busy_timeout = 400");
     // A file that is no database fails here, at its first read.
     std::int64_t version = Connection->IntOf("PRAGMA user_version").value_or(0);
-    if (version == 0 && Connection->IntOf("SELECT count(*) FROM sqlite_schema").value_or(0) == 0) {
-        if (access == TAccess::Read)
-            throw TSqliteError(26 /* SQLITE_NOTADB */, "the store holds no readings yet");
-        if (Create())
-            How = TOpened::Created;
-        else
-            version = Connection->IntOf("PRAGMA user_version").value_or(0);  // another writer made it
+    if (version == 0) {
+        if (Connection->IntOf("SELECT count(*) FROM sqlite_schema").value_or(0) == 0) {
+            if (access == TAccess::Read)
+                throw TSqliteError(26 /* SQLITE_NOTADB */, "the store holds no readings yet");
+            if (Create())
+                How = TOpened::Created;
+        }
+        // Another writer may have made it since the version was read.
+        if (How != TOpened::Created)
+            version = Connection->IntOf("PRAGMA user_version").value_or(0);
     }
     if (version > SchemaVersion) {
         How = TOpened::Newer;
