@@ -252,7 +252,6 @@ bool THttpServer::Start(std::string& error)
         {MHD_OPTION_EXTERNAL_LOGGER, reinterpret_cast<intptr_t>(&LogFromLibrary), this},
         {MHD_OPTION_NOTIFY_CONNECTION, reinterpret_cast<intptr_t>(&ConnectionNoted), this},
         {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&RequestCompleted), this},
-        {MHD_OPTION_THREAD_POOL_SIZE, 4, nullptr},
         {MHD_OPTION_CONNECTION_LIMIT, TWebLimits::Connections, nullptr},
         {MHD_OPTION_CONNECTION_TIMEOUT, TWebLimits::IdleSeconds, nullptr},
         {MHD_OPTION_CONNECTION_MEMORY_LIMIT, static_cast<intptr_t>(TWebLimits::RequestBytes * 2), nullptr}};

@@ -31,9 +31,11 @@ struct THttpSetup {
 
 // The thermometer on the web, through GNU libmicrohttpd: the page, its live
 // stream of readings, the read-only API and the metrics. It answers from
-// threads of its own and only ever takes copies of the run's state, so the
-// bus, the store and the engine never wait for it. Slow, greedy or hostile
-// clients meet the caps in TWebLimits.
+// one polling thread of its own (so that local times are never worked out
+// on two of its threads at once), with a keeper thread beside it, and only
+// ever takes copies of the run's state, so the bus, the store and the engine
+// never wait for it. Slow, greedy or hostile clients meet the caps in
+// TWebLimits.
 class THttpServer {
 public:
     THttpServer(THttpSetup setup, const TWebState& state);
