@@ -25,9 +25,46 @@ ensure_deb_src() {
   apt-get update -q >&2
 }
 
+# Fills the missing cache entry $prefix from a seed: an archive of an entry
+# made on another machine of this kind, found as SEEDS/CACHE_KIND/KEY.tar.xz
+# (SEEDS is $THERMO_SEED, or the build-cache folder shared beside the clone).
+# It is unpacked in a scratch folder of the cache, checked against this
+# build's description and moved into place whole. Anything else says in one
+# line why, and returns 1 so that the caller builds from source.
+# Usage: seed_entry NAME CACHE_KIND KEY DESCRIPTION MARKER   (under the lock)
+seed_entry() {
+  local name=$1 kind=$2 key=$3 description=$4 marker=$5
+  local seeds=${THERMO_SEED:-$PWD/../shared/build-cache}
+  local archive=$seeds/$kind/$key.tar.xz
+  if [ ! -f "$archive" ]; then
+    echo "$name: no seed $archive; building from source" >&2
+    return 1
+  fi
+  local unpacked reason=
+  unpacked=$(mktemp -d "$root/.seed-XXXXXX")
+  if ! tar -xJf "$archive" -C "$unpacked" --no-same-owner 2>"$unpacked.err"; then
+    reason="it does not unpack: $(tail -n1 "$unpacked.err")"
+  elif [ ! -f "$unpacked/$key/thermometer-cache-key.txt" ]; then
+    reason="it holds no $key/thermometer-cache-key.txt"
+  elif [ "$(cat "$unpacked/$key/thermometer-cache-key.txt")" != "$description" ]; then
+    reason="its key file describes another build"
+  elif [ ! -f "$unpacked/$key/$marker" ]; then
+    reason="it lacks $marker"
+  fi
+  rm -f "$unpacked.err"
+  if [ -n "$reason" ]; then
+    rm -rf "$unpacked"
+    echo "$name: the seed $archive is not used, $reason; building from source" >&2
+    return 1
+  fi
+  mv -T "$unpacked/$key" "$prefix"
+  rm -rf "$unpacked"
+  echo "$name: seeded $prefix from $archive" >&2
+}
+
 # The cache entry of a build: sets $root and $prefix, takes the cache's lock
 # for the rest of the script and, when the entry is whole already (it holds
-# MARKER), prints it and ends the script.
+# MARKER) or a seed fills it, prints it and ends the script.
 # Usage: cache_entry NAME CACHE_KIND SOURCE_VERSION DESCRIPTION MARKER
 cache_entry() {
   local name=$1 kind=$2 version=$3 description=$4 marker=$5
@@ -41,6 +78,10 @@ cache_entry() {
   flock 9
   if [ -f "$prefix/$marker" ]; then
     echo "$name: reusing $prefix" >&2
+    echo "$prefix"
+    exit 0
+  fi
+  if seed_entry "$name" "$kind" "$key" "$description" "$marker"; then
     echo "$prefix"
     exit 0
   fi
