@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins fonts-ipafont-gothic
           qt6-l10n-tools qt6-tools-dev libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev dbus-daemon libxcb1-dev
-          libmosquitto-dev mosquitto mosquitto-clients openssl libmicrohttpd-dev "$@")
+          libmosquitto-dev mosquitto mosquitto-clients openssl libmicrohttpd-dev libgnutls28-dev "$@")
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")

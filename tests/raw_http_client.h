@@ -4,6 +4,7 @@
 // well-behaved client sends, and for clients that never read.
 #include <QDeadlineTimer>
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -15,11 +16,19 @@
 
 class TRawClient {
 public:
-    explicit TRawClient(int port, int receiveBuffer = 0)
+    // `source`: the loopback address it comes from (127.x.y.z), so that a
+    // test can be many clients at once.
+    explicit TRawClient(int port, int receiveBuffer = 0, const char* source = nullptr)
     {
         Socket = socket(AF_INET, SOCK_STREAM, 0);
         if (receiveBuffer)
             setsockopt(Socket, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+        if (source) {
+            sockaddr_in from{};
+            from.sin_family = AF_INET;
+            inet_pton(AF_INET, source, &from.sin_addr);
+            bind(Socket, reinterpret_cast<sockaddr*>(&from), sizeof from);
+        }
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);

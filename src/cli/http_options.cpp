@@ -1,6 +1,9 @@
 #include "http_options.h"
 
 #include "secret_file.h"
+#ifndef _WIN32
+#include "web/tls_pair.h"
+#endif
 
 #include <QDir>
 
@@ -31,13 +34,14 @@ THttpChoice ChooseHttp(const std::function<std::optional<QString>(const char* na
         setup.User = name;
     }
     if (const std::optional<QString> file = option("http-password-file")) {
-        const std::optional<std::string> password = ReadPasswordFile(*file);
-        if (!password || password->empty()) {
-            choice.Error = QStringLiteral("--http-password-file: cannot read a password from %1")
-                               .arg(QDir::toNativeSeparators(*file));
+        const TSecret password = ReadPasswordFile(*file);
+        if (!password.Text) {
+            choice.Error = QStringLiteral("--http-password-file: %1").arg(password.Error);
             return choice;
         }
-        setup.Password = *password;
+        if (!password.Warning.isEmpty())
+            choice.Warnings << QStringLiteral("--http-password-file: %1").arg(password.Warning);
+        setup.Password = *password.Text;
     } else if (!setup.Address.Loopback) {
         choice.Error = QStringLiteral("--http %1 can be reached from other machines: give --http-password-file FILE, "
                                       "whose password they must log in with")
@@ -58,14 +62,26 @@ THttpChoice ChooseHttp(const std::function<std::optional<QString>(const char* na
 #endif
         for (const auto& [name, file, into] : {std::tuple("http-cert", *cert, &setup.CertPem),
                                                std::tuple("http-key", *key, &setup.KeyPem)}) {
-            const std::optional<std::string> pem = ReadPemFile(file);
-            if (!pem) {
-                choice.Error = QStringLiteral("--%1: cannot read a PEM file from %2")
-                                   .arg(QLatin1String(name), QDir::toNativeSeparators(file));
+            const TSecret pem = ReadPemFile(file);
+            if (!pem.Text) {
+                choice.Error = QStringLiteral("--%1: %2").arg(QLatin1String(name), pem.Error);
                 return choice;
             }
-            *into = *pem;
+            *into = *pem.Text;
         }
+#ifndef _WIN32
+        if (const std::optional<TTlsProblem> problem = CheckTlsPair(setup.CertPem, setup.KeyPem)) {
+            const bool inKey = problem->File == TTlsProblem::TFile::Key;
+            choice.Error = QStringLiteral("--%1: %2 %3")
+                               .arg(QLatin1String(inKey ? "http-key" : "http-cert"),
+                                    QDir::toNativeSeparators(inKey ? *key : *cert), QString::fromStdString(problem->Why));
+            return choice;
+        }
+#endif
+    } else if (!setup.Password.empty() && !setup.Address.Loopback) {
+        choice.Warnings << QStringLiteral("--http %1: without --http-cert the password crosses the network "
+                                          "unencrypted, readable by anyone on the way")
+                               .arg(*address);
     }
     choice.Setup = setup;
     return choice;

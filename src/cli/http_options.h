@@ -3,6 +3,7 @@
 #include "web/http_server.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -13,6 +14,7 @@
 struct THttpChoice {
     std::optional<THttpSetup> Setup;  // none: no --http
     QString Error;                    // why the options are refused, naming the option
+    QStringList Warnings;             // what the person should know, each naming the option
 };
 
 // `option` gives an option's value by its long name (none when not given).

@@ -85,6 +85,13 @@ int BadOption(const QString& message)
     return ExitBadOption;
 }
 
+// What the options chosen leave open, said as the program starts.
+void Warn(const QStringList& warnings)
+{
+    for (const QString& warning : warnings)
+        std::fprintf(stderr, "thermometer-cli: warning: %s\n", qPrintable(warning));
+}
+
 // Fills `command` from the command line; returns an exit code when the
 // program should end at once (help, version or a bad option).
 std::optional<int> ParseCommandLine(const QStringList& arguments, TCommand& command)
@@ -334,6 +341,7 @@ std::optional<int> ParseCommandLine(const QStringList& arguments, TCommand& comm
         command.Plan.Port, command.Plan.Label == command.Plan.Port ? std::string() : command.Plan.Label, THERMO_VERSION);
     if (!mqttChoice.Error.isEmpty())
         return BadOption(mqttChoice.Error);
+    Warn(mqttChoice.Warnings);
     command.Plan.Mqtt = mqttChoice.Setup;
     if (command.Plan.Mqtt && !command.MqttForget && !command.Record)
         return BadOption(QStringLiteral("--mqtt goes with --record"));
@@ -343,6 +351,7 @@ std::optional<int> ParseCommandLine(const QStringList& arguments, TCommand& comm
     });
     if (!httpChoice.Error.isEmpty())
         return BadOption(httpChoice.Error);
+    Warn(httpChoice.Warnings);
     command.Plan.Http = httpChoice.Setup;
     if (command.Plan.Http && !command.Record)
         return BadOption(QStringLiteral("--http goes with --record"));

@@ -5,18 +5,6 @@
 #include <QDir>
 #include <QFileInfo>
 
-namespace {
-
-// A topic level for the prefixes: no wildcards, no empty levels at its ends.
-bool PlainTopic(const QString& topic)
-{
-    return !topic.isEmpty() && !topic.contains(QLatin1Char('#')) && !topic.contains(QLatin1Char('+')) &&
-           !topic.startsWith(QLatin1Char('/')) && !topic.endsWith(QLatin1Char('/')) && !topic.contains(QChar(0)) &&
-           topic.size() <= 200;
-}
-
-}  // namespace
-
 TMqttChoice ChooseMqtt(const std::function<std::optional<QString>(const char* name)>& option, const std::string& port,
                        const std::string& stableName, const std::string& version)
 {
@@ -45,12 +33,14 @@ TMqttChoice ChooseMqtt(const std::function<std::optional<QString>(const char* na
 #endif
     setup.Login.Url = *parsed;
     if (const std::optional<QString> file = option("mqtt-password-file")) {
-        const std::optional<std::string> password = ReadPasswordFile(*file);
-        if (!password) {
-            choice.Error = QStringLiteral("--mqtt-password-file: cannot read %1").arg(QDir::toNativeSeparators(*file));
+        const TSecret password = ReadPasswordFile(*file);
+        if (!password.Text) {
+            choice.Error = QStringLiteral("--mqtt-password-file: %1").arg(password.Error);
             return choice;
         }
-        setup.Login.Password = *password;
+        if (!password.Warning.isEmpty())
+            choice.Warnings << QStringLiteral("--mqtt-password-file: %1").arg(password.Warning);
+        setup.Login.Password = *password.Text;
     }
     if (const std::optional<QString> file = option("mqtt-cafile")) {
         if (!QFileInfo(*file).isFile()) {
@@ -71,12 +61,13 @@ TMqttChoice ChooseMqtt(const std::function<std::optional<QString>(const char* na
                                      std::pair<const char*, std::string*>{"mqtt-discovery-prefix",
                                                                           &setup.Topics.DiscoveryPrefix}}) {
         if (const std::optional<QString> topic = option(name)) {
-            if (!PlainTopic(*topic)) {
-                choice.Error = QStringLiteral("--%1: a topic without + or #, not starting or ending with /")
-                                   .arg(QLatin1String(name));
+            const std::string prefix = topic->toStdString();
+            if (const std::string problem = MqttPrefixProblem(prefix); !problem.empty()) {
+                choice.Error = QStringLiteral("--%1 is no topic prefix: %2")
+                                   .arg(QLatin1String(name), QString::fromStdString(problem));
                 return choice;
             }
-            *into = topic->toStdString();
+            *into = prefix;
         }
     }
     if (const std::optional<QString> seconds = option("mqtt-interval")) {

@@ -66,6 +66,24 @@ bool IsMqttId(const std::string& id)
     return true;
 }
 
+std::string MqttPrefixProblem(const std::string& prefix)
+{
+    if (prefix.empty())
+        return "it is empty";
+    if (prefix.front() == '$')
+        return "it starts with $, which marks the broker's own topics";
+    if (prefix.find_first_of("+#") != std::string::npos)
+        return "it holds + or #, which are wildcards for subscribers only";
+    for (const char c : prefix)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            return "it holds a control character";
+    if (prefix.front() == '/' || prefix.back() == '/' || prefix.find("//") != std::string::npos)
+        return "it has an empty level (a / at its start or end, or //)";
+    if (prefix.size() > 200)
+        return "it is longer than 200 bytes";
+    return {};
+}
+
 bool AlarmSet(const TAlarmSettings& settings, TAlarmKind kind)
 {
     switch (kind) {

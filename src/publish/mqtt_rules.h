@@ -19,6 +19,11 @@ std::string MqttIdFor(const std::string& portName, const std::string& stableName
 // Whether a name given for the thermometer may stand in topics as it is.
 bool IsMqttId(const std::string& id);
 
+// Why a topic prefix (the thermometer's, or Home Assistant's discovery
+// prefix) cannot stand before the topics, or empty when it can: the broker
+// would refuse or misroute every message under it.
+std::string MqttPrefixProblem(const std::string& prefix);
+
 // The topics of one thermometer, under PREFIX/ID/.
 struct TMqttTopics {
     std::string Prefix = "thermometer";

@@ -19,6 +19,7 @@
 #include <QDateTime>
 #include <QFile>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdarg>
 #include <cstring>
@@ -52,18 +53,27 @@ std::string Header(MHD_Connection* connection, const char* name)
     return value ? value : "";
 }
 
-std::string ClientAddress(MHD_Connection* connection)
+std::string ClientOf(const sockaddr* address)
+{
+    if (!address)
+        return {};
+    if (address->sa_family == AF_INET6)
+        return ClientKey(reinterpret_cast<const unsigned char*>(&reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr),
+                         true);
+    return ClientKey(reinterpret_cast<const unsigned char*>(&reinterpret_cast<const sockaddr_in*>(address)->sin_addr),
+                     false);
+}
+
+std::string ClientOf(MHD_Connection* connection)
 {
     const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-    char text[INET6_ADDRSTRLEN] = "";
-    if (info && info->client_addr) {
-        if (info->client_addr->sa_family == AF_INET6)
-            inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(info->client_addr)->sin6_addr, text, sizeof text);
-        else
-            inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(info->client_addr)->sin_addr, text, sizeof text);
-    }
-    return text;
+    return ClientOf(info ? info->client_addr : nullptr);
 }
+
+// Only suites with forward secrecy, over TLS 1.2 or 1.3: a key taken later
+// opens no recorded session.
+const char* TlsPriorities = "NORMAL:-VERS-ALL:+VERS-TLS1.3:+VERS-TLS1.2:-KX-ALL:+ECDHE-ECDSA:+ECDHE-RSA:+DHE-RSA:"
+                            "-CIPHER-ALL:+AES-256-GCM:+AES-128-GCM:+CHACHA20-POLY1305:%SERVER_PRECEDENCE";
 
 // The query's parameters, decoded by the library; none once one is malformed.
 MHD_Result Collect(void* cls, MHD_ValueKind, const char* key, const char* value)
@@ -167,6 +177,12 @@ void LogFromLibrary(void* cls, const char* format, va_list arguments)
     static_cast<THttpServer*>(cls)->Log(line);
 }
 
+// Called for each connection before it is taken on, on the server's thread.
+MHD_Result Admitted(void* cls, const sockaddr* address, socklen_t)
+{
+    return static_cast<THttpServer*>(cls)->Admit(ClientOf(address)) ? MHD_YES : MHD_NO;
+}
+
 void ConnectionNoted(void* cls, MHD_Connection* connection, void**, MHD_ConnectionNotificationCode code)
 {
     static_cast<THttpServer*>(cls)->NoteConnection(connection, code == MHD_CONNECTION_NOTIFY_STARTED);
@@ -213,8 +229,12 @@ THttpServer::~THttpServer()
 
 void THttpServer::Log(const std::string& line)
 {
-    if (Starting)
-        StartLog = line;
+    if (!Starting)
+        return;
+    std::string said = line;
+    while (!said.empty() && (said.back() == '\n' || said.back() == '.'))
+        said.pop_back();
+    StartLog += (StartLog.empty() ? "" : "; ") + said;
 }
 
 bool THttpServer::Start(std::string& error)
@@ -259,15 +279,14 @@ bool THttpServer::Start(std::string& error)
     if (tls) {
         options.push_back({MHD_OPTION_HTTPS_MEM_KEY, 0, const_cast<char*>(Setup.KeyPem.c_str())});
         options.push_back({MHD_OPTION_HTTPS_MEM_CERT, 0, const_cast<char*>(Setup.CertPem.c_str())});
+        options.push_back({MHD_OPTION_HTTPS_PRIORITIES, 0, const_cast<char*>(TlsPriorities)});
     }
     options.push_back({MHD_OPTION_END, 0, nullptr});
-    Daemon = MHD_start_daemon(flags, 0, nullptr, nullptr, &Access, this, MHD_OPTION_ARRAY, options.data(),
+    Daemon = MHD_start_daemon(flags, 0, &Admitted, this, &Access, this, MHD_OPTION_ARRAY, options.data(),
                               MHD_OPTION_END);
     Starting = false;
     if (!Daemon) {
         error = StartLog.empty() ? std::string("the web server did not start") : StartLog;
-        while (!error.empty() && (error.back() == '\n' || error.back() == '.'))
-            error.pop_back();
         return false;
     }
     Keeper = std::thread([this] { Keep(); });
@@ -314,24 +333,41 @@ void THttpServer::Keep()
                 MHD_resume_connection(stream->Connection);
             Suspended.clear();
         }
-        for (auto& [connection, waitingSince] : Connections) {
-            if (waitingSince == 0 || now - waitingSince < TWebLimits::RequestMs)
+        for (auto& [connection, noted] : Connections) {
+            if (noted.WaitingSince == 0 || now - noted.WaitingSince < TWebLimits::RequestMs)
                 continue;
             const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
             if (info)
                 shutdown(info->connect_fd, 2);  // both ways; the library then closes it
-            waitingSince = 0;
+            noted.WaitingSince = 0;
         }
     }
+}
+
+// One client may hold only so many connections, so that nobody can fill
+// the server for everyone else; the library then closes the new one unread.
+bool THttpServer::Admit(const std::string& client)
+{
+    const std::lock_guard<std::mutex> hold(Lock);
+    const auto found = PerClient.find(client);
+    return found == PerClient.end() || found->second < TWebLimits::PerClient;
 }
 
 void THttpServer::NoteConnection(MHD_Connection* connection, bool started)
 {
     const std::lock_guard<std::mutex> hold(Lock);
-    if (started)
-        Connections[connection] = MonotonicMs();
-    else
-        Connections.erase(connection);
+    if (started) {
+        const std::string client = ClientOf(connection);
+        ++PerClient[client];
+        Connections[connection] = {client, MonotonicMs()};
+        return;
+    }
+    const auto found = Connections.find(connection);
+    if (found == Connections.end())
+        return;
+    if (const auto counted = PerClient.find(found->second.Client); counted != PerClient.end() && --counted->second == 0)
+        PerClient.erase(counted);
+    Connections.erase(found);
 }
 
 void THttpServer::NoteCompleted(MHD_Connection* connection)
@@ -339,7 +375,7 @@ void THttpServer::NoteCompleted(MHD_Connection* connection)
     // The connection may carry another request, which must come in time too.
     const std::lock_guard<std::mutex> hold(Lock);
     if (const auto found = Connections.find(connection); found != Connections.end())
-        found->second = MonotonicMs();
+        found->second.WaitingSince = MonotonicMs();
 }
 
 int THttpServer::Refuse(MHD_Connection* connection, int status, const std::string& why)
@@ -350,13 +386,15 @@ int THttpServer::Refuse(MHD_Connection* connection, int status, const std::strin
                                                  : std::map<std::string, std::string>{});
 }
 
-bool THttpServer::LoggedIn(MHD_Connection* connection, const std::string& address, int& refusal)
+bool THttpServer::LoggedIn(MHD_Connection* connection, const std::string& client, int& refusal)
 {
     if (Setup.Password.empty())
         return true;
     {
+        // Decided before the login is looked at: a refusal tells nothing of it.
         const std::lock_guard<std::mutex> hold(Lock);
-        if (const std::int64_t wait = Throttle.WaitFor(address, MonotonicMs())) {
+        const std::int64_t now = MonotonicMs();
+        if (const std::int64_t wait = std::max(Budget.WaitFor(now), Throttle.WaitFor(client, now))) {
             refusal = Send(connection, 429, "{\"error\":\"too many wrong logins; wait a little\"}\n", JsonType,
                            "no-store", {{"Retry-After", std::to_string((wait + 999) / 1000)}});
             return false;
@@ -381,11 +419,13 @@ bool THttpServer::LoggedIn(MHD_Connection* connection, const std::string& addres
     {
         const std::lock_guard<std::mutex> hold(Lock);
         if (right) {
-            Throttle.Succeeded(address);
+            Throttle.Succeeded(client);
             return true;
         }
-        if (user)
-            Throttle.Failed(address, MonotonicMs());
+        if (user) {
+            Throttle.Failed(client, MonotonicMs());
+            Budget.Failed(MonotonicMs());
+        }
     }
     const std::string body = "{\"error\":\"a login is needed\"}\n";
     MHD_Response* response =
@@ -406,7 +446,7 @@ int THttpServer::Answer(MHD_Connection* connection, const std::string& url, cons
         {
             const std::lock_guard<std::mutex> hold(Lock);
             if (const auto found = Connections.find(connection); found != Connections.end())
-                found->second = 0;
+                found->second.WaitingSince = 0;
         }
         *request = this;
         // Nothing here takes a body: one is refused before it is read.
@@ -433,7 +473,7 @@ int THttpServer::Answer(MHD_Connection* connection, const std::string& url, cons
             return Refuse(connection, 503, "too busy; try again soon");
     }
     int refusal = MHD_NO;
-    if (!LoggedIn(connection, ClientAddress(connection), refusal))
+    if (!LoggedIn(connection, ClientOf(connection), refusal))
         return refusal;
     const TRouting routing = RouteOf(method, url);
     if (!routing.Route)

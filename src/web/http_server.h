@@ -48,6 +48,7 @@ public:
     void Stop();
 
     // What the library calls, with the server as its `cls`.
+    bool Admit(const std::string& client);
     void NoteConnection(MHD_Connection* connection, bool started);
     void NoteCompleted(MHD_Connection* connection);
     int Answer(MHD_Connection* connection, const std::string& url, const std::string& method,
@@ -61,22 +62,28 @@ private:
     int Serve(MHD_Connection* connection, TWebRoute route, const std::map<std::string, std::string>& query,
               const std::string& language);
     int OpenStream(MHD_Connection* connection);
-    bool LoggedIn(MHD_Connection* connection, const std::string& address, int& refusal);
+    bool LoggedIn(MHD_Connection* connection, const std::string& client, int& refusal);
     void Keep();
 
     const THttpSetup Setup;
     const TWebState& State;
     MHD_Daemon* Daemon = nullptr;
-    std::string StartLog;  // what the library said while starting
+    std::string StartLog;  // all the library said while starting
     std::atomic<bool> Starting{false};
 
     std::mutex Lock;  // the connections, streams and throttle below
-    // Each connection, and since when it waits for a request (0: one is
-    // being answered).
-    std::unordered_map<MHD_Connection*, std::int64_t> Connections;
+    // Each connection: its client, and since when it waits for a request (0:
+    // one is being answered).
+    struct TConnection {
+        std::string Client;
+        std::int64_t WaitingSince = 0;
+    };
+    std::unordered_map<MHD_Connection*, TConnection> Connections;
+    std::unordered_map<std::string, unsigned> PerClient;  // connections by ClientKey
     std::set<TWebStream*> Streams;
     std::set<TWebStream*> Suspended;
     TLoginThrottle Throttle;
+    TLoginBudget Budget;
 
     std::atomic<bool> Stopping{false};
     std::thread Keeper;  // wakes streams, drops slow clients

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <iterator>
 
@@ -110,25 +111,56 @@ bool AddQueryParameter(TQuery& query, const std::string& key, const std::string&
     return !key.empty() && size <= TQueryLimit && query.emplace(key, value).second;
 }
 
-std::int64_t TLoginThrottle::WaitFor(const std::string& address, std::int64_t now) const
+std::string ClientKey(const unsigned char* address, bool v6)
 {
-    const auto found = Failures.find(address);
+    static const unsigned char mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+    if (v6 && std::equal(std::begin(mapped), std::end(mapped), address))
+        return ClientKey(address + 12, false);
+    char text[48];
+    if (!v6) {
+        std::snprintf(text, sizeof text, "%u.%u.%u.%u", address[0], address[1], address[2], address[3]);
+        return text;
+    }
+    std::snprintf(text, sizeof text, "%x:%x:%x:%x::/64", address[0] << 8 | address[1], address[2] << 8 | address[3],
+                  address[4] << 8 | address[5], address[6] << 8 | address[7]);
+    return text;
+}
+
+std::int64_t TLoginThrottle::WaitFor(const std::string& client, std::int64_t now) const
+{
+    const auto found = Failures.find(client);
     return found == Failures.end() ? 0 : std::max<std::int64_t>(0, found->second.Until - now);
 }
 
-void TLoginThrottle::Failed(const std::string& address, std::int64_t now)
+void TLoginThrottle::Failed(const std::string& client, std::int64_t now)
 {
-    if (Failures.size() >= Remembered && !Failures.count(address)) {
+    for (auto it = Failures.begin(); it != Failures.end();)
+        it = now - it->second.Last >= ForgetMs ? Failures.erase(it) : std::next(it);
+    if (Failures.size() >= Remembered && !Failures.count(client)) {
         const auto oldest = std::min_element(Failures.begin(), Failures.end(), [](const auto& a, const auto& b) {
             return a.second.Last < b.second.Last;
         });
         Failures.erase(oldest);
     }
-    TFailures& failures = Failures[address];
+    TFailures& failures = Failures[client];
     ++failures.Count;
     failures.Last = now;
     if (failures.Count >= FreeFailures) {
         const int doublings = std::min(failures.Count - FreeFailures, 6);
         failures.Until = now + std::min<std::int64_t>(1000LL << doublings, 60 * 1000);
     }
+}
+
+std::int64_t TLoginBudget::WaitFor(std::int64_t now) const
+{
+    return Failures >= Judged && now < MinuteStart + MinuteMs ? MinuteStart + MinuteMs - now : 0;
+}
+
+void TLoginBudget::Failed(std::int64_t now)
+{
+    if (Failures == 0 || now >= MinuteStart + MinuteMs) {
+        MinuteStart = now;
+        Failures = 0;
+    }
+    ++Failures;
 }

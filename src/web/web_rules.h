@@ -35,20 +35,27 @@ constexpr std::size_t TQueryLimit = 1024;
 // given twice, or more than TQueryLimit bytes in all.
 bool AddQueryParameter(TQuery& query, const std::string& key, const std::string& value);
 
-// Slows down guessing: an address that gave a wrong login is refused for a
-// while, twice as long after each further failure (1 s up to 60 s). A right
-// login clears it. Only so many addresses are remembered; the oldest
-// failure is forgotten first.
+// The client a connection counts against, from its address (4 or 16 bytes):
+// an IPv4 address as itself, an IPv6 address by its /64, which one network,
+// and so one person, holds whole. An IPv4 address mapped into IPv6 counts as
+// the IPv4 address.
+std::string ClientKey(const unsigned char* address, bool v6);
+
+// Slows down guessing by one client: after a few wrong logins it is refused
+// for a while, twice as long after each further failure (1 s up to 60 s). A
+// right login clears it, and so do 15 minutes without a failure. Only so
+// many clients are remembered; the oldest failure is forgotten first.
 class TLoginThrottle {
 public:
     static constexpr std::size_t Remembered = 1024;
     static constexpr int FreeFailures = 3;
+    static constexpr std::int64_t ForgetMs = 15 * 60 * 1000;
 
-    // How long the address must still wait before a login is looked at, in
+    // How long the client must still wait before a login is looked at, in
     // milliseconds (0: it may try now).
-    std::int64_t WaitFor(const std::string& address, std::int64_t now) const;
-    void Failed(const std::string& address, std::int64_t now);
-    void Succeeded(const std::string& address) { Failures.erase(address); }
+    std::int64_t WaitFor(const std::string& client, std::int64_t now) const;
+    void Failed(const std::string& client, std::int64_t now);
+    void Succeeded(const std::string& client) { Failures.erase(client); }
 
 private:
     struct TFailures {
@@ -59,11 +66,29 @@ private:
     std::map<std::string, TFailures> Failures;
 };
 
+// Bounds guessing in all, whatever the number of addresses it comes from:
+// only so many wrong logins are judged a minute; past them every login
+// waits for the minute's end, the right one too.
+class TLoginBudget {
+public:
+    static constexpr int Judged = 30;
+    static constexpr std::int64_t MinuteMs = 60 * 1000;
+
+    // How long every login must still wait, in milliseconds (0: none).
+    std::int64_t WaitFor(std::int64_t now) const;
+    void Failed(std::int64_t now);
+
+private:
+    std::int64_t MinuteStart = 0;  // of the minute's first wrong login
+    int Failures = 0;              // in that minute
+};
+
 // Caps on what the server takes on.
 struct TWebLimits {
     static constexpr unsigned Connections = 400;    // then the server refuses at once
     static constexpr unsigned Busy = 300;           // then 503
     static constexpr unsigned Streams = 250;        // live streams, then 503
+    static constexpr unsigned PerClient = 32;       // connections of one client (ClientKey), then refused
     static constexpr std::size_t RequestBytes = 16 * 1024;  // request line and headers
     static constexpr std::int64_t RequestMs = 10 * 1000;    // to send a whole request
     static constexpr unsigned IdleSeconds = 10;

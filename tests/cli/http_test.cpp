@@ -6,6 +6,8 @@
 #include "mqtt_broker.h"  // FreePort, Ran
 #include "raw_http_client.h"
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,8 +18,10 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <csignal>
 #include <future>
@@ -48,6 +52,12 @@ TAnswer Curl(const QStringList& arguments)
     return answer;
 }
 
+// A loopback address of its own for each client a test plays: 127.0.NET.HOST+1.
+std::string Source(int net, int host)
+{
+    return "127.0." + std::to_string(net) + "." + std::to_string(host + 1);
+}
+
 class Http : public testing::Test {
 protected:
     void SetUp() override { Port = FreePort(); }
@@ -69,6 +79,30 @@ protected:
         ASSERT_TRUE(Listening(Port)) << Service.readAllStandardError().toStdString();
     }
     QString Url(const QString& path) const { return QStringLiteral("http://127.0.0.1:%1%2").arg(Port).arg(path); }
+    // Stops the service, and checks that it stored a reading on every tick
+    // and on time throughout.
+    void ExpectReadingsOnSchedule(qint64 intervalMs, int atLeast)
+    {
+        ::kill(static_cast<pid_t>(Service.processId()), SIGTERM);
+        ASSERT_TRUE(Service.waitForFinished(15000));
+        const TRun stored = RunCli({"--export", "--format", "csv", "--store", Folder.filePath("readings.sqlite")});
+        const QStringList readings = stored.Out.split('\n', Qt::SkipEmptyParts);
+        ASSERT_GE(readings.size(), atLeast);
+        QDateTime last;
+        qint64 latest = 0;
+        for (const QString& line : readings.mid(1)) {
+            const QDateTime time = QDateTime::fromString(line.section(',', 0, 0), Qt::ISODateWithMs);
+            ASSERT_TRUE(time.isValid()) << line.toStdString();
+            if (last.isValid())
+                latest = std::max(latest, last.msecsTo(time) - intervalMs);
+            last = time;
+            EXPECT_NE(line.section(',', 1), "") << "a reading each tick";
+        }
+        // A reading that waited for the web would be seconds late (a slow
+        // client holds on for 10 s); a busy machine (the sanitizers, a
+        // browser beside) may delay one a little.
+        EXPECT_LE(latest, 400) << "a reading was held up";
+    }
 
     QTemporaryDir Folder;
     QProcess Service;
@@ -205,7 +239,7 @@ TEST_F(Http, BadOptionsAreRefusedNamingTheOption)
         {{"--demo", "--record", "--http", "[::]:8080"}, "--http-password-file"},
         {{"--demo", "--record", "--http", "8080", "--http-cert", "/nonexistent"}, "--http-cert and --http-key go"},
         {{"--demo", "--record", "--http", "8080", "--http-cert", "/etc/hostname", "--http-key", "/etc/hostname"},
-         "--http-cert: cannot read a PEM file"},
+         "--http-cert: /etc/hostname is not a PEM file"},
         {{"--demo", "--record", "--http-user", "x"}, "--http-user goes with --http"},
         {{"--demo", "--record", "--http", "8080", "--http-user", "a:b"}, "--http-user"},
     };
@@ -290,34 +324,16 @@ TEST_F(Http, HostileRequestsNeverTouchTheReadings)
     EXPECT_LE(droppedAfter, 13000) << "a slow client is dropped, not kept";
     EXPECT_EQ(Curl({Url("/api/v1/now")}).Status, 200) << "the server goes on";
 
-    // Every reading came on time through all of it: 5 a second.
-    ::kill(static_cast<pid_t>(Service.processId()), SIGTERM);
-    ASSERT_TRUE(Service.waitForFinished(15000));
-    const TRun stored = RunCli({"--export", "--format", "csv", "--store", Folder.filePath("readings.sqlite")});
-    const QStringList readings = stored.Out.split('\n', Qt::SkipEmptyParts);
-    ASSERT_GE(readings.size(), 50);
-    QDateTime last;
-    qint64 latest = 0;
-    for (const QString& line : readings.mid(1)) {
-        const QDateTime time = QDateTime::fromString(line.section(',', 0, 0), Qt::ISODateWithMs);
-        ASSERT_TRUE(time.isValid()) << line.toStdString();
-        if (last.isValid())
-            latest = std::max(latest, last.msecsTo(time) - 200);
-        last = time;
-        EXPECT_NE(line.section(',', 1), "") << "a reading each tick";
-    }
-    // A reading that waited for the web would be seconds late (a slow client
-    // holds on for 10 s); a busy machine (the sanitizers, a browser beside)
-    // may delay one a little.
-    EXPECT_LE(latest, 400) << "a reading was held up";
+    ExpectReadingsOnSchedule(200, 50);
 }
 
 TEST_F(Http, LiveStreamsAndConnectionsAreCappedWith503)
 {
     Start({"--http", QString::number(Port)});
+    // From many addresses, as one holds only so many connections.
     std::vector<std::unique_ptr<TRawClient>> streams;
     for (int i = 0; i < 250; ++i) {
-        streams.push_back(std::make_unique<TRawClient>(Port));
+        streams.push_back(std::make_unique<TRawClient>(Port, 0, Source(1, i / 25).c_str()));
         streams.back()->Send("GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
         ASSERT_EQ(StatusLine(streams.back()->Receive(3000, true)).substr(0, 12), "HTTP/1.1 200") << i;
     }
@@ -329,7 +345,7 @@ TEST_F(Http, LiveStreamsAndConnectionsAreCappedWith503)
         // Past 300 connections (these say nothing yet), the rest are told to come back.
         std::vector<std::unique_ptr<TRawClient>> idle;
         for (int i = 0; i < 60; ++i)
-            idle.push_back(std::make_unique<TRawClient>(Port));
+            idle.push_back(std::make_unique<TRawClient>(Port, 0, Source(2, i / 25).c_str()));
         QThread::msleep(300);
         const TAnswer busy = Curl({Url("/api/v1/now")});
         EXPECT_EQ(busy.Status, 503);
@@ -339,11 +355,274 @@ TEST_F(Http, LiveStreamsAndConnectionsAreCappedWith503)
     streams.pop_back();
     std::string status;
     for (const QDeadlineTimer deadline(10000); !deadline.hasExpired() && status != "HTTP/1.1 200"; QThread::msleep(300)) {
-        TRawClient again(Port);
+        TRawClient again(Port, 0, Source(1, 20).c_str());
         again.Send("GET /events HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
         status = StatusLine(again.Receive(3000, true)).substr(0, 12);
     }
     EXPECT_EQ(status, "HTTP/1.1 200") << "a freed place is taken again";
+}
+
+
+// One address opens all the connections it can, and opens them again as
+// they are cut: it holds 32, every other address is answered throughout,
+// and the readings keep their schedule.
+TEST_F(Http, OneAddressCannotFillTheServer)
+{
+    Start({"--http", QString::number(Port), "--interval", "0.2"});
+    const std::string greedy = Source(3, 0);
+    const auto sweep = [](std::vector<std::unique_ptr<TRawClient>>& held) {
+        held.erase(std::remove_if(held.begin(), held.end(), [](const auto& client) { return client->Closed(1); }),
+                   held.end());
+    };
+    {
+        std::vector<std::unique_ptr<TRawClient>> held;
+        for (int i = 0; i < 48; ++i)
+            held.push_back(std::make_unique<TRawClient>(Port, 0, greedy.c_str()));
+        QThread::msleep(1000);
+        sweep(held);
+        EXPECT_EQ(held.size(), 32u) << "the connections one address keeps";
+        TRawClient more(Port, 0, greedy.c_str());
+        more.Send("GET /api/v1/now HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        EXPECT_EQ(more.Receive(2000), "") << "the 33rd is closed unanswered";
+        EXPECT_EQ(Curl({"--interface", QString::fromStdString(Source(3, 1)), Url("/api/v1/now")}).Status, 200);
+    }
+    std::atomic<bool> stop{false};
+    auto flood = std::async(std::launch::async, [&] {
+        std::vector<std::unique_ptr<TRawClient>> held;
+        while (!stop) {
+            sweep(held);
+            while (held.size() < 40)
+                held.push_back(std::make_unique<TRawClient>(Port, 0, greedy.c_str()));
+            QThread::msleep(50);
+        }
+    });
+    // Past the 10 s a request has, so that its connections are cut and
+    // opened again meanwhile.
+    int answered = 0;
+    for (const QDeadlineTimer deadline(13000); !deadline.hasExpired(); QThread::msleep(250)) {
+        const QString other = QString::fromStdString(Source(3, 2 + answered % 4));
+        const TAnswer answer = Curl({"--max-time", "3", "--interface", other, Url("/api/v1/now")});
+        EXPECT_EQ(answer.Status, 200) << "from " << other.toStdString();
+        answered += answer.Status == 200;
+    }
+    stop = true;
+    flood.get();
+    EXPECT_GE(answered, 20);
+    ExpectReadingsOnSchedule(200, 60);
+}
+
+// Guesses from many addresses: thirty wrong logins in a minute are judged,
+// then every login waits for the minute's end, the right one too, and no
+// answer tells whether a password was right.
+TEST_F(Http, GuessingFromManyAddressesIsBoundedInAll)
+{
+    QFile password(Folder.filePath("password"));
+    ASSERT_TRUE(password.open(QIODevice::WriteOnly));
+    password.write("right-one\n");
+    password.close();
+    password.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    Start({"--http", QString::number(Port), "--http-password-file", password.fileName()});
+    const auto from = [this](int host, const QString& login) {
+        return Curl(QStringList{"--interface", QString::fromStdString(Source(4, host)), Url("/api/v1/now")} +
+                    (login.isEmpty() ? QStringList() : QStringList{"-u", login}));
+    };
+    for (int i = 0; i < 30; ++i)
+        ASSERT_EQ(from(i, QStringLiteral("thermometer:guess-%1").arg(i)).Status, 401) << i;
+    const TAnswer guess = from(100, QStringLiteral("thermometer:guess-100"));
+    const TAnswer right = from(101, QStringLiteral("thermometer:right-one"));
+    EXPECT_EQ(guess.Status, 429);
+    EXPECT_EQ(right.Status, 429) << "the right password waits too";
+    EXPECT_EQ(right.Body, guess.Body) << "and is told nothing more";
+    const int retry = right.Headers.section(QLatin1String("retry-after: "), 1).section(QLatin1Char('\r'), 0, 0).toInt();
+    EXPECT_GE(retry, 1);
+    EXPECT_LE(retry, 60) << "a minute at most";
+    EXPECT_EQ(from(102, QString()).Status, 429) << "a request without a login waits as well";
+}
+
+// The password files of --http and --mqtt: anything but a regular file is
+// refused at once, and so are a password too long or with a control
+// character in it; a file others may read is warned of.
+TEST_F(Http, PasswordFilesAreReadSafely)
+{
+    enum class TMake { Fifo, Directory, Bytes };
+    const struct {
+        const char* Option;
+        TMake Make;
+        QByteArray Bytes;
+        QFile::Permissions Mode;
+        int ExitCode;
+        const char* Says;  // besides the file's name, when refused or warned of
+    } cases[] = {
+        {"http", TMake::Fifo, {}, {}, 1, "it is not a regular file"},
+        {"mqtt", TMake::Fifo, {}, {}, 1, "it is not a regular file"},
+        {"http", TMake::Directory, {}, {}, 1, "it is not a regular file"},
+        {"http", TMake::Bytes, QByteArray(4097, 'p'), QFile::ReadOwner, 1, "is too long (more than 4096 bytes)"},
+        {"mqtt", TMake::Bytes, QByteArray(4097, 'p') + "\n", QFile::ReadOwner, 1, "is too long"},
+        {"http", TMake::Bytes, QByteArray(9000, 'p'), QFile::ReadOwner, 1, "is too long"},
+        {"http", TMake::Bytes, QByteArray(4096, 'p') + "\n", QFile::ReadOwner, 0, ""},
+        {"http", TMake::Bytes, QByteArray(4096, 'p') + "\r\n", QFile::ReadOwner, 0, ""},
+        {"http", TMake::Bytes, QByteArray("pass\0word\n", 10), QFile::ReadOwner, 1, "a NUL or another control"},
+        {"mqtt", TMake::Bytes, QByteArray("pass\0word\n", 10), QFile::ReadOwner, 1, "a NUL or another control"},
+        {"http", TMake::Bytes, "pass\tword\n", QFile::ReadOwner, 1, "control character"},
+        {"http", TMake::Bytes, "\n", QFile::ReadOwner, 1, "holds no password"},
+        {"http", TMake::Bytes, "s3cret\n", QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther, 0, "chmod 600"},
+        {"http", TMake::Bytes, "s3cret\n", QFile::ReadOwner | QFile::ReadGroup, 0, "chmod 600"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString file = Folder.filePath(QStringLiteral("password-%1").arg(n++));
+        if (c.Make == TMake::Fifo)
+            ASSERT_EQ(mkfifo(file.toLocal8Bit().constData(), 0600), 0);
+        else if (c.Make == TMake::Directory)
+            ASSERT_TRUE(QDir().mkdir(file));
+        else {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(c.Bytes);
+            out.close();
+            ASSERT_TRUE(out.setPermissions(c.Mode));
+        }
+        QStringList arguments{"--demo", "--record", "--count", "1", "--store", Folder.filePath("readings.sqlite")};
+        if (QLatin1String(c.Option) == QLatin1String("http"))
+            arguments << "--http" << QString::number(FreePort()) << "--http-password-file" << file;
+        else
+            arguments << "--mqtt" << QStringLiteral("mqtt://127.0.0.1:%1").arg(FreePort()) << "--mqtt-password-file"
+                      << file;
+        QElapsedTimer took;
+        took.start();
+        const TRun run = RunCli(arguments);
+        const std::string what = std::string(c.Option) + " " + file.toStdString() + ": " + run.Err.toStdString();
+        EXPECT_LT(took.elapsed(), 10000) << "nothing waits on the file: " << what;
+        EXPECT_EQ(run.ExitCode, c.ExitCode) << what;
+        if (*c.Says) {
+            EXPECT_TRUE(run.Err.contains(QLatin1String(c.Says))) << what;
+            EXPECT_TRUE(run.Err.contains(QStringLiteral("--%1-password-file: ").arg(QLatin1String(c.Option))))
+                << what;
+            EXPECT_TRUE(run.Err.contains(file) || run.Err.contains(QLatin1String("the password in "))) << what;
+        } else {
+            EXPECT_FALSE(run.Err.contains(QLatin1String("warning"))) << what;
+        }
+        EXPECT_FALSE(run.Err.contains(QLatin1String("pppp")) || run.Err.contains(QLatin1String("s3cret")))
+            << "the password itself is never said: " << what;
+    }
+}
+
+// A password sent in the clear beyond this machine is warned of once, at
+// start; on loopback, or over HTTPS, it is not.
+TEST_F(Http, APasswordInTheClearBeyondLoopbackIsWarnedOf)
+{
+    const std::string folder = Folder.path().toStdString();
+    ASSERT_TRUE(Ran({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                     "-keyout", "key.pem", "-out", "cert.pem", "-days", "2", "-subj", "/CN=localhost"},
+                    folder));
+    QFile password(Folder.filePath("password"));
+    ASSERT_TRUE(password.open(QIODevice::WriteOnly));
+    password.write("pw\n");
+    password.close();
+    password.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    const QStringList tls{"--http-cert", Folder.filePath("cert.pem"), "--http-key", Folder.filePath("key.pem")};
+    const struct {
+        const char* Host;
+        bool Tls;
+        bool Warned;
+    } cases[] = {{"0.0.0.0", false, true}, {"[::]", false, true}, {"127.0.0.1", false, false}, {"0.0.0.0", true, false}};
+    for (const auto& c : cases) {
+        const QString address = QStringLiteral("%1:%2").arg(QLatin1String(c.Host)).arg(FreePort());
+        const TRun run = RunCli(QStringList{"--demo", "--record", "--count", "1", "--store",
+                                            Folder.filePath("readings.sqlite"), "--http", address,
+                                            "--http-password-file", password.fileName()} +
+                                (c.Tls ? tls : QStringList()));
+        EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+        EXPECT_EQ(run.Err.count(QLatin1String("warning:")), c.Warned ? 1 : 0) << address.toStdString() << ": "
+                                                                              << run.Err.toStdString();
+        if (c.Warned) {
+            EXPECT_TRUE(run.Err.contains(QLatin1String("--http-cert"))) << run.Err.toStdString();
+            EXPECT_TRUE(run.Err.contains(QLatin1String("unencrypted"))) << run.Err.toStdString();
+        }
+    }
+}
+
+// HTTPS takes TLS 1.2 and 1.3 with forward secrecy only: an older protocol
+// or a suite with RSA key exchange fails the handshake, as openssl tries
+// them with an RSA certificate.
+TEST_F(Http, HttpsTakesOnlyTls12OrLaterWithForwardSecrecy)
+{
+    const std::string folder = Folder.path().toStdString();
+    ASSERT_TRUE(Ran({"openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", "key.pem", "-out",
+                     "cert.pem", "-days", "2", "-subj", "/CN=localhost"},
+                    folder));
+    Start({"--http", QString::number(Port), "--http-cert", Folder.filePath("cert.pem"), "--http-key",
+           Folder.filePath("key.pem")});
+    const struct {
+        QStringList Arguments;
+        bool Handshakes;
+    } cases[] = {
+        {{"-tls1", "-cipher", "DEFAULT:@SECLEVEL=0"}, false},
+        {{"-tls1_1", "-cipher", "DEFAULT:@SECLEVEL=0"}, false},
+        {{"-tls1_2", "-cipher", "AES128-SHA:@SECLEVEL=0"}, false},
+        {{"-tls1_2", "-cipher", "AES256-GCM-SHA384"}, false},
+        {{"-tls1_2", "-cipher", "AES128-GCM-SHA256"}, false},
+        {{"-tls1_2", "-cipher", "ECDHE-RSA-AES128-GCM-SHA256"}, true},
+        {{"-tls1_2", "-cipher", "ECDHE-RSA-CHACHA20-POLY1305"}, true},
+        {{"-tls1_3"}, true},
+    };
+    for (const auto& c : cases) {
+        QProcess client;
+        client.start(QStringLiteral("openssl"), QStringList{"s_client", "-connect", QStringLiteral("127.0.0.1:%1").arg(Port),
+                                                            "-servername", "localhost", "-brief"} +
+                                                    c.Arguments);
+        ASSERT_TRUE(client.waitForStarted());
+        client.closeWriteChannel();
+        ASSERT_TRUE(client.waitForFinished(15000));
+        const QString said = QString::fromUtf8(client.readAllStandardError() + client.readAllStandardOutput());
+        EXPECT_EQ(said.contains(QLatin1String("CONNECTION ESTABLISHED")), c.Handshakes)
+            << c.Arguments.join(' ').toStdString() << ": " << said.toStdString();
+    }
+    EXPECT_EQ(Curl({"--cacert", Folder.filePath("cert.pem"), "--resolve", QStringLiteral("localhost:%1:127.0.0.1").arg(Port),
+                    QStringLiteral("https://localhost:%1/api/v1/now").arg(Port)})
+                  .Status,
+              200);
+}
+
+// A certificate and key that cannot serve are refused before the server
+// starts, naming the file at fault.
+TEST_F(Http, TlsFilesAtFaultAreNamed)
+{
+    const std::string folder = Folder.path().toStdString();
+    ASSERT_TRUE(Ran({"openssl", "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes",
+                     "-keyout", "key.pem", "-out", "cert.pem", "-days", "2", "-subj", "/CN=localhost"},
+                    folder));
+    ASSERT_TRUE(Ran({"openssl", "genpkey", "-algorithm", "EC", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-out",
+                     "other.pem"},
+                    folder));
+    ASSERT_TRUE(Ran({"openssl", "pkey", "-in", "key.pem", "-aes256", "-passout", "pass:secret", "-out",
+                     "encrypted.pem"},
+                    folder));
+    QFile broken(Folder.filePath("broken.pem"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n");
+    broken.close();
+    const struct {
+        const char* Cert;
+        const char* Key;
+        const char* Option;  // at fault
+        const char* File;
+        const char* Says;
+    } cases[] = {
+        {"cert.pem", "other.pem", "--http-key", "other.pem", "is not the key of that certificate"},
+        {"cert.pem", "encrypted.pem", "--http-key", "encrypted.pem", "is encrypted"},
+        {"key.pem", "cert.pem", "--http-cert", "key.pem", "swapped"},
+        {"broken.pem", "key.pem", "--http-cert", "broken.pem", "holds no certificate"},
+        {"cert.pem", "cert.pem", "--http-key", "cert.pem", "holds no private key"},
+    };
+    for (const auto& c : cases) {
+        const TRun run = RunCli({"--demo", "--record", "--http", QString::number(Port), "--http-cert",
+                                 Folder.filePath(c.Cert), "--http-key", Folder.filePath(c.Key)});
+        EXPECT_EQ(run.ExitCode, 1) << c.Cert << " " << c.Key << ": " << run.Err.toStdString();
+        const QString named = QStringLiteral("%1: %2 ").arg(QLatin1String(c.Option), Folder.filePath(c.File));
+        EXPECT_TRUE(run.Err.contains(named)) << run.Err.toStdString();
+        EXPECT_TRUE(run.Err.contains(QLatin1String(c.Says))) << run.Err.toStdString();
+    }
 }
 
 }  // namespace

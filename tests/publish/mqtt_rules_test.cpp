@@ -49,6 +49,39 @@ TEST(MqttRules, TopicsOfOneThermometer)
     EXPECT_EQ(topics.HomeAssistantStatus(), "ha/status");
 }
 
+TEST(MqttRules, APrefixTheBrokerWouldRefuseOrMisrouteIsNamed)
+{
+    const struct {
+        std::string Prefix;
+        const char* Problem;  // a part of what is said; empty: taken
+    } cases[] = {
+        {"thermometer", ""},
+        {"site/fridges", ""},
+        {"\xe6\xb8\xa9\xe5\xba\xa6", ""},  // UTF-8 for 温度
+        {"", "empty"},
+        {"$SYS/x", "starts with $"},
+        {"$share", "starts with $"},
+        {"a$b", ""},
+        {"sensors/#", "+ or #"},
+        {"sensors/+/x", "+ or #"},
+        {"a\x01" "b", "control character"},
+        {std::string("a\0b", 3), "control character"},
+        {"tab\there", "control character"},
+        {"del\x7f", "control character"},
+        {"/lead", "empty level"},
+        {"trail/", "empty level"},
+        {"a//b", "empty level"},
+        {std::string(201, 'a'), "longer than 200"},
+    };
+    for (const auto& c : cases) {
+        const std::string problem = MqttPrefixProblem(c.Prefix);
+        if (*c.Problem)
+            EXPECT_NE(problem.find(c.Problem), std::string::npos) << c.Prefix << ": " << problem;
+        else
+            EXPECT_EQ(problem, "") << c.Prefix;
+    }
+}
+
 // A reading goes when it moves by 0.05 °C or the floor has passed, always
 // the newest; a tick without one never goes.
 TEST(MqttRules, TheRateHasAFloorAndSwallowsNoChange)

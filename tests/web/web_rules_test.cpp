@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 TEST(WebRules, Addresses)
@@ -161,6 +163,71 @@ TEST(WebRules, WrongLoginsAreSlowedThenForgotten)
     for (std::size_t i = 0; i < TLoginThrottle::Remembered; ++i)
         throttle.Failed("10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256), 20000 + static_cast<std::int64_t>(i));
     EXPECT_EQ(throttle.WaitFor("192.0.2.3", 10001), 0);
+}
+
+TEST(WebRules, AClientsFailuresAreForgottenAfterAQuarterOfAnHour)
+{
+    TLoginThrottle throttle;
+    for (int i = 0; i < 10; ++i)
+        throttle.Failed("192.0.2.1", 1000);
+    EXPECT_EQ(throttle.WaitFor("192.0.2.1", 1000), 60000);
+    // A failure just inside the quarter of an hour still counts the old ones.
+    throttle.Failed("192.0.2.1", 1000 + TLoginThrottle::ForgetMs - 1);
+    EXPECT_EQ(throttle.WaitFor("192.0.2.1", 1000 + TLoginThrottle::ForgetMs - 1), 60000);
+    // A quarter of an hour after the last failure, a failure is a first again.
+    const std::int64_t later = 1000 + 2 * TLoginThrottle::ForgetMs;
+    throttle.Failed("192.0.2.1", later);
+    EXPECT_EQ(throttle.WaitFor("192.0.2.1", later), 0);
+    throttle.Failed("192.0.2.1", later);
+    throttle.Failed("192.0.2.1", later);
+    EXPECT_EQ(throttle.WaitFor("192.0.2.1", later), 1000) << "the third failure since: a second's wait";
+}
+
+// Many addresses guess no faster than one: thirty wrong logins a minute are
+// judged, then everybody waits for the minute's end, and a new minute
+// begins with the next wrong login.
+TEST(WebRules, GuessingIsBoundedAcrossAllClients)
+{
+    TLoginBudget budget;
+    const struct {
+        std::int64_t At;
+        int Failures;
+        std::int64_t WaitAfter;
+    } steps[] = {
+        {0, 0, 0},          // nothing yet
+        {5000, 29, 0},      // 29 in the minute that began at 5 s
+        {30000, 1, 35000},  // the thirtieth: all wait until 65 s
+        {64999, 0, 1},
+        {65000, 0, 0},      // the minute is over
+        {70000, 29, 0},     // a new minute begins at 70 s
+        {129999, 1, 1},
+        {130000, 0, 0},
+        {200000, 30, 60000},
+    };
+    for (const auto& step : steps) {
+        for (int i = 0; i < step.Failures; ++i)
+            budget.Failed(step.At);
+        EXPECT_EQ(budget.WaitFor(step.At), step.WaitAfter) << step.At;
+    }
+}
+
+TEST(WebRules, AClientIsItsIpv4AddressOrItsIpv6Slash64)
+{
+    const struct {
+        std::vector<unsigned char> Address;
+        const char* Key;
+    } cases[] = {
+        {{127, 0, 0, 1}, "127.0.0.1"},
+        {{192, 0, 2, 255}, "192.0.2.255"},
+        {{0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 1}, "2001:db8:0:1::/64"},
+        {{0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 1, 0xde, 0xad, 0xbe, 0xef, 1, 2, 3, 4}, "2001:db8:0:1::/64"},
+        {{0x20, 0x01, 0x0d, 0xb8, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 1}, "2001:db8:0:2::/64"},
+        {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, "0:0:0:0::/64"},
+        {{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 198, 51, 100, 7}, "198.51.100.7"},
+        {{0xfe, 0x80, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff}, "fe80:0:0:0::/64"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ClientKey(c.Address.data(), c.Address.size() == 16), c.Key) << c.Key;
 }
 
 TEST(WebRules, TheNowAndThePageSayNoWrongThing)
