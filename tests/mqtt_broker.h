@@ -139,6 +139,7 @@ private:
         QFile file(QString::fromStdString(Path(name)));
         file.open(QIODevice::WriteOnly);
         file.write(text.c_str());
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);  // as secrets are kept
         return file.fileName();
     }
 
