@@ -34,7 +34,7 @@ ensure_deb_src() {
 # Usage: seed_entry NAME CACHE_KIND KEY DESCRIPTION MARKER   (under the lock)
 seed_entry() {
   local name=$1 kind=$2 key=$3 description=$4 marker=$5
-  local seeds=${THERMO_SEED:-$PWD/../shared/build-cache}
+  local seeds=${THERMO_SEED:-$(dirname "$PWD")/shared/build-cache}
   local archive=$seeds/$kind/$key.tar.xz
   if [ ! -f "$archive" ]; then
     echo "$name: no seed $archive; building from source" >&2

@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # Builds the Debian package thermometer_<version>_amd64.deb into dist/, with
 # Debian's hardening flags, stripped binaries and dependencies from
-# dpkg-shlibdeps.
+# dpkg-shlibdeps. With PACKAGE_BUILD_DIR naming a build that scripts/build.sh
+# made (the same flags and prefix, tests and all), the package is made from
+# its programs instead of building them again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh dpkg-dev file
 build=${PACKAGE_BUILD_DIR:-build-package}
-export DEB_BUILD_MAINT_OPTIONS=hardening=+all
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTHERMO_WERROR=ON \
-  -DTHERMO_TESTS=OFF -DTHERMO_BENCH=OFF -DCMAKE_INSTALL_PREFIX=/usr \
-  -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS) -fno-ident" \
-  -DCMAKE_EXE_LINKER_FLAGS="$(dpkg-buildflags --get LDFLAGS)"
-cmake --build "$build" --parallel 2
+if [ -n "${PACKAGE_BUILD_DIR:-}" ] && [ -f "$build/CMakeCache.txt" ]; then
+  cmake --build "$build" --parallel 2
+else
+  BUILD_DIR=$build scripts/build.sh -DTHERMO_TESTS=OFF -DTHERMO_BENCH=OFF
+fi
+rm -f "$build"/thermometer_*.deb
 (cd "$build" && cpack -G DEB)
 mkdir -p dist
+rm -f dist/thermometer_*.deb
 cp "$build"/thermometer_*.deb dist/
 ls dist/thermometer_*.deb

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins fonts-ipafont-gothic
-          qt6-l10n-tools qt6-tools-dev libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev dbus-daemon libxcb1-dev
+          dpkg-dev qt6-l10n-tools qt6-tools-dev libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev dbus-daemon libxcb1-dev
           libmosquitto-dev mosquitto mosquitto-clients openssl libmicrohttpd-dev libgnutls28-dev "$@")
 missing=()
 for package in "${packages[@]}"; do

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh lintian desktop-file-utils appstream fontconfig systemd prometheus util-linux
-bash scripts/package-deb.sh
+PACKAGE_BUILD_DIR=${BUILD_DIR:-build} bash scripts/package-deb.sh
 deb=$(ls dist/thermometer_*_amd64.deb)
 
 desktop-file-validate res/*.desktop
