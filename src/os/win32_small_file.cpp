@@ -7,9 +7,11 @@
 TSmallFile ReadSmallFile(const std::filesystem::path& path, std::size_t limit)
 {
     TSmallFile file;
-    // A pipe or a device opens as a handle of another type, refused unread.
+    // A pipe or a device opens as a handle of another type, and a folder
+    // (opened only with backup semantics) has its attribute: each refused
+    // unread.
     const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         file.Error = SystemMessage(GetLastError());
         return file;

@@ -191,6 +191,49 @@ TEST(Cli, HelpNamesTheExitCodes)
 
 // The check, as a person runs it when a board does not read: a step a line,
 // the exit code saying whether the readings work, and the same as JSON.
+// A password file that cannot hold a password that works is refused at
+// start, naming the option and the file, on every system: a folder, a
+// password too long, one with a control character, none at all.
+TEST(Cli, APasswordFileThatCannotServeIsRefusedByName)
+{
+    const QTemporaryDir folder;
+    const struct {
+        const char* Option;
+        QByteArray Bytes;  // empty: a folder of that name
+        const char* Says;
+    } cases[] = {
+        {"--http-password-file", {}, "it is not a regular file"},
+        {"--mqtt-password-file", {}, "it is not a regular file"},
+        {"--http-password-file", QByteArray(4097, 'p'), "is too long (more than 4096 bytes)"},
+        {"--mqtt-password-file", QByteArray(4097, 'p') + "\n", "is too long"},
+        {"--http-password-file", QByteArray(9000, 'p'), "is too long"},
+        {"--http-password-file", QByteArray("pass\0word\n", 10), "a NUL or another control character"},
+        {"--mqtt-password-file", QByteArray("pass\0word\n", 10), "a NUL or another control character"},
+        {"--http-password-file", "pass\tword\n", "control character"},
+        {"--http-password-file", "\r\n", "holds no password"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString file = folder.filePath(QStringLiteral("password-%1").arg(n++));
+        if (c.Bytes.isEmpty()) {
+            ASSERT_TRUE(QDir().mkdir(file));
+        } else {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(c.Bytes);
+        }
+        const bool http = QLatin1String(c.Option) == QLatin1String("--http-password-file");
+        const TRun run = RunCli({"--demo", "--record", "--count", "1", "--store", folder.filePath("readings.sqlite"),
+                                 http ? "--http" : "--mqtt", http ? "8080" : "mqtt://127.0.0.1",
+                                 QLatin1String(c.Option), file});
+        EXPECT_EQ(run.ExitCode, 1) << c.Option << " " << c.Says << ": " << run.Err.toStdString();
+        EXPECT_TRUE(run.Err.contains(QLatin1String(c.Says))) << run.Err.toStdString();
+        EXPECT_TRUE(run.Err.contains(QLatin1String(c.Option) + QStringLiteral(": "))) << run.Err.toStdString();
+        EXPECT_TRUE(run.Err.contains(QDir::toNativeSeparators(file))) << run.Err.toStdString();
+        EXPECT_FALSE(run.Err.contains(QLatin1String("pppp"))) << "the password itself is never said";
+    }
+}
+
 TEST(Cli, TheCheckReportsEachStepAndItsExitCodeSaysWhetherTheBoardReads)
 {
     const TRun good = RunCli({QStringLiteral("--demo"), QStringLiteral("--check")}, QStringLiteral("21.50"));

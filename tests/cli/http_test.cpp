@@ -439,12 +439,13 @@ TEST_F(Http, GuessingFromManyAddressesIsBoundedInAll)
     EXPECT_EQ(from(102, QString()).Status, 429) << "a request without a login waits as well";
 }
 
-// The password files of --http and --mqtt: anything but a regular file is
-// refused at once, and so are a password too long or with a control
-// character in it; a file others may read is warned of.
+// The password files of --http and --mqtt as only POSIX has them: a FIFO
+// is refused at once, not waited on; a file its group or others may read is
+// warned of; a password of the largest size with either line end is taken.
+// What every system refuses is in Cli.APasswordFileThatCannotServeIsRefusedByName.
 TEST_F(Http, PasswordFilesAreReadSafely)
 {
-    enum class TMake { Fifo, Directory, Bytes };
+    enum class TMake { Fifo, Bytes };
     const struct {
         const char* Option;
         TMake Make;
@@ -455,27 +456,17 @@ TEST_F(Http, PasswordFilesAreReadSafely)
     } cases[] = {
         {"http", TMake::Fifo, {}, {}, 1, "it is not a regular file"},
         {"mqtt", TMake::Fifo, {}, {}, 1, "it is not a regular file"},
-        {"http", TMake::Directory, {}, {}, 1, "it is not a regular file"},
-        {"http", TMake::Bytes, QByteArray(4097, 'p'), QFile::ReadOwner, 1, "is too long (more than 4096 bytes)"},
-        {"mqtt", TMake::Bytes, QByteArray(4097, 'p') + "\n", QFile::ReadOwner, 1, "is too long"},
-        {"http", TMake::Bytes, QByteArray(9000, 'p'), QFile::ReadOwner, 1, "is too long"},
         {"http", TMake::Bytes, QByteArray(4096, 'p') + "\n", QFile::ReadOwner, 0, ""},
         {"http", TMake::Bytes, QByteArray(4096, 'p') + "\r\n", QFile::ReadOwner, 0, ""},
-        {"http", TMake::Bytes, QByteArray("pass\0word\n", 10), QFile::ReadOwner, 1, "a NUL or another control"},
-        {"mqtt", TMake::Bytes, QByteArray("pass\0word\n", 10), QFile::ReadOwner, 1, "a NUL or another control"},
-        {"http", TMake::Bytes, "pass\tword\n", QFile::ReadOwner, 1, "control character"},
-        {"http", TMake::Bytes, "\n", QFile::ReadOwner, 1, "holds no password"},
         {"http", TMake::Bytes, "s3cret\n", QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther, 0, "chmod 600"},
         {"http", TMake::Bytes, "s3cret\n", QFile::ReadOwner | QFile::ReadGroup, 0, "chmod 600"},
     };
     int n = 0;
     for (const auto& c : cases) {
         const QString file = Folder.filePath(QStringLiteral("password-%1").arg(n++));
-        if (c.Make == TMake::Fifo)
+        if (c.Make == TMake::Fifo) {
             ASSERT_EQ(mkfifo(file.toLocal8Bit().constData(), 0600), 0);
-        else if (c.Make == TMake::Directory)
-            ASSERT_TRUE(QDir().mkdir(file));
-        else {
+        } else {
             QFile out(file);
             ASSERT_TRUE(out.open(QIODevice::WriteOnly));
             out.write(c.Bytes);
