@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up, builds a static Qt, SQLite, libmosquitto and libmicrohttpd for
-# Windows once per machine (scripts/windows-qt.sh, about 45 minutes the first
+# Windows once per machine (scripts/windows-qt.sh, half an hour or more the first
 # time; the others about a minute each), cross-compiles everything with
 # MinGW-w64 (the core, the window, the demo, the command-line program and their tests)
 # and runs the tests under Wine in an isolated /dev. Needs the native build
