@@ -18,9 +18,10 @@ QString PasswordTooLong(const QString& path)
     return QStringLiteral("the password in %1 is too long (more than %2 bytes)").arg(Native(path)).arg(TPasswordLimit);
 }
 
-// The file's bytes, or why they cannot be had; a file its group or others
-// may read is said, since a secret should be its owner's alone.
-TSecret ReadSecret(const QString& path, std::size_t limit, const QString& tooLong)
+// The file's bytes, or why they cannot be had. With `warnIfShared`, a file
+// its group or others may read is said, since a secret should be its
+// owner's alone.
+TSecret ReadSecret(const QString& path, std::size_t limit, const QString& tooLong, bool warnIfShared)
 {
     TSecret secret;
     const TSmallFile file = ReadSmallFile(std::filesystem::u8path(path.toStdString()), limit);
@@ -32,7 +33,7 @@ TSecret ReadSecret(const QString& path, std::size_t limit, const QString& tooLon
         secret.Error = tooLong;
         return secret;
     }
-    if (file.OthersMayRead)
+    if (warnIfShared && file.OthersMayRead)
         secret.Warning = QStringLiteral("%1 can be read by its group or others; make it yours alone: chmod 600 %1")
                              .arg(Native(path));
     secret.Text = file.Bytes;
@@ -44,7 +45,7 @@ TSecret ReadSecret(const QString& path, std::size_t limit, const QString& tooLon
 TSecret ReadPasswordFile(const QString& path)
 {
     // Room for the line end, which is not the password's.
-    TSecret secret = ReadSecret(path, TPasswordLimit + 2, PasswordTooLong(path));
+    TSecret secret = ReadSecret(path, TPasswordLimit + 2, PasswordTooLong(path), true);
     if (!secret.Text)
         return secret;
     std::string& text = *secret.Text;
@@ -69,10 +70,10 @@ TSecret ReadPasswordFile(const QString& path)
 
 TSecret ReadPemFile(const QString& path)
 {
-    TSecret secret = ReadSecret(path, 256 * 1024, QStringLiteral("%1 is too long for a PEM file").arg(Native(path)));
     // A certificate is public, and a key's folder may be shared with a group
     // (Debian's ssl-cert): no warning for either.
-    secret.Warning.clear();
+    TSecret secret =
+        ReadSecret(path, 256 * 1024, QStringLiteral("%1 is too long for a PEM file").arg(Native(path)), false);
     if (secret.Text && secret.Text->find("-----BEGIN ") == std::string::npos) {
         secret.Text.reset();
         secret.Error = QStringLiteral("%1 is not a PEM file").arg(Native(path));
