@@ -1,0 +1,94 @@
+#include "temp_unit.h"
+
+#include <cctype>
+
+namespace {
+
+// numerator / denominator (denominator > 0), rounded half away from zero.
+std::int64_t DivideRounded(std::int64_t numerator, std::int64_t denominator)
+{
+    const std::int64_t half = denominator / 2;
+    return numerator >= 0 ? (numerator + half) / denominator : -((-numerator + half) / denominator);
+}
+
+constexpr std::int32_t KelvinOffset = 27315;  // 0 °C in hundredths of a kelvin
+constexpr std::int32_t FahrenheitOffset = 3200;
+
+}  // namespace
+
+std::int32_t ToUnit(std::int32_t celsiusHundredths, TTempUnit unit)
+{
+    switch (unit) {
+    case TTempUnit::Celsius: return celsiusHundredths;
+    case TTempUnit::Fahrenheit:
+        return static_cast<std::int32_t>(DivideRounded(std::int64_t{celsiusHundredths} * 9 + FahrenheitOffset * 5, 5));
+    case TTempUnit::Kelvin: return celsiusHundredths + KelvinOffset;
+    }
+    return celsiusHundredths;
+}
+
+std::int32_t FromUnit(std::int32_t unitHundredths, TTempUnit unit)
+{
+    switch (unit) {
+    case TTempUnit::Celsius: return unitHundredths;
+    case TTempUnit::Fahrenheit:
+        return static_cast<std::int32_t>(DivideRounded((std::int64_t{unitHundredths} - FahrenheitOffset) * 5, 9));
+    case TTempUnit::Kelvin: return unitHundredths - KelvinOffset;
+    }
+    return unitHundredths;
+}
+
+std::int32_t DifferenceToUnit(std::int32_t celsiusHundredths, TTempUnit unit)
+{
+    return unit == TTempUnit::Fahrenheit
+               ? static_cast<std::int32_t>(DivideRounded(std::int64_t{celsiusHundredths} * 9, 5))
+               : celsiusHundredths;
+}
+
+std::int32_t DifferenceFromUnit(std::int32_t unitHundredths, TTempUnit unit)
+{
+    return unit == TTempUnit::Fahrenheit ? static_cast<std::int32_t>(DivideRounded(std::int64_t{unitHundredths} * 5, 9))
+                                         : unitHundredths;
+}
+
+std::string UnitLetter(TTempUnit unit)
+{
+    switch (unit) {
+    case TTempUnit::Celsius: return "C";
+    case TTempUnit::Fahrenheit: return "F";
+    case TTempUnit::Kelvin: return "K";
+    }
+    return "C";
+}
+
+std::optional<TTempUnit> UnitFromLetter(const std::string& letter)
+{
+    if (letter.size() != 1)
+        return std::nullopt;
+    switch (std::toupper(static_cast<unsigned char>(letter[0]))) {
+    case 'C': return TTempUnit::Celsius;
+    case 'F': return TTempUnit::Fahrenheit;
+    case 'K': return TTempUnit::Kelvin;
+    default: return std::nullopt;
+    }
+}
+
+std::string UnitWord(TTempUnit unit)
+{
+    switch (unit) {
+    case TTempUnit::Celsius: return "celsius";
+    case TTempUnit::Fahrenheit: return "fahrenheit";
+    case TTempUnit::Kelvin: return "kelvin";
+    }
+    return "celsius";
+}
+
+std::string UnitSuffix(TTempUnit unit)
+{
+    switch (unit) {
+    case TTempUnit::Celsius: return " °C";
+    case TTempUnit::Fahrenheit: return " °F";
+    case TTempUnit::Kelvin: return " K";
+    }
+    return " °C";
+}
