@@ -9,6 +9,15 @@
 // hundredths of a degree Celsius. One point gives an offset; two points at
 // least MinApart apart give a straight line through both.
 
+// Which converter a calibration belongs to: the port its board is on (the
+// name a /dev/serial/by-id link gives keeps it with its adapter), and the
+// converter's address and channel on that board's bus.
+struct TConverterKey {
+    std::string Port;
+    std::int32_t Address = 0x68;
+    std::int32_t Channel = 0;
+};
+
 // A measured point: the converter's readings over a span beside the
 // reference, and what the reference said.
 struct TCalibrationPoint {

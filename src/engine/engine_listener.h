@@ -1,6 +1,7 @@
 #pragma once
 
 #include "alarm/alarm_rules.h"
+#include "calibration/calibration_rules.h"
 #include "link/sensor_link.h"
 #include "record/tick.h"
 #include "store/store_recorder.h"
@@ -37,6 +38,9 @@ public:
     virtual void PortBack() {}
     // The port went away and the run ended with it.
     virtual void RunLost(const TLinkFailure& failure) { static_cast<void>(failure); }
+    // The calibration in force for the run's converter changed (made or
+    // cleared meanwhile); the ticks from now on are corrected by it.
+    virtual void CalibrationChanged(const TCorrection& correction) { static_cast<void>(correction); }
     // The store started failing, works again, was moved aside or is a newer
     // program's.
     virtual void StoreNoticed(const TStoreNotice& notice) { static_cast<void>(notice); }

@@ -71,18 +71,50 @@ void TMeasuringEngine::SetAlarms(const TAlarmSettings& settings)
     Tell(Watch.Change(settings, Now()));
 }
 
+TConverterKey TMeasuringEngine::ConverterOn(const std::string& port)
+{
+    TConverterKey key;
+    key.Port = StoredPortName(port);
+    return key;
+}
+
 bool TMeasuringEngine::Start(const std::string& port)
 {
     if (StartPending || Run)
         return false;
     StartPending = true;
     RunPort = port;
+    if (Disk) {
+        CorrectionPending = true;
+        Disk->WatchCalibration(ConverterOn(port), [this](const TCorrection& correction) { CorrectionFound(correction); });
+    }
     Bus.Start(port, [this](const TLinkThread::TStartResult& result) { StartDone(result); });
     return true;
 }
 
+void TMeasuringEngine::CorrectionFound(const TCorrection& correction)
+{
+    const bool changed = correction != Correction;
+    Correction = correction;
+    if (CorrectionPending) {
+        CorrectionPending = false;
+        if (StartWaiting) {
+            const TLinkThread::TStartResult result = *StartWaiting;
+            StartWaiting.reset();
+            StartDone(result);
+        }
+        return;
+    }
+    if (changed)
+        Listener->CalibrationChanged(Correction);
+}
+
 void TMeasuringEngine::StartDone(const TLinkThread::TStartResult& result)
 {
+    if (result.Started && CorrectionPending) {
+        StartWaiting = result;
+        return;
+    }
     StartPending = false;
     if (!result.Started) {
         Listener->StartFailed(result.Error, result.Failure);
@@ -132,9 +164,14 @@ void TMeasuringEngine::ReadingDone(const TLinkThread::TReadResult& result, std::
     ReadPending = false;
     if (!Run)
         return;  // the run ended while the reading was under way
-    const std::optional<std::int32_t> hundredths =
-        result.Reading == TReading::Sample ? std::optional<std::int32_t>(RawToTemp(result.Sample)) : std::nullopt;
-    Keep({tickTime, hundredths, GapCauseOf(result.Reading)});
+    TTick tick{tickTime, std::nullopt, GapCauseOf(result.Reading), std::nullopt};
+    if (result.Reading == TReading::Sample) {
+        const std::int32_t reading = RawToTemp(result.Sample);
+        tick.Hundredths = Correction.Apply(reading);
+        if (!Correction.None())
+            tick.Raw = reading;
+    }
+    Keep(tick);
     if (result.Reading != TReading::PortLost || !Run)
         return;
     if (KeepGoing) {
@@ -199,7 +236,7 @@ void TMeasuringEngine::Close()
 // again only once the system lists its name: nothing else is ever opened.
 void TMeasuringEngine::LookForPort(std::int64_t now)
 {
-    Keep({now, std::nullopt, TGapCause::PortLost});
+    Keep({now, std::nullopt, TGapCause::PortLost, std::nullopt});
     if (!Run || StartPending || now < NextLook)
         return;
     NextLook = now + LookEvery;

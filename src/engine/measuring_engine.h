@@ -58,6 +58,14 @@ public:
     // whether a lost port is back. By default every port exists.
     void DescribePortsWith(TPortDescriber describe) { Describe = std::move(describe); }
     const TPortDescriber& PortDescriber() const { return Describe; }
+    // The correction for an engine that keeps no store; one that keeps a
+    // store takes the calibration of the run's port from it, at the start
+    // and whenever it changes.
+    void SetCorrection(const TCorrection& correction) { Correction = correction; }
+    const TCorrection& CorrectionInForce() const { return Correction; }
+    // The converter a port's calibration is kept for.
+    static TConverterKey ConverterOn(const std::string& port);
+
     // Runs on the link's thread before each reading, with its number in the
     // run from 0 (the demo board's script).
     void BeforeEachReading(std::function<void(std::uint64_t)> before) { BeforeReading = std::move(before); }
@@ -91,6 +99,7 @@ public:
 
 private:
     void StartDone(const TLinkThread::TStartResult& result);
+    void CorrectionFound(const TCorrection& correction);
     void ReadingDone(const TLinkThread::TReadResult& result, std::int64_t tickTime);
     // Keeps a tick and watches it for the alarms.
     void Keep(const TTick& tick);
@@ -117,6 +126,11 @@ private:
     std::int64_t StoreRun = 0;  // the run's number in the store
     std::uint64_t Readings = 0;  // sent in this run
     std::int64_t NextLook = 0;
+    TCorrection Correction;
+    // The store has not yet said which calibration is in force: a run that
+    // started waits for it, so that no reading goes out uncorrected.
+    bool CorrectionPending = false;
+    std::optional<TLinkThread::TStartResult> StartWaiting;
 
     // Wakes this thread when the link's or the store's thread has results
     // for it; made before both threads, gone after them.

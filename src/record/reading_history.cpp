@@ -2,9 +2,9 @@
 
 TReadingHistory::TReadingHistory(std::size_t capacity) : Limit(capacity == 0 ? 1 : capacity) {}
 
-void TReadingHistory::Add(std::int64_t time, std::optional<std::int32_t> hundredths)
+void TReadingHistory::Add(std::int64_t time, std::optional<std::int32_t> hundredths, std::optional<std::int32_t> raw)
 {
-    const TEntry entry{time, hundredths ? *hundredths : NoReading};
+    const TEntry entry{time, hundredths ? *hundredths : NoReading, hundredths && raw ? *raw : NoReading};
     if (Count < Limit) {
         Ring.push_back(entry);
         ++Count;
@@ -54,8 +54,14 @@ std::vector<TTick> TicksOf(const TReadingHistory& history, std::int64_t from, st
     std::vector<TTick> ticks;
     for (std::size_t i = history.FirstFrom(from); i < history.Size() && history.At(i).Time <= to; ++i) {
         const TReadingHistory::TEntry& entry = history.At(i);
-        ticks.push_back({entry.Time, entry.HasReading() ? std::optional<std::int32_t>(entry.Hundredths) : std::nullopt,
-                         TGapCause::None});
+        TTick tick;
+        tick.Time = entry.Time;
+        if (entry.HasReading()) {
+            tick.Hundredths = entry.Hundredths;
+            if (entry.Raw != TReadingHistory::NoReading)
+                tick.Raw = entry.Raw;
+        }
+        ticks.push_back(tick);
     }
     return ticks;
 }

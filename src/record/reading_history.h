@@ -16,6 +16,9 @@ public:
     struct TEntry {
         std::int64_t Time;  // milliseconds since 1970 (UTC)
         std::int32_t Hundredths;
+        // Before calibration; NoReading when none was in force. It fills
+        // what would be padding.
+        std::int32_t Raw;
         bool HasReading() const { return Hundredths != NoReading; }
     };
     static constexpr std::int32_t NoReading = std::numeric_limits<std::int32_t>::min();
@@ -23,7 +26,8 @@ public:
 
     explicit TReadingHistory(std::size_t capacity = Day);
 
-    void Add(std::int64_t time, std::optional<std::int32_t> hundredths);
+    // `raw`: the reading before calibration, when one was in force.
+    void Add(std::int64_t time, std::optional<std::int32_t> hundredths, std::optional<std::int32_t> raw = std::nullopt);
     std::size_t Size() const { return Count; }
     std::size_t Capacity() const { return Limit; }
     bool Empty() const { return Count == 0; }

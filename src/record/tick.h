@@ -18,6 +18,12 @@ struct TTick {
     std::int64_t Time = 0;  // milliseconds since 1970 (UTC)
     std::optional<std::int32_t> Hundredths;
     TGapCause Cause = TGapCause::None;
+    // The converter's own reading, when a calibration corrected it into
+    // Hundredths; none when no calibration was in force.
+    std::optional<std::int32_t> Raw = std::nullopt;
+
+    // The reading as the converter gave it, before any calibration.
+    std::optional<std::int32_t> Uncorrected() const { return Raw ? Raw : Hundredths; }
 };
 
 // Readings over a stretch of time, as the history draws them: one tick

@@ -35,6 +35,21 @@ CREATE TABLE alarms(run INTEGER NOT NULL, kind INTEGER NOT NULL, started INTEGER
 PRAGMA user_version = 2;
 )";
 
+// Version 3 added calibration: each tick's reading before its correction
+// (raw, NULL when no calibration was in force), and the calibration points
+// of each converter, by its port, bus address and channel. A point replaced
+// or cleared keeps its row with the time it was retired, so that what was in
+// force at any time can still be told.
+constexpr const char* CalibrationTables = R"(
+ALTER TABLE ticks ADD COLUMN raw INTEGER;
+CREATE TABLE calibrations(id INTEGER PRIMARY KEY, port TEXT NOT NULL, address INTEGER NOT NULL,
+                          channel INTEGER NOT NULL, made INTEGER NOT NULL, mean REAL NOT NULL,
+                          spread INTEGER NOT NULL, n INTEGER NOT NULL, reference INTEGER NOT NULL,
+                          note TEXT NOT NULL, retired INTEGER);
+CREATE INDEX calibrations_converter ON calibrations(port, address, channel, retired);
+PRAGMA user_version = 3;
+)";
+
 // The runs of a port, or every run for an empty name (always parameter 3).
 constexpr const char* RunsOfPort =
     "(?3 = '' OR run IN (SELECT runs.id FROM runs JOIN ports ON ports.id = runs.port WHERE ports.name = ?3))";
@@ -93,11 +108,14 @@ void TReadingStore::Open(TAccess access)
             Check();
             if (version < SchemaVersion) {
                 TSqliteTransaction transaction(*Connection);
-                Connection->Exec(AlarmsTable);
+                if (version < 2)
+                    Connection->Exec(AlarmsTable);
+                Connection->Exec(CalibrationTables);
                 transaction.Commit();
             }
         } else {
             HasAlarms = version >= 2;
+            HasCalibration = version >= 3;
         }
     }
     // Commits reach the log without waiting for the disk; checkpoints flush.
@@ -125,6 +143,7 @@ bool TReadingStore::Create()
         return false;
     Connection->Exec(Tables);
     Connection->Exec(AlarmsTable);
+    Connection->Exec(CalibrationTables);
     transaction.Commit();
     Checkpoint();
     return true;
@@ -176,7 +195,7 @@ void TReadingStore::Write(const std::vector<TItem>& items, TRunIds& runs, std::v
     TSqliteTransaction transaction(*Connection);
     TSqliteStatement beginRun(*Connection, "INSERT INTO runs(port, started) VALUES(?1, ?2)");
     TSqliteStatement endRun(*Connection, "UPDATE runs SET ended = ?2 WHERE id = ?1");
-    TSqliteStatement addTick(*Connection, "INSERT INTO ticks(t, run, c, cause) VALUES(?1, ?2, ?3, ?4)");
+    TSqliteStatement addTick(*Connection, "INSERT INTO ticks(t, run, c, cause, raw) VALUES(?1, ?2, ?3, ?4, ?5)");
     TSqliteStatement startAlarm(*Connection,
                                 "INSERT OR IGNORE INTO alarms(run, kind, started, c, lim) VALUES(?1, ?2, ?3, ?4, ?5)");
     TSqliteStatement endAlarm(*Connection, "UPDATE alarms SET ended = ?3, end_c = ?4 "
@@ -205,6 +224,7 @@ void TReadingStore::Write(const std::vector<TItem>& items, TRunIds& runs, std::v
         case TItem::Tick: {
             addTick.Bind(2, storeRun(item.Run)).Bind(4, static_cast<std::int64_t>(item.Reading.Cause));
             bindOptional(addTick, 3, item.Reading.Hundredths);
+            bindOptional(addTick, 5, item.Reading.Hundredths ? item.Reading.Raw : std::nullopt);
             for (std::int64_t time = item.Reading.Time;; ++time) {
                 try {
                     addTick.Bind(1, time).Run();
@@ -333,14 +353,18 @@ void TReadingStore::Checkpoint()
 void TReadingStore::ForEachTick(const std::string& port, std::int64_t from, std::int64_t to,
                                 const std::function<void(const TStoredTick&)>& visit, std::int64_t limit)
 {
-    TSqliteStatement query(*Connection, (std::string("SELECT t, run, c, cause FROM ticks WHERE t >= ?1 AND t <= ?2 AND ") +
+    const std::string columns = HasCalibration ? "t, run, c, cause, raw" : "t, run, c, cause, NULL";
+    TSqliteStatement query(*Connection, ("SELECT " + columns + " FROM ticks WHERE t >= ?1 AND t <= ?2 AND " +
                                          RunsOfPort + " ORDER BY t LIMIT ?4")
                                             .c_str());
     query.Bind(1, from).Bind(2, to).Bind(3, port).Bind(4, limit);
     while (query.Step()) {
-        TStoredTick stored{query.Int(1), {query.Int(0), std::nullopt, static_cast<TGapCause>(query.Int(3))}};
-        if (!query.IsNull(2))
+        TStoredTick stored{query.Int(1), {query.Int(0), std::nullopt, static_cast<TGapCause>(query.Int(3)), std::nullopt}};
+        if (!query.IsNull(2)) {
             stored.Tick.Hundredths = static_cast<std::int32_t>(query.Int(2));
+            if (!query.IsNull(4))
+                stored.Tick.Raw = static_cast<std::int32_t>(query.Int(4));
+        }
         visit(stored);
     }
 }
@@ -453,4 +477,67 @@ std::optional<std::int64_t> TReadingStore::Oldest(const std::string& port)
 std::int64_t TReadingStore::FileBytes()
 {
     return Connection->IntOf("PRAGMA page_count").value_or(0) * Connection->IntOf("PRAGMA page_size").value_or(0);
+}
+
+std::vector<TCalibrationPoint> TReadingStore::Calibration(const TConverterKey& converter)
+{
+    std::vector<TCalibrationPoint> points;
+    if (!HasCalibration)
+        return points;
+    TSqliteStatement query(*Connection, "SELECT id, made, mean, spread, n, reference, note FROM calibrations "
+                                        "WHERE port = ?1 AND address = ?2 AND channel = ?3 AND retired IS NULL "
+                                        "ORDER BY made, id");
+    query.Bind(1, converter.Port).Bind(2, std::int64_t{converter.Address}).Bind(3, std::int64_t{converter.Channel});
+    while (query.Step()) {
+        TCalibrationPoint point;
+        point.Id = query.Int(0);
+        point.Made = query.Int(1);
+        point.Mean = query.Real(2);
+        point.Spread = static_cast<std::int32_t>(query.Int(3));
+        point.Count = static_cast<std::int32_t>(query.Int(4));
+        point.Reference = static_cast<std::int32_t>(query.Int(5));
+        point.Note = query.Text(6);
+        points.push_back(point);
+    }
+    return points;
+}
+
+// Read and written in one transaction, so that two programs calibrating at
+// once each plan from what the other left.
+TCalibrationPlan TReadingStore::AddCalibration(const TConverterKey& converter, const TCalibrationPoint& point)
+{
+    TSqliteTransaction transaction(*Connection);
+    TCalibrationPlan plan = PlanPoint(Calibration(converter), point);
+    if (plan.Refusal != TCalibrationRefusal::None)
+        return plan;
+    TSqliteStatement retire(*Connection, "UPDATE calibrations SET retired = ?2 WHERE id = ?1");
+    for (const std::int64_t id : plan.Retired)
+        retire.Bind(1, id).Bind(2, point.Made).Run();
+    TSqliteStatement add(*Connection, "INSERT INTO calibrations(port, address, channel, made, mean, spread, n, "
+                                      "reference, note) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+    add.Bind(1, converter.Port)
+        .Bind(2, std::int64_t{converter.Address})
+        .Bind(3, std::int64_t{converter.Channel})
+        .Bind(4, point.Made)
+        .BindReal(5, point.Mean)
+        .Bind(6, std::int64_t{point.Spread})
+        .Bind(7, std::int64_t{point.Count})
+        .Bind(8, std::int64_t{point.Reference})
+        .Bind(9, point.Note)
+        .Run();
+    plan.Active.back().Id = Connection->LastInsertId();
+    transaction.Commit();
+    return plan;
+}
+
+std::int64_t TReadingStore::ClearCalibration(const TConverterKey& converter, std::int64_t now)
+{
+    TSqliteStatement clear(*Connection, "UPDATE calibrations SET retired = ?4 WHERE port = ?1 AND address = ?2 "
+                                        "AND channel = ?3 AND retired IS NULL");
+    clear.Bind(1, converter.Port)
+        .Bind(2, std::int64_t{converter.Address})
+        .Bind(3, std::int64_t{converter.Channel})
+        .Bind(4, now)
+        .Run();
+    return Connection->Changes();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "alarm/alarm_rules.h"
+#include "calibration/calibration_rules.h"
 #include "record/tick.h"
 #include "sqlite_db.h"
 #include "store_rules.h"
@@ -17,7 +18,8 @@
 // holds the runs (their port, start and end), every tick of the last days
 // (time, temperature or the cause of a gap), for ever a summary of each
 // minute and each hour (count, lowest, highest, sum), and the alarms (their
-// start, end and limit). Times are UTC. A store of an earlier version gains
+// start, end and limit), and the calibration points of each converter.
+// Times are UTC. A store of an earlier version gains
 // what it lacks when it is first written.
 //
 // A tick's time is its key. Should a tick come at a millisecond already
@@ -25,7 +27,7 @@
 // later: nothing is overwritten.
 class TReadingStore {
 public:
-    static constexpr std::int64_t SchemaVersion = 2;
+    static constexpr std::int64_t SchemaVersion = 3;
 
     enum class TAccess { Write, Read };
     enum class TOpened {
@@ -91,6 +93,14 @@ public:
     // The alarms on at some time from `from` to `to`, by their start.
     std::vector<TAlarmSpan> Alarms(const std::string& port, std::int64_t from, std::int64_t to);
     std::optional<std::int64_t> Oldest(const std::string& port);
+    // The calibration points in force for a converter, oldest first.
+    std::vector<TCalibrationPoint> Calibration(const TConverterKey& converter);
+    // Keeps a new point as PlanPoint says, retiring those it replaces; a
+    // refused point changes nothing. The plan's new point gets its Id.
+    TCalibrationPlan AddCalibration(const TConverterKey& converter, const TCalibrationPoint& point);
+    // Retires every point in force at `now`; returns how many there were.
+    std::int64_t ClearCalibration(const TConverterKey& converter, std::int64_t now);
+
     // Bytes in the store file (without its log).
     std::int64_t FileBytes();
 
@@ -108,5 +118,6 @@ private:
     std::string AsideName;
     TOpened How = TOpened::Existing;
     bool HasAlarms = true;  // not in a store of version 1 only read
+    bool HasCalibration = true;  // nor in one of version 2
     std::unique_ptr<TSqliteDb> Connection;
 };

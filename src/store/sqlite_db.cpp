@@ -104,6 +104,14 @@ TSqliteStatement& TSqliteStatement::Bind(int index, std::int64_t value)
     return *this;
 }
 
+TSqliteStatement& TSqliteStatement::BindReal(int index, double value)
+{
+    const int code = sqlite3_bind_double(Statement, index, value);
+    if (code != SQLITE_OK)
+        Db.Fail(code);
+    return *this;
+}
+
 TSqliteStatement& TSqliteStatement::Bind(int index, const std::string& value)
 {
     const int code =
@@ -151,6 +159,11 @@ bool TSqliteStatement::IsNull(int column) const
 std::int64_t TSqliteStatement::Int(int column) const
 {
     return sqlite3_column_int64(Statement, column);
+}
+
+double TSqliteStatement::Real(int column) const
+{
+    return sqlite3_column_double(Statement, column);
 }
 
 std::string TSqliteStatement::Text(int column) const

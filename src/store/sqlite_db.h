@@ -36,6 +36,7 @@ public:
 
     // Parameters count from 1, as SQLite's do.
     TSqliteStatement& Bind(int index, std::int64_t value);
+    TSqliteStatement& BindReal(int index, double value);
     TSqliteStatement& Bind(int index, const std::string& value);
     TSqliteStatement& BindNull(int index);
     // The next row; false when there is none (the statement is then reset).
@@ -46,6 +47,7 @@ public:
 
     bool IsNull(int column) const;
     std::int64_t Int(int column) const;
+    double Real(int column) const;
     std::string Text(int column) const;
 
 private:

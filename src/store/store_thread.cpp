@@ -3,6 +3,7 @@
 #include "record/csv_file.h"
 
 #include <QDateTime>
+#include <QFile>
 
 #include <chrono>
 
@@ -41,6 +42,101 @@ TStoreThread::~TStoreThread()
 void TStoreThread::Poll()
 {
     Recorder.Poll(Steady(), Wall());
+    if (Watched && Steady() >= NextCalibrationLook)
+        LookAtCalibration(false);
+}
+
+TReadingStore* TStoreThread::OpenStore()
+{
+    if (!Recorder.Store())
+        Recorder.Open(Steady(), Wall());
+    return Recorder.Store();
+}
+
+void TStoreThread::LookAtCalibration(bool tellAnyway)
+{
+    NextCalibrationLook = Steady() + CalibrationLookEvery;
+    TCorrection found;
+    // No store, no calibration: none is made just to look. A failing store
+    // is opened again on the recorder's schedule, not here.
+    const bool open = tellAnyway && QFile::exists(QString::fromUtf8(Recorder.Path().c_str()));
+    if (TReadingStore* store = open ? OpenStore() : Recorder.Store()) {
+        try {
+            found = TCorrection(store->Calibration(*Watched));
+        } catch (const TSqliteError&) {
+            // Busy or failing for a moment: what is in force stays.
+            if (!tellAnyway)
+                return;
+        }
+    }
+    if (!tellAnyway && found == Told)
+        return;
+    Told = found;
+    Jobs.Reply([changed = CalibrationChanged, found] { changed(found); });
+}
+
+void TStoreThread::WatchCalibration(const TConverterKey& converter, std::function<void(const TCorrection&)> changed)
+{
+    Jobs.Send([this, converter, changed = std::move(changed)] {
+        Watched = converter;
+        CalibrationChanged = changed;
+        LookAtCalibration(true);
+    });
+}
+
+void TStoreThread::ReadCalibration(const TConverterKey& converter,
+                                   std::function<void(const std::vector<TCalibrationPoint>&)> done)
+{
+    Jobs.Send([this, converter, done = std::move(done)] {
+        std::vector<TCalibrationPoint> points;
+        if (TReadingStore* store = OpenStore()) {
+            try {
+                points = store->Calibration(converter);
+            } catch (const TSqliteError&) {
+                points.clear();
+            }
+        }
+        Jobs.Reply([done, points] { done(points); });
+    });
+}
+
+void TStoreThread::AddCalibration(const TConverterKey& converter, const TCalibrationPoint& point,
+                                  std::function<void(const TCalibrationPlan&, const std::string&)> done)
+{
+    Jobs.Send([this, converter, point, done = std::move(done)] {
+        TCalibrationPlan plan;
+        std::string failure;
+        try {
+            TReadingStore* store = OpenStore();
+            if (!store)
+                throw TSqliteError(14 /* SQLITE_CANTOPEN */, "the store cannot be opened");
+            plan = store->AddCalibration(converter, point);
+        } catch (const TSqliteError& error) {
+            failure = error.what();
+        }
+        if (Watched && failure.empty())
+            LookAtCalibration(false);
+        Jobs.Reply([done, plan, failure] { done(plan, failure); });
+    });
+}
+
+void TStoreThread::ClearCalibration(const TConverterKey& converter, std::int64_t now,
+                                    std::function<void(const std::string&)> done)
+{
+    Jobs.Send([this, converter, now, done = std::move(done)] {
+        std::string failure;
+        try {
+            TReadingStore* store = OpenStore();
+            if (!store)
+                throw TSqliteError(14 /* SQLITE_CANTOPEN */, "the store cannot be opened");
+            store->ClearCalibration(converter, now);
+        } catch (const TSqliteError& error) {
+            failure = error.what();
+        }
+        if (Watched && failure.empty())
+            LookAtCalibration(false);
+        Jobs.Reply([done, failure] { done(failure); });
+    });
 }
 
 void TStoreThread::BeginRun(std::int64_t run, const std::string& port, std::int64_t time)
@@ -86,9 +182,7 @@ void TStoreThread::Read(const std::string& port, TStoreLevel level, std::int64_t
 {
     Jobs.Send([this, port, level, from, before, done = std::move(done)] {
         TSpan span;
-        if (!Recorder.Store())
-            Recorder.Open(Steady(), Wall());
-        if (TReadingStore* store = Recorder.Store()) {
+        if (TReadingStore* store = OpenStore()) {
             try {
                 span.Buckets = store->Buckets(port, level, from, before - 1);
                 span.Oldest = store->Oldest(port);
@@ -108,9 +202,7 @@ void TStoreThread::SaveCsv(const std::string& port, std::int64_t from, std::int6
 {
     Jobs.Send([this, port, from, before, newer = std::move(newer), path, done = std::move(done)] {
         std::vector<TTick> ticks;
-        if (!Recorder.Store())
-            Recorder.Open(Steady(), Wall());
-        if (TReadingStore* store = Recorder.Store()) {
+        if (TReadingStore* store = OpenStore()) {
             try {
                 store->ForEachTick(port, from, before - 1,
                                    [&](const TReadingStore::TStoredTick& stored) { ticks.push_back(stored.Tick); });

@@ -48,11 +48,40 @@ public:
     void SaveCsv(const std::string& port, std::int64_t from, std::int64_t before, std::vector<TTick> newer,
                  const QString& path, std::function<void(const QString&)> done);
 
+    // Another program's calibration is seen this often, in milliseconds.
+    static constexpr std::int64_t CalibrationLookEvery = 2000;
+    // Tells `changed` the correction in force for the converter at once, and
+    // again whenever it changes (a point made or cleared here or by another
+    // program). Only the last converter asked for is watched. A store that
+    // cannot be read gives no correction at first, and later keeps the one
+    // told.
+    void WatchCalibration(const TConverterKey& converter, std::function<void(const TCorrection&)> changed);
+    // The points in force for a converter.
+    void ReadCalibration(const TConverterKey& converter,
+                         std::function<void(const std::vector<TCalibrationPoint>&)> done);
+    // Keeps a new point as the rules say; `done` gets the plan, or the
+    // store's failure in words (and no plan).
+    void AddCalibration(const TConverterKey& converter, const TCalibrationPoint& point,
+                        std::function<void(const TCalibrationPlan&, const std::string&)> done);
+    // Retires the points in force; `done` gets the store's failure in words,
+    // or an empty text.
+    void ClearCalibration(const TConverterKey& converter, std::int64_t now,
+                          std::function<void(const std::string&)> done);
+
     bool Deliver() { return Jobs.Deliver(); }
     void AwaitIdle() { Jobs.AwaitIdle(); }
 
 private:
     void Poll();
+    // The open store, opening it when it is not; none when it cannot be.
+    TReadingStore* OpenStore();
+    void LookAtCalibration(bool tellAnyway);
+
+    // The calibration watched, on the store's thread.
+    std::optional<TConverterKey> Watched;
+    std::function<void(const TCorrection&)> CalibrationChanged;
+    TCorrection Told;
+    std::int64_t NextCalibrationLook = 0;
 
     TStoreRecorder Recorder;  // only the store's thread touches it
     TJobThread Jobs;          // last: it ends before the recorder goes

@@ -92,7 +92,7 @@ void TForm1::LanguageClick()
 
 void TForm1::KeepReading(const TTick& tick)
 {
-    History.Add(tick.Time, tick.Hundredths);
+    History.Add(tick.Time, tick.Hundredths, tick.Raw);
     WatchTick(tick);
     if (HistoryWnd && HistoryWnd->isVisible())
         HistoryWnd->Refresh();

@@ -227,33 +227,117 @@ TEST_F(TStoreTest, AlarmsAreKeptWithTheirRunsAndPort)
 
 // A store of the program before alarms is read as it is, and gains the
 // alarms when first written, with its readings kept.
-TEST_F(TStoreTest, AStoreOfTheVersionBeforeAlarmsIsUpgradedInPlace)
+// Stores of earlier versions are read as they are, and gain what they lack
+// when first written: every reading kept.
+TEST_F(TStoreTest, AStoreOfAnEarlierVersionIsUpgradedInPlace)
 {
-    {
-        TReadingStore store(Path(), TReadingStore::TAccess::Write, T0);
-        TReadingStore::TRunIds runs;
-        std::vector<std::int64_t> touched;
-        store.Write({Begin(1, "COM1", T0), Tick(1, T0 + Second, 2500)}, runs, touched);
-        store.Db().Exec("DROP TABLE alarms; PRAGMA user_version = 1;");
+    struct TOlder {
+        std::int64_t Version;
+        const char* Undo;  // what makes today's store one of that version
+    };
+    const char* const beforeCalibration =
+        "DROP TABLE calibrations; ALTER TABLE ticks DROP COLUMN raw; PRAGMA user_version = 2;";
+    for (const TOlder& older : {TOlder{1, "DROP TABLE alarms; PRAGMA user_version = 1;"}, TOlder{2, ""}}) {
+        SCOPED_TRACE(older.Version);
+        QFile::remove(QString::fromStdString(Path()));
+        {
+            TReadingStore store(Path(), TReadingStore::TAccess::Write, T0);
+            TReadingStore::TRunIds runs;
+            std::vector<std::int64_t> touched;
+            store.Write({Begin(1, "COM1", T0), Tick(1, T0 + Second, 2500)}, runs, touched);
+            store.Db().Exec(beforeCalibration);
+            store.Db().Exec(older.Undo);
+        }
+        {
+            TReadingStore store(Path(), TReadingStore::TAccess::Read, T0);
+            EXPECT_TRUE(store.Alarms("", 0, INT64_MAX).empty());
+            EXPECT_TRUE(store.Calibration({"COM1"}).empty());
+            std::vector<TTick> read;
+            store.ForEachTick("COM1", 0, INT64_MAX, [&](const TReadingStore::TStoredTick& stored) {
+                read.push_back(stored.Tick);
+            });
+            ASSERT_EQ(read.size(), 1u);
+            EXPECT_EQ(read[0].Hundredths, 2500);
+            EXPECT_FALSE(read[0].Raw);
+        }
+        {
+            TReadingStore store(Path(), TReadingStore::TAccess::Write, T0);
+            EXPECT_EQ(store.Opened(), TReadingStore::TOpened::Existing);
+            EXPECT_EQ(store.Db().IntOf("PRAGMA user_version"), TReadingStore::SchemaVersion);
+            TReadingStore::TRunIds runs;
+            std::vector<std::int64_t> touched;
+            TTick corrected{T0 + 12 * Second, 2550, TGapCause::None, 2500};
+            store.Write({Begin(2, "COM1", T0 + 10 * Second),
+                         AlarmChange(2, {TAlarmKind::Low, true, T0 + 11 * Second, 500, 1000}),
+                         TReadingStore::TItem{TReadingStore::TItem::Tick, 2, {}, 0, corrected, {}}},
+                        runs, touched);
+            EXPECT_EQ(store.Alarms("COM1", 0, INT64_MAX).size(), 1u);
+            TCalibrationPoint point;
+            point.Made = T0;
+            point.Mean = 2500;
+            point.Count = 30;
+            point.Reference = 2550;
+            EXPECT_EQ(store.AddCalibration({"COM1"}, point).Refusal, TCalibrationRefusal::None);
+        }
+        const auto ticks = StoredTicks();
+        ASSERT_EQ(ticks.size(), 2u);
+        EXPECT_EQ(ticks[0].Tick.Hundredths, 2500);
+        EXPECT_FALSE(ticks[0].Tick.Raw);
+        EXPECT_EQ(ticks[1].Tick.Hundredths, 2550);
+        EXPECT_EQ(ticks[1].Tick.Raw, 2500);
     }
-    {
-        TReadingStore store(Path(), TReadingStore::TAccess::Read, T0);
-        EXPECT_TRUE(store.Alarms("", 0, INT64_MAX).empty());
-    }
-    {
-        TReadingStore store(Path(), TReadingStore::TAccess::Write, T0);
-        EXPECT_EQ(store.Opened(), TReadingStore::TOpened::Existing);
-        EXPECT_EQ(store.Db().IntOf("PRAGMA user_version"), TReadingStore::SchemaVersion);
-        TReadingStore::TRunIds runs;
-        std::vector<std::int64_t> touched;
-        store.Write({Begin(2, "COM1", T0 + 10 * Second),
-                     AlarmChange(2, {TAlarmKind::Low, true, T0 + 11 * Second, 500, 1000})},
-                    runs, touched);
-        EXPECT_EQ(store.Alarms("COM1", 0, INT64_MAX).size(), 1u);
-    }
-    const auto ticks = StoredTicks();
-    ASSERT_EQ(ticks.size(), 1u);
-    EXPECT_EQ(ticks[0].Tick.Hundredths, 2500);
+}
+
+// Each converter has its own points; a near point replaces, a clear retires
+// them all, and a refused point changes nothing. Retired points keep their
+// rows, with when they went.
+TEST_F(TStoreTest, CalibrationPointsAreKeptPerConverterReplacedAndCleared)
+{
+    const auto point = [](std::int64_t made, double mean, std::int32_t reference, const char* note) {
+        TCalibrationPoint made_;
+        made_.Made = made;
+        made_.Mean = mean;
+        made_.Spread = 12;
+        made_.Count = 30;
+        made_.Reference = reference;
+        made_.Note = note;
+        return made_;
+    };
+    const TConverterKey usb{"/dev/serial/by-id/usb-FTDI_A1-if00-port0"};
+    TConverterKey otherChannel = usb;
+    otherChannel.Channel = 1;
+    TReadingStore store(Path(), TReadingStore::TAccess::Write, T0);
+    EXPECT_EQ(store.AddCalibration(usb, point(T0, 30.5, 0, "ice bath")).Refusal, TCalibrationRefusal::None);
+    const TCalibrationPlan second = store.AddCalibration(usb, point(T0 + 1, 4000, 4200, "glass thermometer 4711"));
+    ASSERT_EQ(second.Refusal, TCalibrationRefusal::None);
+    EXPECT_GT(second.Active.back().Id, 0);
+    EXPECT_EQ(store.AddCalibration({"COM1"}, point(T0 + 2, 2000, 2100, "")).Refusal, TCalibrationRefusal::None);
+    EXPECT_EQ(store.AddCalibration(usb, point(T0 + 3, 2000, 2600, "mistyped")).Refusal,
+              TCalibrationRefusal::FarFromReference);
+
+    std::vector<TCalibrationPoint> points = store.Calibration(usb);
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[0].Note, "ice bath");
+    EXPECT_DOUBLE_EQ(points[0].Mean, 30.5);
+    EXPECT_EQ(points[1].Reference, 4200);
+    EXPECT_EQ(points[1].Spread, 12);
+    EXPECT_EQ(points[1].Count, 30);
+    EXPECT_TRUE(store.Calibration(otherChannel).empty());
+    EXPECT_EQ(store.Calibration({"COM1"}).size(), 1u);
+
+    // Near the ice point: it takes its place, and the line goes through both.
+    ASSERT_EQ(store.AddCalibration(usb, point(T0 + 4, 120, 100, "")).Refusal, TCalibrationRefusal::None);
+    points = store.Calibration(usb);
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[0].Reference, 4200);
+    EXPECT_EQ(points[1].Reference, 100);
+    EXPECT_EQ(TCorrection(points).Apply(120), 100);
+
+    EXPECT_EQ(store.ClearCalibration(usb, T0 + 5), 2);
+    EXPECT_TRUE(store.Calibration(usb).empty());
+    EXPECT_EQ(store.Calibration({"COM1"}).size(), 1u);
+    EXPECT_EQ(store.Db().IntOf("SELECT count(*) FROM calibrations WHERE retired IS NOT NULL"), 3);
+    EXPECT_EQ(store.Db().IntOf("SELECT retired FROM calibrations WHERE note = 'ice bath'"), T0 + 4);
 }
 
 TEST_F(TStoreTest, ReadingAStoreThatIsNotThereFailsAndMakesNone)
