@@ -54,6 +54,10 @@ public:
         static const char* const kinds[] = {"", "high", "low", "no-reading"};
         Events.push_back(std::string(kinds[static_cast<int>(event.Kind)]) + (event.Started ? " on" : " off"));
     }
+    void CalibrationChanged(const TCorrection& correction) override
+    {
+        Events.push_back(correction.None() ? "uncalibrated" : "calibrated");
+    }
     void PortLost(const TLinkFailure&) override { Events.push_back("lost"); }
     void PortBack() override { Events.push_back("back"); }
     void RunLost(const TLinkFailure&) override { Events.push_back("run lost"); }

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <functional>
+#include <thread>
 
 #ifndef _WIN32
 #include <sys/resource.h>
@@ -131,6 +132,53 @@ TEST(Engine, AStartThatFailsIsToldAndNoRunBegins)
     EXPECT_EQ(fixture.Log.Events.back().rfind("start failed: ", 0), 0u) << "an empty name is an error of its own";
     fixture.Engine.Close();
     EXPECT_FALSE(QFile::exists(QString::fromStdString(fixture.StorePath()))) << "no run, no store";
+}
+
+// The port's calibration is in force from the first reading; one made or
+// cleared by another program meanwhile is taken up within seconds. Each
+// corrected tick keeps the converter's own reading beside it.
+TEST(Engine, ReadingsAreCorrectedByThePortsCalibrationAsItStandsAtTheTime)
+{
+    TEngineFixture fixture;
+    TCalibrationPoint warm;
+    warm.Made = fixture.Now;
+    warm.Mean = 2500;
+    warm.Count = 30;
+    warm.Reference = 2550;
+    const TConverterKey converter = TMeasuringEngine::ConverterOn("COM1");
+    TReadingStore other(fixture.StorePath(), TReadingStore::TAccess::Write, fixture.Now);
+    ASSERT_EQ(other.AddCalibration(converter, warm).Refusal, TCalibrationRefusal::None);
+
+    fixture.Start();
+    fixture.Run("25 -10");
+    EXPECT_EQ(fixture.Log.Text(), "started | 25.50 | -9.50");
+
+    TCalibrationPoint hot = warm;
+    hot.Made = fixture.Now;
+    hot.Mean = 4000;
+    hot.Reference = 4200;  // a gain of 1.1 from the warm point
+    ASSERT_EQ(other.AddCalibration(converter, hot).Refusal, TCalibrationRefusal::None);
+    const auto await = [&fixture](const char* event) {
+        for (int i = 0; i < 100 && fixture.Log.Count(event) == 0; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            fixture.Sync();
+        }
+        ASSERT_EQ(fixture.Log.Count(event), 1u) << event;
+    };
+    await("calibrated");
+    fixture.Run("40 -10");
+    other.ClearCalibration(converter, fixture.Now);
+    await("uncalibrated");
+    fixture.Run("25");
+    fixture.Engine.Close();
+    EXPECT_EQ(fixture.Log.Text(), "started | 25.50 | -9.50 | calibrated | 42.00 | -13.00 | uncalibrated | 25.00");
+
+    const auto ticks = fixture.StoredTicks();
+    ASSERT_EQ(ticks.size(), 5u);
+    const std::optional<std::int32_t> raws[] = {2500, -1000, 4000, -1000, std::nullopt};
+    for (std::size_t i = 0; i < ticks.size(); ++i)
+        EXPECT_EQ(ticks[i].Tick.Raw, raws[i]) << i;
+    EXPECT_EQ(ticks[3].Tick.Hundredths, -1300);
 }
 
 // The store's faults, on a short schedule so that they are tried again
