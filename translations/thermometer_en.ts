@@ -8,16 +8,16 @@
         <translation>Alarm Settings</translation>
     </message>
     <message>
-        <source>上限 ℃(&amp;U):</source>
-        <translation>&amp;Upper limit °C:</translation>
+        <source>上限 %1(&amp;U):</source>
+        <translation>&amp;Upper limit %1:</translation>
     </message>
     <message>
-        <source>下限 ℃(&amp;L):</source>
-        <translation>&amp;Lower limit °C:</translation>
+        <source>下限 %1(&amp;L):</source>
+        <translation>&amp;Lower limit %1:</translation>
     </message>
     <message>
-        <source>ヒステリシス ℃(&amp;Y):</source>
-        <translation>H&amp;ysteresis °C:</translation>
+        <source>ヒステリシス %1(&amp;Y):</source>
+        <translation>H&amp;ysteresis %1:</translation>
     </message>
     <message>
         <source>超えている時間 秒(&amp;T):</source>

@@ -168,7 +168,7 @@ void TCommandLineRun::Ticked(const TTick& tick)
 {
     if (tick.Cause == TGapCause::PortLost && !Plan.KeepGoing)
         return;  // the run ends with it: no reading, and none to wait for
-    Log.WriteReading(Iso8601(QDateTime::fromMSecsSinceEpoch(tick.Time)), tick.Hundredths);
+    Log.WriteReading(Iso8601(QDateTime::fromMSecsSinceEpoch(tick.Time)), tick);
     ++Taken;
     if (!tick.Hundredths)
         ++Unanswered;

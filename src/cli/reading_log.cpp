@@ -1,16 +1,16 @@
 #include "reading_log.h"
 
-TReadingLog::TReadingLog(std::FILE* out, TLogFormat format) : Out(out), Format(format) {}
+TReadingLog::TReadingLog(std::FILE* out, TLogFormat format, TTempUnit unit) : Out(out), Format(format), Unit(unit) {}
 
 void TReadingLog::WriteHeader()
 {
-    if (const std::optional<std::string> header = HeaderLine(Format))
+    if (const std::optional<std::string> header = HeaderLine(Format, Unit))
         WriteLine(*header);
 }
 
-void TReadingLog::WriteReading(const std::string& time, std::optional<std::int32_t> hundredths)
+void TReadingLog::WriteReading(const std::string& time, const TTick& tick)
 {
-    WriteLine(ReadingLine(Format, time, hundredths));
+    WriteLine(ReadingLine(Format, time, tick, Unit));
 }
 
 void TReadingLog::WriteLine(const std::string& line)

@@ -12,15 +12,16 @@
 // mid-line.
 class TReadingLog {
 public:
-    TReadingLog(std::FILE* out, TLogFormat format);
+    TReadingLog(std::FILE* out, TLogFormat format, TTempUnit unit = TTempUnit::Celsius);
 
     void WriteHeader();
     // `time` is ISO 8601 with milliseconds and the UTC offset.
-    void WriteReading(const std::string& time, std::optional<std::int32_t> hundredths);
+    void WriteReading(const std::string& time, const TTick& tick);
 
 private:
     void WriteLine(const std::string& line);
 
     std::FILE* Out;
     TLogFormat Format;
+    TTempUnit Unit;
 };

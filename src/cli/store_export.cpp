@@ -22,11 +22,11 @@ int ExportReadings(const TExportPlan& plan, std::FILE* out, std::FILE* err)
                          qPrintable(shown));
             return ExitNoStart;
         }
-        if (const std::optional<std::string> header = HeaderLine(plan.Format))
+        if (const std::optional<std::string> header = HeaderLine(plan.Format, plan.Unit))
             std::fprintf(out, "%s\n", header->c_str());
         store.ForEachTick(plan.Port, plan.Since, plan.Until, [&](const TReadingStore::TStoredTick& stored) {
             const std::string time = Iso8601(QDateTime::fromMSecsSinceEpoch(stored.Tick.Time));
-            std::string line = ReadingLine(plan.Format, time, stored.Tick.Hundredths);
+            std::string line = ReadingLine(plan.Format, time, stored.Tick, plan.Unit);
             // Plain text says when, too: a stored reading is not from now.
             if (plan.Format == TLogFormat::Text)
                 line = time + ' ' + line;

@@ -18,6 +18,7 @@ struct TExportPlan {
     std::int64_t Since = 0;
     std::int64_t Until = INT64_MAX;
     TLogFormat Format = TLogFormat::Csv;
+    TTempUnit Unit = TTempUnit::Celsius;
 };
 
 // Returns the exit code: 0, or 2 when the store cannot be read (said on `err`).

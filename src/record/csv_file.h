@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sensor/temp_unit.h"
 #include "tick.h"
 
 #include <QString>
@@ -10,4 +11,6 @@
 // temporary file that is renamed into place only when all of it was written:
 // a failure never leaves half a file. Returns the system's reason on failure,
 // an empty text on success.
-QString SaveCsv(const std::vector<TTick>& ticks, const QString& path);
+// The readings are in degrees Celsius, then before calibration, then in
+// `unit` when it is another.
+QString SaveCsv(const std::vector<TTick>& ticks, const QString& path, TTempUnit unit = TTempUnit::Celsius);

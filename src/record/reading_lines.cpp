@@ -2,20 +2,35 @@
 
 #include "sensor/temp_text.h"
 
-std::optional<std::string> HeaderLine(TLogFormat format)
+std::optional<std::string> HeaderLine(TLogFormat format, TTempUnit unit)
 {
-    if (format == TLogFormat::Csv)
-        return std::string("time,celsius");
-    return std::nullopt;
+    if (format != TLogFormat::Csv)
+        return std::nullopt;
+    std::string header = "time,celsius,raw_celsius";
+    if (unit != TTempUnit::Celsius)
+        header += "," + UnitWord(unit);
+    return header;
 }
 
-std::string ReadingLine(TLogFormat format, const std::string& time, std::optional<std::int32_t> hundredths)
+std::string ReadingLine(TLogFormat format, const std::string& time, const TTick& tick, TTempUnit unit)
 {
-    const std::string value = hundredths ? TempText(*hundredths) : std::string();
+    const std::optional<std::int32_t> hundredths = tick.Hundredths;
+    // An empty field in CSV, null in JSON.
+    const auto value = [&](std::optional<std::int32_t> number, const char* none) {
+        return number ? TempText(*number) : std::string(none);
+    };
+    const std::optional<std::int32_t> shown =
+        hundredths ? std::optional<std::int32_t>(ToUnit(*hundredths, unit)) : std::nullopt;
+    const bool other = unit != TTempUnit::Celsius;
     switch (format) {
-    case TLogFormat::Text: return hundredths ? value + " °C" : "--.--";
-    case TLogFormat::Csv: return time + "," + value;
-    case TLogFormat::Json: return "{\"time\":\"" + time + "\",\"celsius\":" + (hundredths ? value : "null") + "}";
+    case TLogFormat::Text: return hundredths ? TempText(*shown) + UnitSuffix(unit) : "--.--";
+    case TLogFormat::Csv:
+        return time + "," + value(hundredths, "") + "," + value(tick.Uncorrected(), "") +
+               (other ? "," + value(shown, "") : std::string());
+    case TLogFormat::Json:
+        return "{\"time\":\"" + time + "\",\"celsius\":" + value(hundredths, "null") + ",\"raw_celsius\":" +
+               value(tick.Uncorrected(), "null") +
+               (other ? ",\"" + UnitWord(unit) + "\":" + value(shown, "null") : std::string()) + "}";
     }
     return {};
 }

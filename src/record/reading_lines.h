@@ -1,5 +1,8 @@
 #pragma once
 
+#include "sensor/temp_unit.h"
+#include "tick.h"
+
 #include <QDateTime>
 
 #include <cstdint>
@@ -11,11 +14,17 @@ enum class TLogFormat { Text, Csv, Json };
 // The readings as lines of text, the same wherever they are written: the
 // command-line program's output and the window's saved CSV. A tick with no
 // reading never gives a number.
+//
+// Text is the reading in `unit`. CSV and JSON always carry degrees Celsius
+// (corrected), then the converter's own reading before any calibration
+// (raw_celsius), then, for another unit, the reading in it (fahrenheit or
+// kelvin).
 
 // The line before the readings, or nothing where the format has none.
-std::optional<std::string> HeaderLine(TLogFormat format);
+std::optional<std::string> HeaderLine(TLogFormat format, TTempUnit unit = TTempUnit::Celsius);
 // One reading, without the line end; `time` as Iso8601 gives it.
-std::string ReadingLine(TLogFormat format, const std::string& time, std::optional<std::int32_t> hundredths);
+std::string ReadingLine(TLogFormat format, const std::string& time, const TTick& tick,
+                        TTempUnit unit = TTempUnit::Celsius);
 
 // Local time with milliseconds and the UTC offset, "2026-12-15T09:30:01.002+09:00".
 std::string Iso8601(const QDateTime& time);

@@ -22,6 +22,7 @@ const QString SoundKey = QStringLiteral("alarm/sound");
 const QString PortKey = QStringLiteral("last_port");
 const QString KeepKey = QStringLiteral("keep_measuring");
 const QString StartKey = QStringLiteral("start_at_launch");
+const QString UnitKey = QStringLiteral("unit");
 
 // A day is the longest hold or silence anybody means.
 constexpr std::int64_t LongestSeconds = 24 * 60 * 60;
@@ -113,6 +114,13 @@ TAppSettings TSettingsFile::Load()
     settings.LastPort = values.Text(PortKey);
     settings.KeepMeasuring = values.Flag(KeepKey, settings.KeepMeasuring);
     settings.StartAtLaunch = values.Flag(StartKey, settings.StartAtLaunch);
+    if (file.contains(UnitKey)) {
+        const QString letter = values.Text(UnitKey).trimmed();
+        if (const std::optional<TTempUnit> unit = UnitFromLetter(letter.toStdString()))
+            settings.Unit = *unit;
+        else
+            values.Note(UnitKey, letter, "C, F or K");
+    }
     return settings;
 }
 
@@ -132,6 +140,7 @@ void TSettingsFile::Save(const TAppSettings& settings)
     file.setValue(PortKey, settings.LastPort);
     file.setValue(KeepKey, settings.KeepMeasuring);
     file.setValue(StartKey, settings.StartAtLaunch);
+    file.setValue(UnitKey, QString::fromStdString(UnitLetter(settings.Unit)));
     file.sync();
     Trouble = file.status() == QSettings::NoError ? TProblem::None : TProblem::Unwritable;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "alarm/alarm_rules.h"
+#include "sensor/temp_unit.h"
 
 #include <QSettings>
 #include <QString>
@@ -21,6 +22,8 @@ struct TAppSettings {
     bool KeepMeasuring = false;
     // The program starts measuring on the last port when it starts.
     bool StartAtLaunch = false;
+    // The unit temperatures are shown and typed in.
+    TTempUnit Unit = TTempUnit::Celsius;
 };
 
 // Reads and writes them: the user's own file, or the one at a path (a

@@ -198,9 +198,9 @@ void TStoreThread::Read(const std::string& port, TStoreLevel level, std::int64_t
 }
 
 void TStoreThread::SaveCsv(const std::string& port, std::int64_t from, std::int64_t before, std::vector<TTick> newer,
-                           const QString& path, std::function<void(const QString&)> done)
+                           const QString& path, TTempUnit unit, std::function<void(const QString&)> done)
 {
-    Jobs.Send([this, port, from, before, newer = std::move(newer), path, done = std::move(done)] {
+    Jobs.Send([this, port, from, before, newer = std::move(newer), path, unit, done = std::move(done)] {
         std::vector<TTick> ticks;
         if (TReadingStore* store = OpenStore()) {
             try {
@@ -211,7 +211,7 @@ void TStoreThread::SaveCsv(const std::string& port, std::int64_t from, std::int6
             }
         }
         ticks.insert(ticks.end(), newer.begin(), newer.end());
-        const QString reason = ::SaveCsv(ticks, path);
+        const QString reason = ::SaveCsv(ticks, path, unit);
         Jobs.Reply([done, reason] { done(reason); });
     });
 }

@@ -2,6 +2,7 @@
 
 #include "os/job_thread.h"
 #include "record/tick.h"
+#include "sensor/temp_unit.h"
 #include "store_recorder.h"
 
 #include <QString>
@@ -43,10 +44,10 @@ public:
     void Read(const std::string& port, TStoreLevel level, std::int64_t from, std::int64_t before,
               std::function<void(const TSpan&)> done);
     // Writes the port's stored ticks from `from` up to `before`, then
-    // `newer`, as CSV to `path`; `done` gets the system's reason on failure,
+    // `newer`, as CSV to `path` (with a column in `unit`, too); `done` gets the system's reason on failure,
     // an empty text on success.
     void SaveCsv(const std::string& port, std::int64_t from, std::int64_t before, std::vector<TTick> newer,
-                 const QString& path, std::function<void(const QString&)> done);
+                 const QString& path, TTempUnit unit, std::function<void(const QString&)> done);
 
     // Another program's calibration is seen this often, in milliseconds.
     static constexpr std::int64_t CalibrationLookEvery = 2000;

@@ -1,5 +1,7 @@
 #include "alarm_dialog.h"
 
+#include "unit_text.h"
+
 #include <QEvent>
 #include <QFormLayout>
 #include <QPushButton>
@@ -28,10 +30,12 @@ TAlarmDialog::TAlarmDialog(const TAppSettings& settings, QWidget* owner)
       Buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this)), Settings(settings)
 {
     setModal(true);
+    // The limits in the unit chosen; the hysteresis, a difference, only scaled.
     const TAlarmSettings& alarm = settings.Alarm;
-    UpperEdit->setText(alarm.Upper ? DegreesText(*alarm.Upper) : QString());
-    LowerEdit->setText(alarm.Lower ? DegreesText(*alarm.Lower) : QString());
-    HysteresisEdit->setText(DegreesText(alarm.Hysteresis));
+    const TTempUnit unit = settings.Unit;
+    UpperEdit->setText(alarm.Upper ? DegreesText(ToUnit(*alarm.Upper, unit)) : QString());
+    LowerEdit->setText(alarm.Lower ? DegreesText(ToUnit(*alarm.Lower, unit)) : QString());
+    HysteresisEdit->setText(DegreesText(DifferenceToUnit(alarm.Hysteresis, unit)));
     HoldEdit->setText(QString::number(alarm.HoldMs / 1000));
     NoReadingEdit->setText(QString::number(alarm.NoReadingMs / 1000));
     NotifyCheck->setChecked(alarm.Notify);
@@ -74,7 +78,10 @@ void TAlarmDialog::showEvent(QShowEvent* event)
 void TAlarmDialog::Retranslate()
 {
     setWindowTitle(tr("警報の設定"));
-    const QString names[] = {tr("上限 ℃(&U):"), tr("下限 ℃(&L):"), tr("ヒステリシス ℃(&Y):"),
+    // English writes degrees Celsius as °C.
+    const QString sign = Settings.Unit == TTempUnit::Celsius ? tr("℃") : UnitSign(Settings.Unit).trimmed();
+    const QString names[] = {tr("上限 %1(&U):").arg(sign), tr("下限 %1(&L):").arg(sign),
+                             tr("ヒステリシス %1(&Y):").arg(sign),
                              tr("超えている時間 秒(&T):"), tr("測定値なし 秒(&N):")};
     for (std::size_t n = 0; n < FieldLbls.size(); ++n)
         FieldLbls[n]->setText(names[n]);
@@ -118,6 +125,8 @@ std::optional<TAppSettings> TAlarmDialog::Read()
         if (limit.Field->text().trimmed().isEmpty())
             continue;
         limit.Limit = ParseDegrees(limit.Field->text());
+        if (limit.Limit)
+            limit.Limit = FromUnit(*limit.Limit, entered.Unit);
         if (!limit.Limit) {
             Refuse(limit.Field, tr("温度を数値で入力してください（例: 30.5）。空欄は制限なしです。"));
             return std::nullopt;
@@ -132,7 +141,7 @@ std::optional<TAppSettings> TAlarmDialog::Read()
         Refuse(HysteresisEdit, tr("ヒステリシスは 0 以上の数値で入力してください（例: 0.5）。"));
         return std::nullopt;
     }
-    alarm.Hysteresis = *hysteresis;
+    alarm.Hysteresis = DifferenceFromUnit(*hysteresis, entered.Unit);
     const struct {
         QLineEdit* Field;
         std::int64_t& Milliseconds;

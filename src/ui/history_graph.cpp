@@ -110,6 +110,12 @@ void THistoryGraph::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
 }
 
+void THistoryGraph::SetUnit(TTempUnit unit)
+{
+    Unit = unit;
+    update();
+}
+
 void THistoryGraph::SetAlarms(std::vector<TAlarmSpan> spans, std::optional<std::int32_t> upper,
                               std::optional<std::int32_t> lower)
 {
@@ -177,13 +183,24 @@ void THistoryGraph::paintEvent(QPaintEvent*)
     painter.fillRect(area, Plot);
     const std::vector<THistoryColumn> columns = ReduceToColumns(Buckets, from, end, area.width(), JoinWithin);
 
+    // Hundredths of a degree Celsius on the axis of the unit shown.
+    const auto shown = [this](double hundredths) {
+        switch (Unit) {
+        case TTempUnit::Celsius: break;
+        case TTempUnit::Fahrenheit: return hundredths * 1.8 + 3200;
+        case TTempUnit::Kelvin: return hundredths + 27315;
+        }
+        return hundredths;
+    };
     // The temperature range: the span's readings and the limits set, with a
-    // tenth more on each side, at least a degree; 0 to 30 degrees while there
-    // are none.
-    double low = 0;
-    double high = 3000;
+    // tenth more on each side, at least a degree; 0 to 30 °C while there are
+    // none.
+    double low = shown(0);
+    double high = shown(3000);
     bool any = false;
     const auto include = [&](double lowest, double highest) {
+        lowest = shown(lowest);
+        highest = shown(highest);
         low = any ? std::min(low, lowest) : lowest;
         high = any ? std::max(high, highest) : highest;
         any = true;
@@ -199,7 +216,8 @@ void THistoryGraph::paintEvent(QPaintEvent*)
     low = middle - range * 0.6;
     high = middle + range * 0.6;
 
-    const auto yOf = [&](double hundredths) { return area.bottom() - (hundredths - low) / (high - low) * area.height(); };
+    const auto yOnAxis = [&](double value) { return area.bottom() - (value - low) / (high - low) * area.height(); };
+    const auto yOf = [&](double hundredths) { return yOnAxis(shown(hundredths)); };
     const auto xOf = [&](std::int64_t time) {
         return area.left() + static_cast<double>(time - from) / static_cast<double>(span) * area.width();
     };
@@ -223,7 +241,7 @@ void THistoryGraph::paintEvent(QPaintEvent*)
         }
     }
     for (double t = std::ceil(low / step) * step; t <= high; t += step) {
-        const int y = static_cast<int>(std::lround(yOf(t)));
+        const int y = static_cast<int>(std::lround(yOnAxis(t)));
         painter.setPen(Grid);
         painter.drawLine(area.left(), y, area.right(), y);
         painter.setPen(palette().color(QPalette::WindowText));
@@ -260,7 +278,9 @@ void THistoryGraph::paintEvent(QPaintEvent*)
     painter.drawRect(area.adjusted(0, 0, -1, -1));
     painter.setPen(palette().color(QPalette::WindowText));
     painter.drawText(QRect(area.left(), 2, area.width(), metrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                     tr("温度 (℃)"));
+                     Unit == TTempUnit::Celsius      ? tr("温度 (℃)")
+                     : Unit == TTempUnit::Fahrenheit ? tr("温度 (°F)")
+                                                     : tr("温度 (K)"));
     painter.drawText(QRect(area.left(), 2, area.width(), metrics.height()), Qt::AlignRight | Qt::AlignVCenter,
                      SpanText(from, end));
     painter.drawText(QRect(0, area.bottom() + 4, area.left() - 6, metrics.height()), Qt::AlignRight | Qt::AlignVCenter,

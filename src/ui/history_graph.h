@@ -2,6 +2,7 @@
 
 #include "alarm/alarm_rules.h"
 #include "record/tick.h"
+#include "sensor/temp_unit.h"
 
 #include <QCoreApplication>
 #include <QWidget>
@@ -30,6 +31,8 @@ public:
     void SetAlarms(std::vector<TAlarmSpan> spans, std::optional<std::int32_t> upper,
                    std::optional<std::int32_t> lower);
     const std::vector<TAlarmSpan>& Alarms() const { return AlarmSpans; }
+    // The unit of the temperature axis; the readings stay in Celsius.
+    void SetUnit(TTempUnit unit);
     std::int64_t Start() const { return From; }
     std::int64_t End() const { return To; }
 
@@ -54,6 +57,7 @@ private:
     std::vector<TAlarmSpan> AlarmSpans;
     std::optional<std::int32_t> Upper;
     std::optional<std::int32_t> Lower;
+    TTempUnit Unit = TTempUnit::Celsius;
     std::int64_t From = 0;
     std::int64_t To = 10 * 60 * 1000;
     int DragX = 0;

@@ -2,7 +2,7 @@
 
 #include "design_fonts.h"
 #include "record/history_stats.h"
-#include "sensor/temp_text.h"
+#include "unit_text.h"
 
 #include <QDateTime>
 #include <QEvent>
@@ -36,11 +36,6 @@ const char* const FigureNames[] = {QT_TRANSLATE_NOOP("THistoryWindow", "最新")
                                    QT_TRANSLATE_NOOP("THistoryWindow", "最高"),
                                    QT_TRANSLATE_NOOP("THistoryWindow", "平均")};
 
-QString Temperature(std::int32_t hundredths)
-{
-    return QString::fromLatin1(TempText(hundredths)) + QStringLiteral("℃");
-}
-
 // The time of a reading; with its date when it is not the span end's day.
 QString TimeOf(std::int64_t time, std::int64_t end)
 {
@@ -52,12 +47,12 @@ QString TimeOf(std::int64_t time, std::int64_t end)
     return when.toString(format);
 }
 
-QString PointText(const std::optional<THistoryStats::TPoint>& point, std::int64_t end)
+QString PointText(const std::optional<THistoryStats::TPoint>& point, std::int64_t end, TTempUnit unit)
 {
     if (!point)
-        return QStringLiteral("--.--℃");
+        return ShownTemp(std::nullopt, unit);
     return QCoreApplication::translate("THistoryWindow", "%1（%2）")
-        .arg(Temperature(point->Hundredths), TimeOf(point->Time, end));
+        .arg(ShownTemp(point->Hundredths, unit), TimeOf(point->Time, end));
 }
 
 }  // namespace
@@ -118,6 +113,13 @@ THistoryWindow::THistoryWindow(const TReadingHistory& history, TStoreThread& sto
     }
     resize(720, 420);
     Retranslate();
+}
+
+void THistoryWindow::SetUnit(TTempUnit unit)
+{
+    Unit = unit;
+    Graph->SetUnit(unit);
+    Refresh();
 }
 
 void THistoryWindow::ShowTitle()
@@ -274,10 +276,11 @@ void THistoryWindow::AskStore(TStoreLevel level, std::int64_t from, std::int64_t
 void THistoryWindow::ShowStats(const std::vector<THistoryBucket>& buckets, std::int64_t from, std::int64_t to)
 {
     const THistoryStats stats = StatsOf(buckets, from, to);
-    LatestLbl->setText(PointText(stats.Latest, to));
-    LowestLbl->setText(PointText(stats.Lowest, to));
-    HighestLbl->setText(PointText(stats.Highest, to));
-    MeanLbl->setText(stats.MeanHundredths
-                         ? Temperature(static_cast<std::int32_t>(std::lround(*stats.MeanHundredths)))
-                         : QStringLiteral("--.--℃"));
+    LatestLbl->setText(PointText(stats.Latest, to, Unit));
+    LowestLbl->setText(PointText(stats.Lowest, to, Unit));
+    HighestLbl->setText(PointText(stats.Highest, to, Unit));
+    MeanLbl->setText(ShownTemp(stats.MeanHundredths
+                                   ? std::optional<std::int32_t>(std::lround(*stats.MeanHundredths))
+                                   : std::nullopt,
+                               Unit));
 }

@@ -35,6 +35,8 @@ public:
     void SetPort(const QString& port);
     // The alarm limits, drawn as lines.
     void SetLimits(std::optional<std::int32_t> upper, std::optional<std::int32_t> lower);
+    // The unit the graph and the figures are in.
+    void SetUnit(TTempUnit unit);
     // A new reading came, or the span moved: the graph and the figures
     // follow.
     void Refresh();
@@ -74,6 +76,7 @@ private:
     QString PortName;
     std::string Port;
     QLabel* SpanLbl;
+    TTempUnit Unit = TTempUnit::Celsius;
     std::vector<QLabel*> NameLbls;  // 最新, 最低, 最高, 平均
     std::optional<std::int64_t> FixedEnd;  // none: the newest reading
 

@@ -1,7 +1,7 @@
 #include "tray_icon.h"
 
-#include "sensor/temp_text.h"
 #include "tray_picture.h"
+#include "unit_text.h"
 
 #include <QDateTime>
 #include <QIcon>
@@ -34,12 +34,13 @@ bool TTrayIcon::Show(bool wanted)
 }
 
 void TTrayIcon::SetReading(std::optional<std::int32_t> hundredths, std::int64_t time, const QString& port,
-                           bool alarm)
+                           bool alarm, TTempUnit unit)
 {
     const QString when = QDateTime::fromMSecsSinceEpoch(time).toString(QStringLiteral("HH:mm:ss"));
-    const QString temperature =
-        hundredths ? QString::fromLatin1(TempText(*hundredths)) + QStringLiteral("℃") : QStringLiteral("--.--℃");
-    Tip = QStringLiteral("%1  %2  %3").arg(temperature, when, port);
+    Tip = QStringLiteral("%1  %2  %3").arg(ShownTemp(hundredths, unit), when, port);
+    // The picture's digits are in the unit too.
+    if (hundredths)
+        hundredths = ToUnit(*hundredths, unit);
     if (Reading != hundredths || Alarm != alarm || !Drawn) {
         Reading = hundredths;
         Alarm = alarm;

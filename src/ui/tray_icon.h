@@ -3,6 +3,8 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QMenu>
+#include "sensor/temp_unit.h"
+
 #include <QSystemTrayIcon>
 
 #include <cstdint>
@@ -23,7 +25,9 @@ public:
     bool Show(bool wanted);
     bool Shown() const { return Icon.isVisible(); }
     // The reading (none: no reading), when it came, from which port.
-    void SetReading(std::optional<std::int32_t> hundredths, std::int64_t time, const QString& port, bool alarm);
+    // `hundredths` of a degree Celsius, drawn and told in `unit`.
+    void SetReading(std::optional<std::int32_t> hundredths, std::int64_t time, const QString& port, bool alarm,
+                    TTempUnit unit);
     // Whether the menu's middle item starts or stops a run.
     void SetMeasuring(bool measuring);
     void Retranslate();

@@ -4,7 +4,7 @@
 #include "dialogs.h"
 #include "notifier.h"
 #include "sensor/failure_text.h"
-#include "sensor/temp_text.h"
+#include "unit_text.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -49,6 +49,7 @@ TForm1::TForm1(TSerialServices& services, TDialogs& dialogs, TPortBox::TPortList
     CreateControls();
     CreateMenu();
     CreateAlarms();
+    CreateCalibration();
     Retranslate();
     cbPort->ListPortsWith(std::move(listPorts));
 }
@@ -137,17 +138,28 @@ void TForm1::CreateControls()
     connect(StopBtn, &QPushButton::clicked, this, [this] { Dispatch([this] { StopBtnClick(); }); });
 }
 
+// The text is in the unit chosen; the column keeps its Celsius scale.
 void TForm1::ShowTemp(std::int32_t t)
 {
-    TempPnl->setText(QString::fromLatin1(TempText(t)) + QStringLiteral("℃"));
+    PanelReading = t;
+    TempPnl->setText(ShownTemp(t, Settings.Unit));
     const std::int32_t whole = (t < 0 ? -(t / 100) : t / 100);
     SetColumn(t < 0 ? DegreesBelowZero - whole : DegreesBelowZero + whole);
 }
 
 void TForm1::ShowNoReading()
 {
-    TempPnl->setText(QStringLiteral("--.--℃"));
+    PanelReading = std::nullopt;
+    TempPnl->setText(ShownTemp(std::nullopt, Settings.Unit));
     SetColumn(0);
+}
+
+void TForm1::ShowPanel()
+{
+    if (PanelReading)
+        ShowTemp(*PanelReading);
+    else
+        ShowNoReading();
 }
 
 // The column's foot stays at the tube's bottom edge, wherever the tube is.
@@ -191,6 +203,8 @@ void TForm1::RunStarted()
         StartBtn->setEnabled(false);
         LastReading.reset();
         LastReadingTime = Engine.Now();
+        if (CalibrateDlg)
+            CalibrateDlg->SetRunning(true);
         if (Settings.LastPort != RunPort) {
             Settings.LastPort = RunPort;
             SaveSettings(false);
@@ -216,6 +230,8 @@ void TForm1::Ticked(const TTick& tick)
 {
     Dispatch([&] {
         KeepReading(tick);
+        if (CalibrateDlg)
+            CalibrateDlg->AddReading(tick.Time, tick.Uncorrected());
         if (tick.Hundredths)
             ShowTemp(*tick.Hundredths);
         else
@@ -249,6 +265,8 @@ void TForm1::EndRun()
     StartBtn->setEnabled(true);
     StartBtn->setFocus();
     StopBtn->setEnabled(false);
+    if (CalibrateDlg)
+        CalibrateDlg->SetRunning(false);
     UpdateTray();
 }
 

@@ -2,6 +2,7 @@
 
 #include "alarm/alarm_rules.h"
 #include "alarm_dialog.h"
+#include "calibrate_dialog.h"
 #include "check_dialog.h"
 #include "engine/measuring_engine.h"
 #include "history_window.h"
@@ -13,6 +14,7 @@
 #include "tray_icon.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPointer>
@@ -71,6 +73,8 @@ public:
     void ShowTemp(std::int32_t t);
     // Shows that the converter gave no reading.
     void ShowNoReading();
+    // Shows what the panel shows again, in the unit now chosen.
+    void ShowPanel();
 
     // The readings of every run since the program started (the last day of
     // them in memory, all of them in the engine's store), and what is made
@@ -114,6 +118,17 @@ public:
     void ApplySettings(const TAppSettings& settings);
     // Starts measuring on the last port used, when the settings ask for it.
     void StartAtLaunch();
+    // Calibration against a reference thermometer, and the unit temperatures
+    // are shown and typed in, from the same menu; the unit is remembered
+    // with the settings.
+    QAction* CalibrateAction;
+    QPointer<TCalibrateDialog> CalibrateDlg;  // while it is open
+    QActionGroup* UnitGroup;
+    QAction* CelsiusAction;
+    QAction* FahrenheitAction;
+    QAction* KelvinAction;
+    void CalibrateClick();
+    void ChooseUnit(TTempUnit unit);
     // The tray icon, made the first time it is wanted.
     std::unique_ptr<TTrayIcon> Tray;
     bool InTray = false;  // the window is hidden, the icon stands for it
@@ -148,6 +163,12 @@ private:
     void ShowMenu(const QPoint& where);
     void CreateAlarms();
     void RetranslateAlarms();
+    void CreateCalibration();
+    void RetranslateCalibration();
+    // The converter the dialog calibrates: the run's, or the port box's.
+    TConverterKey CalibratedConverter() const;
+    void ShowCalibrationPoints();
+    QString RefusalText(TCalibrationRefusal refusal, const TCalibrationPoint& point) const;
     // A tick for the history of the alarms and the tray icon.
     void WatchTick(const TTick& tick);
     // Tells of an alarm that started or ended, and keeps it for the history.
@@ -180,6 +201,7 @@ private:
     void PortLost(const TLinkFailure& failure) override;
     void PortBack() override;
     void RunLost(const TLinkFailure& failure) override;
+    void CalibrationChanged(const TCorrection& correction) override;
     void StoreNoticed(const TStoreNotice& notice) override;
     // Runs an event handler or a result; an error that leaves it goes to the
     // error box.
@@ -193,6 +215,7 @@ private:
     bool QuitAsked = false;
     bool FormClosed = false;
     std::optional<std::int32_t> LastReading;  // for the tray icon
+    std::optional<std::int32_t> PanelReading = 2500;  // what the panel shows (the designed 25.00℃ at first)
     std::int64_t LastReadingTime = 0;
 };
 

@@ -6,7 +6,7 @@
 #include "dialogs.h"
 #include "notifier.h"
 #include "os/login_start.h"
-#include "sensor/temp_text.h"
+#include "unit_text.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -14,15 +14,6 @@
 #include <QTimer>
 
 #include <algorithm>
-
-namespace {
-
-QString Degrees(std::int32_t hundredths)
-{
-    return QString::fromLatin1(TempText(hundredths)) + QStringLiteral("℃");
-}
-
-}  // namespace
 
 void TForm1::CreateAlarms()
 {
@@ -34,6 +25,7 @@ void TForm1::CreateAlarms()
     Engine.SetKeepGoing(Settings.KeepMeasuring);
     if (!Settings.LastPort.isEmpty())
         cbPort->setCurrentText(Settings.LastPort);
+    ShowPanel();
     if (file.Problem() != TSettingsFile::TProblem::None) {
         // Told once the window is up; the defaults serve meanwhile.
         QTimer::singleShot(0, this, [this, path = file.Path()] {
@@ -155,8 +147,8 @@ void TForm1::ShowAlarm(const TAlarmEvent& event)
 TForm1::TNotice TForm1::AlarmNotice(const TAlarmEvent& event) const
 {
     TNotice notice;
-    const QString reading = event.Hundredths ? Degrees(*event.Hundredths) : QString();
-    const QString limit = event.Limit ? Degrees(*event.Limit) : QString();
+    const QString reading = event.Hundredths ? ShownTemp(event.Hundredths, Settings.Unit) : QString();
+    const QString limit = event.Limit ? ShownTemp(event.Limit, Settings.Unit) : QString();
     switch (event.Kind) {
     case TAlarmKind::High:
         notice.Title = event.Started ? tr("温度が上限を超えました") : tr("温度の上限の警報が終わりました");
@@ -202,7 +194,7 @@ void TForm1::UpdateTray()
                                            [this] { Quit(); });
     }
     Tray->SetMeasuring(measuring);
-    Tray->SetReading(LastReading, LastReadingTime, RunPort, Engine.Alarms().AnyOn());
+    Tray->SetReading(LastReading, LastReadingTime, RunPort, Engine.Alarms().AnyOn(), Settings.Unit);
     // The tray gone (its panel ended) while the window hides in it: the
     // window comes back.
     if (!Tray->Show(wanted) && InTray)

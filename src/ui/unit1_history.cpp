@@ -52,6 +52,9 @@ void TForm1::ShowMenu(const QPoint& where)
     menu.addAction(HistoryAction);
     menu.addAction(SaveCsvAction);
     menu.addAction(AlarmAction);
+    menu.addAction(CalibrateAction);
+    QMenu* units = menu.addMenu(tr("単位(&T)"));
+    units->addActions(UnitGroup->actions());
     menu.addSeparator();
     // The check needs the port to itself.
     DiagnoseAction->setEnabled(StartBtn->isEnabled() && !Engine.Starting() && !CheckDlg);
@@ -76,6 +79,7 @@ void TForm1::Retranslate()
     DiagnoseAction->setText(tr("ボードを診断(&D)…"));
     LanguageAction->setText(Languages.English() ? QStringLiteral("日本語(&J)") : QStringLiteral("&English"));
     RetranslateAlarms();
+    RetranslateCalibration();
 }
 
 void TForm1::changeEvent(QEvent* event)
@@ -104,7 +108,7 @@ void TForm1::HistoryClick()
         HistoryWnd = new THistoryWindow(History, Store(), AlarmSpans, this);
     HistoryWnd->SetLimits(Settings.Alarm.Upper, Settings.Alarm.Lower);
     HistoryWnd->SetPort(RunPort.isEmpty() ? cbPort->currentText() : RunPort);
-    HistoryWnd->Refresh();
+    HistoryWnd->SetUnit(Settings.Unit);
     HistoryWnd->show();
     HistoryWnd->raise();
     HistoryWnd->activateWindow();
@@ -135,7 +139,7 @@ void TForm1::SaveCsvSpan(std::int64_t from, std::int64_t to, const QString& path
 {
     const std::int64_t inMemory = History.Empty() ? to + 1 : std::max(History.At(0).Time, from);
     const QString port = RunPort.isEmpty() ? cbPort->currentText() : RunPort;
-    Store().SaveCsv(port.toUtf8().toStdString(), from, inMemory, TicksOf(History, inMemory, to), path,
+    Store().SaveCsv(port.toUtf8().toStdString(), from, inMemory, TicksOf(History, inMemory, to), path, Settings.Unit,
                   [this, path](const QString& reason) {
                       if (!reason.isEmpty())
                           Dialogs.ShowMessage(tr("CSV に保存できませんでした") + QLatin1Char('\n') +

@@ -110,7 +110,7 @@ std::string TReadingsStream::Next()
             ++read;
             From = stored.Tick.Time + 1;
             const std::string line =
-                ReadingLine(Format, Iso8601(QDateTime::fromMSecsSinceEpoch(stored.Tick.Time)), stored.Tick.Hundredths);
+                ReadingLine(Format, Iso8601(QDateTime::fromMSecsSinceEpoch(stored.Tick.Time)), stored.Tick);
             if (Format == TLogFormat::Json)
                 part += std::exchange(AnyReading, true) ? ",\n" + line : "\n" + line;
             else

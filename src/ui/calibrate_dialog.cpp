@@ -1,0 +1,238 @@
+#include "calibrate_dialog.h"
+
+#include "settings/app_settings.h"
+#include "unit_text.h"
+
+#include <QDateTime>
+#include <QEvent>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+
+constexpr int LongestSpan = 3600;  // seconds
+constexpr int NoteLength = 200;
+
+}  // namespace
+
+TCalibrateDialog::TCalibrateDialog(TTempUnit unit, QWidget* owner)
+    : QDialog(owner), ReferenceEdit(new QLineEdit(this)), NoteEdit(new QLineEdit(this)),
+      SecondsBox(new QSpinBox(this)), MeasureBtn(new QPushButton(this)), Progress(new QProgressBar(this)),
+      MeasuredLbl(new QLabel(this)), SaveBtn(new QPushButton(this)), CancelBtn(new QPushButton(this)),
+      PointsList(new QListWidget(this)), CorrectionLbl(new QLabel(this)), ClearBtn(new QPushButton(this)),
+      CloseBtn(new QPushButton(this)), Unit(unit), ReferenceLbl(new QLabel(this)), NoteLbl(new QLabel(this)),
+      SecondsLbl(new QLabel(this)), PointsLbl(new QLabel(this))
+{
+    NoteEdit->setMaxLength(NoteLength);
+    SecondsBox->setRange(FewestReadings, LongestSpan);
+    SecondsBox->setValue(30);
+    ReferenceLbl->setBuddy(ReferenceEdit);
+    NoteLbl->setBuddy(NoteEdit);
+    SecondsLbl->setBuddy(SecondsBox);
+    PointsLbl->setBuddy(PointsList);
+    MeasuredLbl->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    CorrectionLbl->setWordWrap(true);
+    PointsList->setMinimumHeight(PointsList->fontMetrics().height() * 4);
+
+    auto* form = new QFormLayout;
+    form->addRow(ReferenceLbl, ReferenceEdit);
+    form->addRow(NoteLbl, NoteEdit);
+    form->addRow(SecondsLbl, SecondsBox);
+    auto* measuring = new QHBoxLayout;
+    measuring->addWidget(MeasureBtn);
+    measuring->addWidget(Progress, 1);
+    auto* deciding = new QHBoxLayout;
+    deciding->addStretch();
+    deciding->addWidget(SaveBtn);
+    deciding->addWidget(CancelBtn);
+    auto* closing = new QHBoxLayout;
+    closing->addWidget(ClearBtn);
+    closing->addStretch();
+    closing->addWidget(CloseBtn);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addLayout(measuring);
+    layout->addWidget(MeasuredLbl);
+    layout->addLayout(deciding);
+    layout->addWidget(PointsLbl);
+    layout->addWidget(PointsList);
+    layout->addWidget(CorrectionLbl);
+    layout->addLayout(closing);
+
+    connect(MeasureBtn, &QPushButton::clicked, this, [this] { MeasureClick(); });
+    connect(SaveBtn, &QPushButton::clicked, this, [this] { SaveClick(); });
+    connect(CancelBtn, &QPushButton::clicked, this, [this] { CancelClick(); });
+    connect(ClearBtn, &QPushButton::clicked, this, [this] {
+        if (Clear)
+            Clear();
+    });
+    connect(CloseBtn, &QPushButton::clicked, this, &QDialog::reject);
+    MeasureBtn->setDefault(true);
+    resize(460, sizeHint().height());
+    Retranslate();
+    ShowState();
+}
+
+void TCalibrateDialog::Retranslate()
+{
+    setWindowTitle(tr("校正"));
+    // English writes degrees Celsius as °C.
+    const QString sign = Unit == TTempUnit::Celsius ? tr("℃") : UnitSign(Unit).trimmed();
+    ReferenceLbl->setText(tr("基準温度計の値 %1(&R):").arg(sign));
+    NoteLbl->setText(tr("基準温度計の名前(&N):"));
+    NoteEdit->setPlaceholderText(tr("例: ガラス温度計 4711"));
+    SecondsLbl->setText(tr("測定時間 秒(&T):"));
+    MeasureBtn->setText(tr("測定開始(&M)"));
+    SaveBtn->setText(tr("保存(&S)"));
+    CancelBtn->setText(tr("キャンセル(&C)"));
+    PointsLbl->setText(tr("使用中の校正点(&P):"));
+    ClearBtn->setText(tr("校正を消去(&E)"));
+    CloseBtn->setText(tr("閉じる"));
+    ShowMeasured();
+    ShowPoints(Points);
+}
+
+void TCalibrateDialog::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        Retranslate();
+    QDialog::changeEvent(event);
+}
+
+void TCalibrateDialog::SetRunning(bool running)
+{
+    Running = running;
+    // A span cut short by the run's end keeps what it gathered.
+    if (!running && State == TState::Measuring)
+        State = TState::Measured;
+    ShowState();
+    ShowMeasured();
+}
+
+void TCalibrateDialog::MeasureClick()
+{
+    const std::optional<std::int32_t> typed = ParseDegrees(ReferenceEdit->text());
+    const std::optional<std::int32_t> reference = typed ? std::optional<std::int32_t>(FromUnit(*typed, Unit)) : std::nullopt;
+    if (!reference || !ReferenceInRange(*reference)) {
+        if (Refuse)
+            Refuse(reference ? tr("基準温度計の値は %1 から %2 の範囲で入力してください。")
+                                   .arg(ShownTemp(LowestReference, Unit), ShownTemp(HighestReference, Unit))
+                             : tr("基準温度計の値を数値で入力してください（例: 25.3）。"));
+        ReferenceEdit->setFocus();
+        ReferenceEdit->selectAll();
+        return;
+    }
+    Reference = *reference;
+    Span = {};
+    SpanStart = 0;
+    State = TState::Measuring;
+    ShowState();
+    ShowMeasured();
+}
+
+void TCalibrateDialog::AddReading(std::int64_t time, std::optional<std::int32_t> uncorrected)
+{
+    if (State != TState::Measuring)
+        return;
+    if (SpanStart == 0)
+        SpanStart = time;
+    const std::int64_t spanMs = static_cast<std::int64_t>(SecondsBox->value()) * 1000;
+    if (time - SpanStart >= spanMs) {
+        State = TState::Measured;
+        ShowState();
+    } else if (uncorrected) {
+        Span.Add(*uncorrected);
+    }
+    Progress->setValue(static_cast<int>(std::min<std::int64_t>(time - SpanStart, spanMs) / 1000));
+    ShowMeasured();
+}
+
+void TCalibrateDialog::ShowMeasured()
+{
+    if (State == TState::Idle) {
+        MeasuredLbl->setText(Running ? tr("基準温度計をセンサーのそばに置き、値を入力して測定を始めてください。")
+                                     : tr("校正には測定中の読み取りを使います。先に測定を始めてください。"));
+        return;
+    }
+    const QString mean =
+        Span.Count() ? ShownTemp(static_cast<std::int32_t>(std::lround(Span.Mean())), Unit) : ShownTemp(std::nullopt, Unit);
+    MeasuredLbl->setText(tr("平均 %1、ばらつき %2%3、%4 回の読み取り")
+                             .arg(mean, TempTextIn(Span.Spread()), UnitSign(Unit).trimmed())
+                             .arg(Span.Count()));
+}
+
+QString TCalibrateDialog::TempTextIn(std::int32_t difference) const
+{
+    return QString::number(DifferenceToUnit(difference, Unit) / 100.0, 'f', 2);
+}
+
+void TCalibrateDialog::SaveClick()
+{
+    TCalibrationPoint point;
+    point.Made = QDateTime::currentMSecsSinceEpoch();
+    point.Mean = Span.Mean();
+    point.Spread = Span.Spread();
+    point.Count = Span.Count();
+    point.Reference = Reference;
+    point.Note = NoteEdit->text().trimmed().toStdString();
+    if (Save)
+        Save(point);
+}
+
+void TCalibrateDialog::Kept()
+{
+    State = TState::Idle;
+    Span = {};
+    ShowState();
+    ShowMeasured();
+}
+
+void TCalibrateDialog::CancelClick()
+{
+    Kept();
+}
+
+void TCalibrateDialog::ShowState()
+{
+    const bool idle = State == TState::Idle;
+    ReferenceEdit->setEnabled(idle);
+    NoteEdit->setEnabled(idle);
+    SecondsBox->setEnabled(idle);
+    MeasureBtn->setEnabled(idle && Running);
+    SaveBtn->setEnabled(State == TState::Measured);
+    CancelBtn->setEnabled(!idle);
+    Progress->setRange(0, SecondsBox->value());
+    if (idle)
+        Progress->setValue(0);
+    else if (State == TState::Measured)
+        Progress->setValue(Progress->maximum());
+}
+
+void TCalibrateDialog::ShowPoints(const std::vector<TCalibrationPoint>& points)
+{
+    Points = points;
+    PointsList->clear();
+    for (const TCalibrationPoint& point : points) {
+        const QString when = QDateTime::fromMSecsSinceEpoch(point.Made).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+        QString line = tr("%1  基準 %2  読み取り %3")
+                           .arg(when, ShownTemp(point.Reference, Unit),
+                                ShownTemp(static_cast<std::int32_t>(std::lround(point.Mean)), Unit));
+        if (!point.Note.empty())
+            line += QStringLiteral("  ") + QString::fromStdString(point.Note);
+        PointsList->addItem(line);
+    }
+    const TCorrection correction(points);
+    if (correction.None())
+        CorrectionLbl->setText(tr("校正なし: 変換器の値をそのまま表示します。"));
+    else if (points.size() == 1)
+        CorrectionLbl->setText(tr("補正: %1%2 を加えます。")
+                                   .arg(QString::number(DifferenceToUnit(static_cast<std::int32_t>(
+                                                            std::lround(correction.Offset())), Unit) / 100.0, 'f', 2),
+                                        UnitSign(Unit).trimmed()));
+    else
+        CorrectionLbl->setText(tr("補正: 2 点を通る直線（傾き %1）").arg(QString::number(correction.Gain(), 'f', 4)));
+    ClearBtn->setEnabled(!points.empty());
+}
