@@ -1,6 +1,7 @@
 #include "command_line_run.h"
 
 #include "alarm_hook.h"
+#include "calibration_words.h"
 #include "sensor/failure_text.h"
 #include "sensor/temp_text.h"
 #include "stop_signal.h"
@@ -12,9 +13,9 @@
 
 namespace {
 
-std::string Degrees(std::int32_t hundredths)
+std::string Degrees(std::int32_t hundredths, TTempUnit unit)
 {
-    return TempText(hundredths) + " °C";
+    return TempText(ToUnit(hundredths, unit)) + UnitSuffix(unit);
 }
 
 const char* AlarmName(TAlarmKind kind)
@@ -28,8 +29,9 @@ const char* AlarmName(TAlarmKind kind)
 }
 
 // "high-temperature alarm started on COM1: 30.50 °C, above the limit of 30.00 °C"
-std::string AlarmLine(const TAlarmEvent& event, const std::string& port, std::int64_t noReadingMs)
+std::string AlarmLine(const TAlarmEvent& event, const std::string& port, std::int64_t noReadingMs, TTempUnit unit)
 {
+    const auto Degrees = [unit](std::int32_t hundredths) { return ::Degrees(hundredths, unit); };
     const std::string line = std::string(AlarmName(event.Kind)) + " alarm " + (event.Started ? "started" : "ended") +
                              " on " + port + ": ";
     if (event.Kind == TAlarmKind::NoReading)
@@ -51,6 +53,7 @@ TCommandLineRun::TCommandLineRun(TSerialServices& services, TRunPlan plan, TRead
                                  std::FILE* errors)
     : Plan(std::move(plan)), Log(log), Stop(stop), Errors(errors), Engine(services, Plan.StorePath, *this)
 {
+    Engine.SetCorrection(Plan.Correction);
     if (!Plan.TextfileFolder.isEmpty()) {
         Textfile = std::make_unique<TTextfileWriter>(Plan.TextfileFolder, Plan.Port, Plan.Label, Errors);
         Textfile->Metrics().SetAlarms(Plan.Alarms);
@@ -169,6 +172,8 @@ void TCommandLineRun::Ticked(const TTick& tick)
     if (tick.Cause == TGapCause::PortLost && !Plan.KeepGoing)
         return;  // the run ends with it: no reading, and none to wait for
     Log.WriteReading(Iso8601(QDateTime::fromMSecsSinceEpoch(tick.Time)), tick);
+    if (Plan.EachTick)
+        Plan.EachTick(tick);
     ++Taken;
     if (!tick.Hundredths)
         ++Unanswered;
@@ -184,9 +189,16 @@ void TCommandLineRun::Ticked(const TTick& tick)
         Finish();
 }
 
+// A point made or cleared meanwhile, by the window or another command.
+void TCommandLineRun::CalibrationChanged(const TCorrection& correction)
+{
+    Say("the calibration of " + Plan.Port + " changed; readings from now on are " +
+        (correction.None() ? std::string("uncorrected") : "corrected: " + CorrectionText(correction, Plan.Unit)));
+}
+
 void TCommandLineRun::AlarmChanged(const TAlarmEvent& event)
 {
-    Say(AlarmLine(event, Plan.Port, Engine.Alarms().Current().NoReadingMs));
+    Say(AlarmLine(event, Plan.Port, Engine.Alarms().Current().NoReadingMs, Plan.Unit));
     if (Textfile)
         Textfile->Metrics().SetAlarm(event.Kind, event.Started);  // written with the tick, or at the end
     if (Hook)

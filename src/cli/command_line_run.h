@@ -51,6 +51,13 @@ struct TRunPlan {
     std::optional<TMqttSetup> Mqtt;
     // The web server; none: no page. Its history is the run's store.
     std::optional<THttpSetup> Http;
+    // The unit of the text written and of the alarms told.
+    TTempUnit Unit = TTempUnit::Celsius;
+    // The correction of a run that keeps no store; one that keeps a store
+    // takes the port's calibration from it.
+    TCorrection Correction;
+    // Each tick as it comes, besides its line (a calibration's span).
+    std::function<void(const TTick&)> EachTick;
 };
 
 // A run of the command-line program on the measuring engine, on the event
@@ -77,6 +84,7 @@ private:
     void PortLost(const TLinkFailure& failure) override;
     void PortBack() override;
     void RunLost(const TLinkFailure& failure) override;
+    void CalibrationChanged(const TCorrection& correction) override;
     void StoreNoticed(const TStoreNotice& notice) override;
 
     void Say(const std::string& line);

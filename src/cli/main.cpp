@@ -1,6 +1,7 @@
 // thermometer-cli: the thermometer's readings for scripts, logs and machines
 // without a display, on the same link, sensor code and messages as the window.
 #include "alarm_options.h"
+#include "calibration_command.h"
 #include "check/board_check.h"
 #include "command_line_run.h"
 #include "command_words.h"
@@ -14,6 +15,7 @@
 #include "sim/adapter_profile.h"
 #include "sim/room_climate.h"
 #include "sim/sim_board.h"
+#include "settings/app_settings.h"
 #include "store/store_path.h"
 #include "stop_signal.h"
 #include "store_export.h"
@@ -21,9 +23,11 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -48,6 +52,12 @@ const char* const Description =
     "an adapter pulled out: the port is looked for every 3 s and the readings\n"
     "go on when it is back. --textfile rides it out too.\n"
     "\n"
+    "--calibrate --reference C PORT measures the converter beside a reference\n"
+    "thermometer for --seconds (30) and keeps the point in the store; one point\n"
+    "corrects by an offset, two at least 5 °C apart by a line. Every reading of\n"
+    "the port is corrected from then on, by the window, --record and a plain\n"
+    "read alike; --show-calibration and --clear-calibration see to the points.\n"
+    "\n"
     "--export writes the readings the window has kept (of PORT, or of every\n"
     "port) in the chosen format, while the window goes on recording; with\n"
     "--since and --until, those of a span only.\n"
@@ -55,7 +65,8 @@ const char* const Description =
     "Exit status:\n"
     "  0  every reading was taken (--check: the readings work; --export: all\n"
     "     were written)\n"
-    "  1  a bad option, or a trace that cannot be written\n"
+    "  1  a bad option, a trace that cannot be written, or a calibration\n"
+    "     refused (nothing is kept)\n"
     "  2  the port did not open, no interface board was found on it, or the\n"
     "     converter did not answer (--check: a step failed; --export: the\n"
     "     store could not be read)\n"
@@ -77,6 +88,12 @@ struct TCommand {
     bool Export = false;
     TExportPlan ExportPlan;
     bool MqttForget = false;
+    bool Calibrate = false;
+    bool ShowCalibration = false;
+    bool ClearCalibration = false;
+    TCalibrationPoint Point;  // for --calibrate: the reference and the note
+    int Seconds = 30;
+    TTempUnit Unit = TTempUnit::Celsius;
 };
 
 int BadOption(const QString& message)
@@ -107,8 +124,8 @@ std::optional<int> ParseCommandLine(const QStringList& arguments, TCommand& comm
                                    QStringLiteral("Readings to take; 0 reads until interrupted (default 1)."),
                                    QStringLiteral("N"), QStringLiteral("1"));
     const QCommandLineOption format(QStringLiteral("format"),
-                                    QStringLiteral("Output: text (\"25.00 °C\"), csv (time,celsius) or json "
-                                                   "(one object a line). Default text."),
+                                    QStringLiteral("Output: text (\"25.00 °C\"), csv (time,celsius,raw_celsius) or "
+                                                   "json (one object a line). Default text."),
                                     QStringLiteral("FORMAT"), QStringLiteral("text"));
     const QCommandLineOption demo(QStringLiteral("demo"),
                                   QStringLiteral("Read a simulated board with a drifting room temperature."));
@@ -144,8 +161,8 @@ std::optional<int> ParseCommandLine(const QStringList& arguments, TCommand& comm
                                    QStringLiteral("With --export: up to this time, as for --since."),
                                    QStringLiteral("TIME"));
     const QCommandLineOption store(QStringLiteral("store"),
-                                   QStringLiteral("With --export or --record: the store to read or to keep the "
-                                                  "readings in (default: %1).")
+                                   QStringLiteral("The store to read, to keep the readings in (--record) and to "
+                                                  "take the calibration from (default: %1).")
                                        .arg(QDir::toNativeSeparators(StoreFilePath())),
                                    QStringLiteral("FILE"));
     const QCommandLineOption record(
@@ -212,6 +229,35 @@ std::optional<int> ParseCommandLine(const QStringList& arguments, TCommand& comm
     const QCommandLineOption mqttForget(QStringLiteral("mqtt-forget"),
                                         QStringLiteral("With --mqtt: remove this thermometer from Home Assistant and "
                                                        "the broker (every retained message it publishes), and exit."));
+    const QCommandLineOption unit(
+        QStringLiteral("unit"),
+        QStringLiteral("Text in degrees Celsius (C, the default), Fahrenheit (F) or kelvins (K); csv and json add a "
+                       "fahrenheit or kelvin field. MQTT and /metrics stay in Celsius."),
+        QStringLiteral("C|F|K"), QStringLiteral("C"));
+    const QCommandLineOption calibrate(
+        QStringLiteral("calibrate"),
+        QStringLiteral("Read PORT beside a reference thermometer for --seconds, then keep the point in the store "
+                       "(--store): one point corrects by an offset, two at least 5 °C apart by a line. Refused, "
+                       "with exit 1, when the readings have not settled or are far from the reference."));
+    const QCommandLineOption reference(QStringLiteral("reference"),
+                                       QStringLiteral("With --calibrate: what the reference thermometer reads, in "
+                                                      "degrees Celsius (-102.40 to 102.39)."),
+                                       QStringLiteral("C"));
+    const QCommandLineOption spanSeconds(QStringLiteral("seconds"),
+                                     QStringLiteral("With --calibrate: how long to read, 3 to 3600 (default 30)."),
+                                     QStringLiteral("N"), QStringLiteral("30"));
+    const QCommandLineOption note(QStringLiteral("note"),
+                                  QStringLiteral("With --calibrate: what the reference is, kept with the point "
+                                                 "(\"glass thermometer 4711\")."),
+                                  QStringLiteral("TEXT"));
+    const QCommandLineOption showCalibration(
+        QStringLiteral("show-calibration"),
+        QStringLiteral("List PORT's calibration points with their dates and notes, and the correction in force."));
+    const QCommandLineOption clearCalibration(
+        QStringLiteral("clear-calibration"),
+        QStringLiteral("Remove PORT's calibration: its readings are uncorrected from then on (earlier readings "
+                       "keep theirs)."));
+    parser.addOptions({unit, calibrate, reference, spanSeconds, note, showCalibration, clearCalibration});
     parser.addOptions({interval, count, format, demo, list, textfile, trace, traceLimit, check, exportReadings, since,
                        until, store, record, high, low, hysteresis, hold, noReading, settings, onAlarm, mqtt,
                        mqttPassword, mqttCa, mqttId, mqttTopic, mqttInterval, mqttDiscovery, mqttForget});
@@ -300,8 +346,44 @@ std::optional<int> ParseCommandLine(const QStringList& arguments, TCommand& comm
     command.Export = parser.isSet(exportReadings);
     if ((parser.isSet(since) || parser.isSet(until)) && !command.Export)
         return BadOption(QStringLiteral("--since and --until go with --export"));
-    if (parser.isSet(store) && !command.Export && !command.Record)
-        return BadOption(QStringLiteral("--store goes with --export or --record"));
+    const std::optional<TTempUnit> chosenUnit = UnitFromLetter(parser.value(unit).toStdString());
+    if (!chosenUnit)
+        return BadOption(QStringLiteral("--unit must be C, F or K"));
+    command.Unit = command.Plan.Unit = command.ExportPlan.Unit = *chosenUnit;
+    command.Calibrate = parser.isSet(calibrate);
+    command.ShowCalibration = parser.isSet(showCalibration);
+    command.ClearCalibration = parser.isSet(clearCalibration);
+    const int calibrations = command.Calibrate + command.ShowCalibration + command.ClearCalibration;
+    if (calibrations > 1)
+        return BadOption(QStringLiteral("one of --calibrate, --show-calibration and --clear-calibration at a time"));
+    if (calibrations && (command.Export || command.Record || command.Check || command.List ||
+                         parser.isSet(textfile) || parser.isSet(trace)))
+        return BadOption(QStringLiteral("the calibration options go on their own, with a port"));
+    for (const QCommandLineOption* option : {&reference, &spanSeconds, &note})
+        if (parser.isSet(*option) && !command.Calibrate)
+            return BadOption(QStringLiteral("--%1 goes with --calibrate").arg(option->names().front()));
+    if (command.Calibrate) {
+        if (!parser.isSet(reference))
+            return BadOption(QStringLiteral("--calibrate needs --reference C, what the reference thermometer reads"));
+        const std::optional<std::int32_t> degrees = ParseDegrees(parser.value(reference));
+        if (!degrees)
+            return BadOption(QStringLiteral("--reference must be a temperature in degrees Celsius, such as 25.3"));
+        if (!ReferenceInRange(*degrees))
+            return BadOption(QStringLiteral("--reference must be from -102.40 to 102.39 °C, what the converter reads"));
+        command.Point.Reference = *degrees;
+        command.Seconds = parser.value(spanSeconds).toInt(&ok);
+        if (!ok || command.Seconds < FewestReadings || command.Seconds > 3600)
+            return BadOption(QStringLiteral("--seconds must be a whole number from 3 to 3600"));
+        const QString noteText = parser.value(note).trimmed();
+        if (noteText.size() > 200 || std::any_of(noteText.begin(), noteText.end(), [](QChar c) { return c.category() == QChar::Other_Control; }))
+            return BadOption(QStringLiteral("--note must be one line of 200 characters at most"));
+        command.Point.Note = noteText.toUtf8().toStdString();
+        // One reading a second unless --interval says otherwise.
+        command.Plan.Count = std::max<std::uint64_t>(
+            FewestReadings, static_cast<std::uint64_t>(command.Seconds) * 1000 / command.Plan.IntervalMs);
+    }
+    if (parser.isSet(store) && !command.Export && !command.Record && command.Check)
+        return BadOption(QStringLiteral("--store does not go with --check"));
     if (command.Export && command.Record)
         return BadOption(QStringLiteral("--export or --record, not both"));
     command.StorePath = parser.value(store);
@@ -432,9 +514,36 @@ int Measure(TCommand& command, TSerialServices& services, const TPortFacts& fact
         return CheckPort(command, bus, facts, stop);
     if (command.Record)
         command.Plan.StorePath = StoreFor(command).toUtf8().toStdString();
-    TReadingLog log(stdout, command.Format);
-    TCommandLineRun run(bus, command.Plan, log, stop, stderr);
-    return run.Exec();
+    else if (!command.Calibrate)
+        command.Plan.Correction = LoadCorrection(StoreFor(command), command.Plan.Port, stderr);
+    TReadingLog log(stdout, command.Format, command.Unit);
+    if (!command.Calibrate) {
+        TCommandLineRun run(bus, command.Plan, log, stop, stderr);
+        return run.Exec();
+    }
+    // The converter's own readings over the span; gaps are left out.
+    TCalibrationSpan span;
+    command.Plan.EachTick = [&span](const TTick& tick) {
+        if (tick.Hundredths)
+            span.Add(*tick.Hundredths);
+    };
+    int exitCode = ExitAllRead;
+    {
+        TCommandLineRun run(bus, command.Plan, log, stop, stderr);
+        exitCode = run.Exec();
+    }
+    if (exitCode == ExitNoStart || exitCode == ExitLost)
+        return exitCode;
+    if (stop.Asked()) {
+        std::fprintf(stderr, "thermometer-cli: calibration stopped; nothing kept\n");
+        return ExitBadOption;
+    }
+    TCalibrationPoint point = command.Point;
+    point.Made = QDateTime::currentMSecsSinceEpoch();
+    point.Mean = span.Mean();
+    point.Spread = span.Spread();
+    point.Count = span.Count();
+    return KeepCalibrationPoint(StoreFor(command), command.Plan.Port, point, command.Unit, stdout, stderr);
 }
 
 int MeasureDemo(TCommand& command)
@@ -484,6 +593,10 @@ int main(int argc, char** argv)
         return ExportReadings(command.ExportPlan, stdout, stderr);
     if (command.MqttForget)
         return ForgetThermometer(*command.Plan.Mqtt);
+    if (command.ShowCalibration)
+        return ShowCalibration(StoreFor(command), command.Plan.Port, command.Unit, stdout, stderr);
+    if (command.ClearCalibration)
+        return ClearCalibration(StoreFor(command), command.Plan.Port, stdout, stderr);
     if (command.Demo)
         return MeasureDemo(command);
     TNativeServices native;

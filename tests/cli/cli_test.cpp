@@ -36,13 +36,25 @@ TEST(Cli, WritesEachFormatByteForByte)
         const char* Expected;
     } cases[] = {
         {"text", "25.00 °C\n-0.62 °C\n--.--\n102.39 °C\n"},
-        {"csv", "time,celsius\nTIME,25.00\nTIME,-0.62\nTIME,\nTIME,102.39\n"},
+        {"csv", "time,celsius,raw_celsius\nTIME,25.00,25.00\nTIME,-0.62,-0.62\nTIME,,\nTIME,102.39,102.39\n"},
         {"json",
-         "{\"time\":\"TIME\",\"celsius\":25.00}\n{\"time\":\"TIME\",\"celsius\":-0.62}\n"
-         "{\"time\":\"TIME\",\"celsius\":null}\n{\"time\":\"TIME\",\"celsius\":102.39}\n"},
+         "{\"time\":\"TIME\",\"celsius\":25.00,\"raw_celsius\":25.00}\n"
+         "{\"time\":\"TIME\",\"celsius\":-0.62,\"raw_celsius\":-0.62}\n"
+         "{\"time\":\"TIME\",\"celsius\":null,\"raw_celsius\":null}\n"
+         "{\"time\":\"TIME\",\"celsius\":102.39,\"raw_celsius\":102.39}\n"},
+        {"text --unit F", "77.00 °F\n30.88 °F\n--.--\n216.30 °F\n"},
+        {"text --unit K", "298.15 K\n272.53 K\n--.--\n375.54 K\n"},
+        {"csv --unit F",
+         "time,celsius,raw_celsius,fahrenheit\nTIME,25.00,25.00,77.00\nTIME,-0.62,-0.62,30.88\nTIME,,,\n"
+         "TIME,102.39,102.39,216.30\n"},
+        {"json --unit k",
+         "{\"time\":\"TIME\",\"celsius\":25.00,\"raw_celsius\":25.00,\"kelvin\":298.15}\n"
+         "{\"time\":\"TIME\",\"celsius\":-0.62,\"raw_celsius\":-0.62,\"kelvin\":272.53}\n"
+         "{\"time\":\"TIME\",\"celsius\":null,\"raw_celsius\":null,\"kelvin\":null}\n"
+         "{\"time\":\"TIME\",\"celsius\":102.39,\"raw_celsius\":102.39,\"kelvin\":375.54}\n"},
     };
     for (const auto& c : cases) {
-        const TRun run = RunCli(common + QStringList{QString::fromLatin1(c.Format)}, script);
+        const TRun run = RunCli(common + QString::fromLatin1(c.Format).split(' '), script);
         EXPECT_EQ(WithoutTimes(run.Out), QString::fromUtf8(c.Expected)) << c.Format;
         EXPECT_EQ(run.ExitCode, 4) << c.Format << ": one reading got no answer";
         EXPECT_EQ(run.Err, "thermometer-cli: 1 of 4 readings got no answer\n") << c.Format;
@@ -367,13 +379,14 @@ TEST(Cli, InterruptedStreamLeavesACompleteFile)
     ASSERT_TRUE(text.endsWith('\n')) << text.toStdString();
     const QStringList lines = text.split('\n', Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 3);
-    EXPECT_EQ(lines[0], "time,celsius");
+    EXPECT_EQ(lines[0], "time,celsius,raw_celsius");
     for (int i = 1; i < lines.size(); ++i)
-        EXPECT_EQ(WithoutTimes(lines[i]), "TIME,23.25") << i;
+        EXPECT_EQ(WithoutTimes(lines[i]), "TIME,23.25,23.25") << i;
 }
 #endif
 
-// A store as the window leaves it: two runs on COM1, one on COM2.
+// A store as the window leaves it: two runs on COM1, the second calibrated
+// (its converter read 9.80), one on COM2.
 void MakeStore(const QString& path, std::int64_t t0)
 {
     TReadingStore store(path.toUtf8().toStdString(), TReadingStore::TAccess::Write, t0);
@@ -404,6 +417,7 @@ void MakeStore(const QString& path, std::int64_t t0)
     items.back().Port = "COM1";
     items.push_back(item(TReadingStore::TItem::Tick, 3, t0 + 86'400'000));
     items.back().Reading.Hundredths = 1000;
+    items.back().Reading.Raw = 980;
     TReadingStore::TRunIds runs;
     std::vector<std::int64_t> touched;
     store.Write(items, runs, touched);
@@ -421,16 +435,19 @@ TEST(Cli, ExportWritesTheStoredReadingsOfAPortOrAllInEachFormat)
         const char* Expected;
     } cases[] = {
         {{QStringLiteral("--format"), QStringLiteral("csv")},
-         "time,celsius\nTIME,25.00\nTIME,\nTIME,-0.62\nTIME,25.02\nTIME,10.00\n"},
+         "time,celsius,raw_celsius\nTIME,25.00,25.00\nTIME,,\nTIME,-0.62,-0.62\nTIME,25.02,25.02\nTIME,10.00,9.80\n"},
         {{QStringLiteral("COM1"), QStringLiteral("--format"), QStringLiteral("csv")},
-         "time,celsius\nTIME,25.00\nTIME,\nTIME,25.02\nTIME,10.00\n"},
+         "time,celsius,raw_celsius\nTIME,25.00,25.00\nTIME,,\nTIME,25.02,25.02\nTIME,10.00,9.80\n"},
         {{QStringLiteral("COM2")}, "TIME -0.62 °C\n"},
+        {{QStringLiteral("COM2"), QStringLiteral("--unit"), QStringLiteral("F")}, "TIME 30.88 °F\n"},
         {{QStringLiteral("COM1"), QStringLiteral("--format"), QStringLiteral("json"), QStringLiteral("--until"),
           QStringLiteral("2026-12-14")},
-         "{\"time\":\"TIME\",\"celsius\":25.00}\n{\"time\":\"TIME\",\"celsius\":null}\n"
-         "{\"time\":\"TIME\",\"celsius\":25.02}\n"},
-        {{QStringLiteral("--since"), QStringLiteral("2026-12-15"), QStringLiteral("--format"), QStringLiteral("csv")},
-         "time,celsius\nTIME,10.00\n"},
+         "{\"time\":\"TIME\",\"celsius\":25.00,\"raw_celsius\":25.00}\n"
+         "{\"time\":\"TIME\",\"celsius\":null,\"raw_celsius\":null}\n"
+         "{\"time\":\"TIME\",\"celsius\":25.02,\"raw_celsius\":25.02}\n"},
+        {{QStringLiteral("--since"), QStringLiteral("2026-12-15"), QStringLiteral("--format"), QStringLiteral("json"),
+          QStringLiteral("--unit"), QStringLiteral("K")},
+         "{\"time\":\"TIME\",\"celsius\":10.00,\"raw_celsius\":9.80,\"kelvin\":283.15}\n"},
         {{QStringLiteral("--since"), QStringLiteral("2026-12-14T10:00:01"), QStringLiteral("--until"),
           QStringLiteral("2026-12-14T10:00:01.500")},
          "TIME --.--\nTIME -0.62 °C\n"},

@@ -132,13 +132,13 @@ TEST_F(Http, TheApiAnswersWithTheReadingsAlarmsAndMetrics)
     EXPECT_TRUE(csv.Headers.contains(QLatin1String("content-type: text/csv")));
     const QStringList lines = QString::fromUtf8(csv.Body).split('\n', Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 10) << csv.Body.toStdString();
-    EXPECT_EQ(WithoutTimes(lines.mid(0, 4).join('\n')), "time,celsius\nTIME,21.50\nTIME,21.75\nTIME,22.00");
+    EXPECT_EQ(WithoutTimes(lines.mid(0, 4).join('\n')), "time,celsius,raw_celsius\nTIME,21.50,21.50\nTIME,21.75,21.75\nTIME,22.00,22.00");
     const QJsonArray json = QJsonDocument::fromJson(Curl({Url("/api/v1/readings?format=json")}).Body).array();
     ASSERT_GE(json.size(), lines.size() - 1);
     EXPECT_EQ(json[1].toObject()["celsius"].toDouble(), 21.75);
     const TAnswer bounded = Curl({Url("/api/v1/readings?since=2001-01-01T00:00%2B09:00&until=2001-01-02")});
     EXPECT_EQ(bounded.Status, 200) << "a time with its offset, the + encoded";
-    EXPECT_EQ(bounded.Body, "time,celsius\n") << "a span with nothing stored";
+    EXPECT_EQ(bounded.Body, "time,celsius,raw_celsius\n") << "a span with nothing stored";
 
     // The high alarm started at the first 21.75 and ended at 21.50.
     const QJsonArray alarms = QJsonDocument::fromJson(Curl({Url("/api/v1/alarms")}).Body).array();

@@ -125,12 +125,14 @@ TEST_F(Record, BadAlarmValuesAreRefusedAtStartNamingTheOptionOrTheKey)
         EXPECT_TRUE(run.Err.contains(QString::fromUtf8(c.Says))) << c.Says << ": " << run.Err.toStdString();
         EXPECT_TRUE(run.Out.isEmpty());
     }
-    for (const QStringList& arguments : {QStringList{"--demo", "--high", "30"}, QStringList{"--demo", "--store", Store()}}) {
-        const TRun run = RunCli(arguments);
-        EXPECT_EQ(run.ExitCode, 1) << arguments.join(' ').toStdString();
-        EXPECT_TRUE(run.Err.contains(QStringLiteral("--record"))) << run.Err.toStdString();
-    }
-    EXPECT_FALSE(QFile::exists(Store())) << "nothing was started";
+    const TRun alarmsAlone = RunCli({"--demo", "--high", "30"});
+    EXPECT_EQ(alarmsAlone.ExitCode, 1);
+    EXPECT_TRUE(alarmsAlone.Err.contains(QStringLiteral("--record"))) << alarmsAlone.Err.toStdString();
+    // A plain reading only looks in the store for a calibration.
+    const TRun plain = RunCli({"--demo", "--store", Store()}, QStringLiteral("21.50"));
+    EXPECT_EQ(plain.ExitCode, 0) << plain.Err.toStdString();
+    EXPECT_EQ(plain.Out, "21.50 °C\n");
+    EXPECT_FALSE(QFile::exists(Store())) << "nothing was started, and no store made";
 }
 
 // A copy of the window's settings file sets the service's alarms, and the

@@ -28,8 +28,8 @@ TEST(CsvFile, WritesTheCommandLineProgramsFormat)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
     const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 4);
-    EXPECT_EQ(lines[0], "time,celsius");
-    const char* const values[] = {"25.00", "", "-0.62"};
+    EXPECT_EQ(lines[0], "time,celsius,raw_celsius");
+    const char* const values[] = {"25.00,25.00", ",", "-0.62,-0.62"};
     for (int i = 0; i < 3; ++i) {
         const QString time = lines[i + 1].section(',', 0, 0);
         EXPECT_EQ(lines[i + 1].section(',', 1), values[i]);

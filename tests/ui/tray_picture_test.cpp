@@ -166,10 +166,14 @@ TEST(TrayIcon, TheTooltipGivesTheTemperatureItsTimeAndThePort)
     int shown = 0, startedOrStopped = 0, quit = 0;
     TTrayIcon tray([&] { ++shown; }, [&] { ++startedOrStopped; }, [&] { ++quit; });
     const QDateTime at(QDate(2026, 12, 16), QTime(9, 5, 7));
-    tray.SetReading(2512, at.toMSecsSinceEpoch(), QStringLiteral("ttyUSB0"), false);
+    tray.SetReading(2512, at.toMSecsSinceEpoch(), QStringLiteral("ttyUSB0"), false, TTempUnit::Celsius);
     EXPECT_EQ(tray.Icon.toolTip(), QStringLiteral("25.12℃  09:05:07  ttyUSB0"));
-    tray.SetReading(std::nullopt, at.toMSecsSinceEpoch(), QStringLiteral("ttyUSB0"), true);
+    tray.SetReading(std::nullopt, at.toMSecsSinceEpoch(), QStringLiteral("ttyUSB0"), true, TTempUnit::Celsius);
     EXPECT_EQ(tray.Icon.toolTip(), QStringLiteral("--.--℃  09:05:07  ttyUSB0"));
+    tray.SetReading(-4000, at.toMSecsSinceEpoch(), QStringLiteral("ttyUSB0"), false, TTempUnit::Fahrenheit);
+    EXPECT_EQ(tray.Icon.toolTip(), QStringLiteral("-40.00°F  09:05:07  ttyUSB0"));
+    tray.SetReading(2500, at.toMSecsSinceEpoch(), QStringLiteral("ttyUSB0"), false, TTempUnit::Kelvin);
+    EXPECT_EQ(tray.Icon.toolTip(), QStringLiteral("298.15 K  09:05:07  ttyUSB0"));
 
     tray.SetMeasuring(true);
     EXPECT_EQ(tray.StartStopAction->text(), QStringLiteral("停止(&S)"));

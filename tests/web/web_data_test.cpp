@@ -47,9 +47,9 @@ TEST_F(WebData, EveryTickOnceInOrderWhateverTheCount)
         Record(seconds);
         const QStringList lines = QString::fromStdString(Streamed(TLogFormat::Csv)).split('\n', Qt::SkipEmptyParts);
         ASSERT_EQ(lines.size(), seconds + 1);
-        EXPECT_EQ(lines[0], "time,celsius");
+        EXPECT_EQ(lines[0], "time,celsius,raw_celsius");
         for (int s = 0; s < seconds; ++s) {
-            const QString value = lines[s + 1].section(',', 1);
+            const QString value = lines[s + 1].section(',', 1, 1);
             ASSERT_EQ(value, s % 7 == 3 ? QString() : QString::fromStdString(TempText(s))) << s;
         }
         QJsonParseError error{};

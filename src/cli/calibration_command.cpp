@@ -1,0 +1,133 @@
+#include "calibration_command.h"
+
+#include "calibration_words.h"
+#include "command_line_run.h"
+#include "record/reading_lines.h"
+#include "store/reading_store.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+QString Shown(const QString& store)
+{
+    return QDir::toNativeSeparators(store);
+}
+
+// The store as it is, or none when there is none; throws TSqliteError.
+std::unique_ptr<TReadingStore> OpenStore(const QString& store, TReadingStore::TAccess access)
+{
+    if (!QFile::exists(store))
+        return nullptr;
+    auto opened = std::make_unique<TReadingStore>(store.toUtf8().toStdString(), access,
+                                                  QDateTime::currentMSecsSinceEpoch());
+    if (opened->Opened() == TReadingStore::TOpened::Newer)
+        throw TSqliteError(26 /* SQLITE_NOTADB */, "it was written by a newer version of the program");
+    return opened;
+}
+
+std::string When(std::int64_t time)
+{
+    return Iso8601(QDateTime::fromMSecsSinceEpoch(time));
+}
+
+std::string PointLine(const TCalibrationPoint& point, TTempUnit unit)
+{
+    std::string line = "  " + When(point.Made) + "  reference " + DegreesIn(point.Reference, unit) + ", read " +
+                       DegreesIn(static_cast<std::int32_t>(std::lround(point.Mean)), unit) + " (spread " +
+                       DifferenceIn(point.Spread, unit) + ", " + std::to_string(point.Count) + " readings)";
+    if (!point.Note.empty())
+        line += "  " + point.Note;
+    return line;
+}
+
+}  // namespace
+
+TCorrection LoadCorrection(const QString& store, const std::string& port, std::FILE* err)
+{
+    try {
+        if (const std::unique_ptr<TReadingStore> opened = OpenStore(store, TReadingStore::TAccess::Read))
+            return TCorrection(opened->Calibration(TMeasuringEngine::ConverterOn(port)));
+    } catch (const TSqliteError& error) {
+        std::fprintf(err, "thermometer-cli: warning: the calibration in %s cannot be read (%s); the readings are "
+                          "uncorrected\n",
+                     qPrintable(Shown(store)), error.what());
+    }
+    return {};
+}
+
+int ShowCalibration(const QString& store, const std::string& port, TTempUnit unit, std::FILE* out, std::FILE* err)
+{
+    std::vector<TCalibrationPoint> points;
+    try {
+        if (const std::unique_ptr<TReadingStore> opened = OpenStore(store, TReadingStore::TAccess::Read))
+            points = opened->Calibration(TMeasuringEngine::ConverterOn(port));
+    } catch (const TSqliteError& error) {
+        std::fprintf(err, "thermometer-cli: cannot read the calibration in %s: %s\n", qPrintable(Shown(store)),
+                     error.what());
+        return ExitNoStart;
+    }
+    if (points.empty()) {
+        std::fprintf(out, "%s: no calibration; the readings are uncorrected\n", port.c_str());
+        return ExitAllRead;
+    }
+    std::fprintf(out, "%s: %zu calibration point%s in force\n", port.c_str(), points.size(),
+                 points.size() == 1 ? "" : "s");
+    for (const TCalibrationPoint& point : points)
+        std::fprintf(out, "%s\n", PointLine(point, unit).c_str());
+    std::fprintf(out, "correction: %s\n", CorrectionText(TCorrection(points), unit).c_str());
+    return ExitAllRead;
+}
+
+int ClearCalibration(const QString& store, const std::string& port, std::FILE* out, std::FILE* err)
+{
+    std::int64_t cleared = 0;
+    try {
+        if (const std::unique_ptr<TReadingStore> opened = OpenStore(store, TReadingStore::TAccess::Write))
+            cleared = opened->ClearCalibration(TMeasuringEngine::ConverterOn(port), QDateTime::currentMSecsSinceEpoch());
+    } catch (const TSqliteError& error) {
+        std::fprintf(err, "thermometer-cli: cannot clear the calibration in %s: %s\n", qPrintable(Shown(store)),
+                     error.what());
+        return ExitNoStart;
+    }
+    if (cleared == 0)
+        std::fprintf(out, "%s had no calibration\n", port.c_str());
+    else
+        std::fprintf(out, "%s: %lld calibration point%s cleared; the readings are uncorrected from now on\n",
+                     port.c_str(), static_cast<long long>(cleared), cleared == 1 ? "" : "s");
+    return ExitAllRead;
+}
+
+int KeepCalibrationPoint(const QString& store, const std::string& port, const TCalibrationPoint& point, TTempUnit unit,
+                         std::FILE* out, std::FILE* err)
+{
+    std::fprintf(out, "measured %d readings: mean %s, spread %s; reference %s\n", point.Count,
+                 DegreesIn(static_cast<std::int32_t>(std::lround(point.Mean)), unit).c_str(),
+                 DifferenceIn(point.Spread, unit).c_str(), DegreesIn(point.Reference, unit).c_str());
+    TCalibrationPlan plan;
+    try {
+        TReadingStore opened(store.toUtf8().toStdString(), TReadingStore::TAccess::Write,
+                             QDateTime::currentMSecsSinceEpoch());
+        if (opened.Opened() == TReadingStore::TOpened::Newer)
+            throw TSqliteError(26 /* SQLITE_NOTADB */, "it was written by a newer version of the program");
+        plan = opened.AddCalibration(TMeasuringEngine::ConverterOn(port), point);
+    } catch (const TSqliteError& error) {
+        std::fprintf(err, "thermometer-cli: cannot keep the calibration in %s: %s\n", qPrintable(Shown(store)),
+                     error.what());
+        return ExitNoStart;
+    }
+    if (plan.Refusal != TCalibrationRefusal::None) {
+        std::fprintf(err, "thermometer-cli: calibration refused, nothing kept: %s\n",
+                     RefusalText(plan.Refusal, point, unit).c_str());
+        return ExitBadOption;
+    }
+    if (!plan.Retired.empty())
+        std::fprintf(out, "it replaces %zu earlier point%s\n", plan.Retired.size(), plan.Retired.size() == 1 ? "" : "s");
+    std::fprintf(out, "%s: calibration kept; correction: %s\n", port.c_str(), CorrectionText(plan.Result, unit).c_str());
+    return ExitAllRead;
+}
