@@ -118,6 +118,7 @@ bool TCommandLineRun::StartHttp()
         return true;
     THttpSetup setup = *Plan.Http;
     setup.StorePath = Plan.StorePath;
+    setup.Unit = Plan.Unit;
     Http = std::make_unique<THttpServer>(setup, *Web);
     std::string error;
     if (!Http->Start(error)) {

@@ -493,7 +493,7 @@ int THttpServer::Serve(MHD_Connection* connection, TWebRoute route, const std::m
     switch (route) {
     case TWebRoute::Page: {
         const TWebLanguage chosen = LanguageOf(language);
-        return Send(connection, 200, PageHtml(chosen, State.Port()), "text/html; charset=utf-8", "no-cache",
+        return Send(connection, 200, PageHtml(chosen, State.Port(), Setup.Unit), "text/html; charset=utf-8", "no-cache",
                     {{"Vary", "Accept-Language"},
                      {"Content-Language", chosen == TWebLanguage::Japanese ? "ja" : "en"}});
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "http_address.h"
+#include "sensor/temp_unit.h"
 #include "web_rules.h"
 
 #include <atomic>
@@ -27,6 +28,7 @@ struct THttpSetup {
     std::string CertPem;   // both empty: plain HTTP
     std::string KeyPem;
     std::string StorePath;  // where the history is read; empty: none kept
+    TTempUnit Unit = TTempUnit::Celsius;  // the page's, until a browser chooses
 };
 
 // The thermometer on the web, through GNU libmicrohttpd: the page, its live

@@ -29,6 +29,7 @@ const struct {
     {"highest", "最高", "Highest"},
     {"mean", "平均", "Mean"},
     {"saveCsv", "CSV に保存…", "Save as CSV…"},
+    {"unitLabel", "単位", "Unit"},
 };
 
 std::string Resource(const char* name)
@@ -61,7 +62,7 @@ std::string HtmlEscaped(const std::string& text)
     return escaped;
 }
 
-std::string PageHtml(TWebLanguage language, const std::string& port)
+std::string PageHtml(TWebLanguage language, const std::string& port, TTempUnit unit)
 {
     const bool japanese = language == TWebLanguage::Japanese;
     std::string page = Resource("index.html");
@@ -71,6 +72,7 @@ std::string PageHtml(TWebLanguage language, const std::string& port)
     ReplaceAll(page, "{{portLabel}}", (japanese ? "ポート " : "Port ") + shown);
     ReplaceAll(page, "{{port}}", shown);
     ReplaceAll(page, "{{lang}}", japanese ? "ja" : "en");
+    ReplaceAll(page, "{{unit}}", UnitLetter(unit));
     return page;
 }
 

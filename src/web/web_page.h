@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sensor/temp_unit.h"
 #include "web_rules.h"
 
 #include <string>
@@ -7,7 +8,8 @@
 // The page and what it loads, served from the program itself: nothing
 // comes from elsewhere, so it works on a network without the internet.
 // The page is in the window's own words, in the language asked for.
-std::string PageHtml(TWebLanguage language, const std::string& port);
+// `unit` is shown until the browser has a choice of its own.
+std::string PageHtml(TWebLanguage language, const std::string& port, TTempUnit unit);
 std::string PageScript();
 std::string PageStyle();
 

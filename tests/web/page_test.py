@@ -25,6 +25,7 @@ from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
 from selenium.webdriver.common.keys import Keys
+from selenium.webdriver.support.ui import Select
 
 CLI = sys.argv[1] if len(sys.argv) > 1 else os.environ.get("THERMO_CLI", "")
 SHOTS = sys.argv[2] if len(sys.argv) > 2 else ""
@@ -182,7 +183,37 @@ class Page(unittest.TestCase):
             with open(path, encoding="utf-8") as csv:
                 lines = csv.read().splitlines()
             self.assertGreater(len(lines), 3, lines)
-            self.assertRegex(lines[1], r"^\d{4}-\d\d-\d\dT[\d:.]+[+-]\d\d:\d\d,-?\d+\.\d\d$")
+            self.assertEqual(lines[0], "time,celsius,raw_celsius")
+            self.assertRegex(lines[1], r"^\d{4}-\d\d-\d\dT[\d:.]+[+-]\d\d:\d\d,-?\d+\.\d\d,-?\d+\.\d\d$")
+        finally:
+            driver.quit()
+
+    def test_the_unit_is_the_services_until_the_browser_chooses_and_then_kept(self):
+        driver = browser(900, 800)
+        shown = """return [now.celsius, document.getElementById('celsius').textContent,
+                           document.querySelector('.reading .unit').textContent];"""
+        try:
+            driver.get(self.url)
+            self.assertTrue(wait_for(lambda: driver.execute_script(shown)[0] is not None, 10))
+            celsius, text, sign = driver.execute_script(shown)
+            self.assertEqual((text, sign), (f"{celsius / 100:.2f}", "℃"), "the service's unit, degrees Celsius")
+
+            Select(driver.find_element(By.ID, "unit")).select_by_value("F")
+            celsius, text, sign = driver.execute_script(shown)
+            self.assertEqual(sign, "°F")
+            self.assertEqual(text, f"{round(celsius * 1.8 + 3200) / 100:.2f}")
+            self.assertTrue(wait_for(lambda: re.fullmatch(r"\d+\.\d\d°F", driver.find_element(By.ID, "lowest").text),
+                                     10), driver.find_element(By.ID, "lowest").text)
+            self.shot(driver, "web-page-fahrenheit.png")
+
+            # Kept by the browser across visits.
+            driver.get(self.url)
+            self.assertTrue(wait_for(lambda: driver.execute_script(shown)[0] is not None, 10))
+            self.assertEqual(driver.find_element(By.ID, "unit").get_attribute("value"), "F")
+            self.assertEqual(driver.execute_script(shown)[2], "°F")
+            Select(driver.find_element(By.ID, "unit")).select_by_value("K")
+            celsius, text, sign = driver.execute_script(shown)
+            self.assertEqual((text, sign), (f"{(celsius + 27315) / 100:.2f}", "K"))
         finally:
             driver.quit()
 

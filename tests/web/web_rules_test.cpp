@@ -243,13 +243,15 @@ TEST(WebRules, TheNowAndThePageSayNoWrongThing)
     EXPECT_NE(json.find(R"("alarms":["low","no_reading"],"interval_ms":1000})"), std::string::npos) << json;
     EXPECT_NE(json.find(R"("time":"2026-12-16T)"), std::string::npos) << json;
 
-    const std::string page = PageHtml(TWebLanguage::Japanese, "<script>alert(1)</script>");
+    const std::string page = PageHtml(TWebLanguage::Japanese, "<script>alert(1)</script>", TTempUnit::Celsius);
     EXPECT_EQ(page.find("<script>alert"), std::string::npos) << "a port name is text, never markup";
     EXPECT_NE(page.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
     EXPECT_NE(page.find("<h1>デジタル温度計</h1>"), std::string::npos);
     EXPECT_EQ(page.find("{{"), std::string::npos) << "every text is filled in";
-    EXPECT_EQ(PageHtml(TWebLanguage::English, "COM1").find("{{"), std::string::npos);
-    EXPECT_NE(PageHtml(TWebLanguage::English, "COM1").find("<h1>Digital Thermometer</h1>"), std::string::npos);
+    const std::string english = PageHtml(TWebLanguage::English, "COM1", TTempUnit::Kelvin);
+    EXPECT_EQ(english.find("{{"), std::string::npos);
+    EXPECT_NE(english.find("<h1>Digital Thermometer</h1>"), std::string::npos);
+    EXPECT_NE(english.find(R"(data-unit="K")"), std::string::npos) << "the service's unit, until the browser chooses";
     EXPECT_EQ(page.find("<script>"), std::string::npos) << "no inline script";
     EXPECT_FALSE(PageScript().empty());
     EXPECT_FALSE(PageStyle().empty());

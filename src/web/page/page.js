@@ -10,8 +10,36 @@ const Colours = {
 const lang = document.documentElement.lang;
 const $ = (id) => document.getElementById(id);
 
-function celsiusText(hundredths) {
+// The unit the temperatures are shown in: the browser's own choice, kept
+// across visits, or the service's. The service sends degrees Celsius.
+const Units = {
+  C: { sign: '℃', scale: 1, offset: 0 },
+  F: { sign: '°F', scale: 1.8, offset: 3200 },
+  K: { sign: ' K', scale: 1, offset: 27315 },
+};
+const unit = { letter: 'C' };
+try { unit.letter = localStorage.getItem('thermometer-unit') || ''; } catch (e) { unit.letter = ''; }
+if (!(unit.letter in Units)) unit.letter = document.documentElement.dataset.unit in Units ? document.documentElement.dataset.unit : 'C';
+
+// Hundredths of a degree Celsius in hundredths of the unit, as a point on
+// the graph's axis.
+function onAxis(hundredths) {
+  const u = Units[unit.letter];
+  return hundredths * u.scale + u.offset;
+}
+
+// Rounded once, from hundredths, halves away from zero.
+function unitHundredths(hundredths) {
+  const value = onAxis(Math.round(hundredths));
+  return Math.sign(value) * Math.round(Math.abs(value));
+}
+
+function hundredthsText(hundredths) {
   return (hundredths / 100).toFixed(2);
+}
+
+function temperatureText(celsiusHundredths) {
+  return hundredthsText(unitHundredths(celsiusHundredths)) + Units[unit.letter].sign;
 }
 
 function timeText(ms, withDate) {
@@ -23,9 +51,10 @@ function timeText(ms, withDate) {
 // The temperature now. A reading is shown only while it is fresh: a stream
 // that is closed, or silent for longer than the readings' interval allows,
 // shows --.-- rather than an old value as new.
-const now = { time: 0, interval: 1000, timer: 0 };
+const now = { time: 0, interval: 1000, timer: 0, celsius: null };
 
 function showStale() {
+  now.celsius = null;
   $('celsius').textContent = '--.--';
   $('now').classList.add('stale');
 }
@@ -43,7 +72,8 @@ function showNow(state) {
   if (state.celsius === null || !state.time) {
     showStale();
   } else {
-    $('celsius').textContent = state.celsius.toFixed(2);
+    now.celsius = Math.round(state.celsius * 100);
+    $('celsius').textContent = hundredthsText(unitHundredths(now.celsius));
     if (!performance.getEntriesByName('reading-shown').length) performance.mark('reading-shown');
     $('now').classList.remove('stale');
     now.timer = setTimeout(showStale, 2 * now.interval + 5000);
@@ -131,16 +161,17 @@ const view = {
     let low = Infinity;
     let high = -Infinity;
     for (const column of data.columns) {
-      if (column) { low = Math.min(low, column[0]); high = Math.max(high, column[1]); }
+      if (column) { low = Math.min(low, onAxis(column[0])); high = Math.max(high, onAxis(column[1])); }
     }
     for (const limit of [data.upper, data.lower]) {
-      if (limit !== null) { low = Math.min(low, limit); high = Math.max(high, limit); }
+      if (limit !== null) { low = Math.min(low, onAxis(limit)); high = Math.max(high, onAxis(limit)); }
     }
-    if (low === Infinity) { low = 0; high = 3000; }
+    if (low === Infinity) { low = onAxis(0); high = onAxis(3000); }
     if (high - low < 100) { const mid = (high + low) / 2; low = mid - 50; high = mid + 50; }
     const pad = (high - low) * 0.05;
     low -= pad; high += pad;
-    const yOf = (hundredths) => area.y + area.h - ((hundredths - low) / (high - low)) * area.h;
+    const yOnAxis = (value) => area.y + area.h - ((value - low) / (high - low)) * area.h;
+    const yOf = (hundredths) => yOnAxis(onAxis(hundredths));
 
     // Alarms shaded behind everything.
     for (const alarm of data.alarms) {
@@ -159,9 +190,9 @@ const view = {
     g.fillStyle = Colours.text;
     g.textAlign = 'right';
     for (let value = Math.ceil(low / step) * step; value <= high; value += step) {
-      const y = Math.round(yOf(value)) + 0.5;
+      const y = Math.round(yOnAxis(value)) + 0.5;
       g.beginPath(); g.moveTo(area.x, y); g.lineTo(area.x + area.w, y); g.stroke();
-      g.fillText(celsiusText(value), area.x - 4, y);
+      g.fillText(hundredthsText(value), area.x - 4, y);
     }
     g.strokeStyle = Colours.axis;
     g.strokeRect(area.x + 0.5, area.y + 0.5, area.w, area.h);
@@ -205,11 +236,11 @@ const view = {
     g.lineWidth = 1;
 
     $('range').textContent = `${timeText(data.from, true)} – ${timeText(data.to, true)}`;
-    const figure = (point) => (point ? `${celsiusText(point[1])}℃` : '--.--');
+    const figure = (point) => (point ? temperatureText(point[1]) : '--.--');
     $('latest').textContent = figure(data.latest);
     $('lowest').textContent = figure(data.lowest);
     $('highest').textContent = figure(data.highest);
-    $('mean').textContent = data.mean === null ? '--.--' : `${celsiusText(data.mean)}℃`;
+    $('mean').textContent = data.mean === null ? '--.--' : temperatureText(data.mean);
   },
 };
 
@@ -221,7 +252,19 @@ function niceStep(rough) {
 
 // Moving through time: the buttons, the arrow keys (Home and End for the
 // oldest and newest), dragging with the mouse or a finger.
+function showUnit() {
+  $('unit').value = unit.letter;
+  document.querySelector('.reading .unit').textContent = Units[unit.letter].sign.trim();
+  if (now.celsius !== null) $('celsius').textContent = hundredthsText(unitHundredths(now.celsius));
+  view.draw();
+}
+
 function wire() {
+  $('unit').addEventListener('change', (event) => {
+    unit.letter = event.target.value;
+    try { localStorage.setItem('thermometer-unit', unit.letter); } catch (e) { /* kept for this visit only */ }
+    showUnit();
+  });
   $('span').addEventListener('change', (event) => { view.span = Number(event.target.value); view.ask(); });
   $('back').addEventListener('click', () => view.move(-0.5));
   $('forward').addEventListener('click', () => view.move(0.5));
@@ -250,5 +293,6 @@ function wire() {
 
 fetch('/api/v1/now', { cache: 'no-store' }).then((r) => r.json()).then(showNow).catch(() => {});
 wire();
+showUnit();
 listen();
 view.ask();
