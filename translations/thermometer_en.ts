@@ -75,6 +75,113 @@
         <source>秒数を 0 から %1 までの整数で入力してください。</source>
         <translation>Enter a whole number of seconds from 0 to %1.</translation>
     </message>
+    <message>
+        <source>℃</source>
+        <translation>°C</translation>
+    </message>
+</context>
+<context>
+    <name>TCalibrateDialog</name>
+    <message>
+        <source>校正</source>
+        <translation>Calibration</translation>
+    </message>
+    <message>
+        <source>℃</source>
+        <translation>°C</translation>
+    </message>
+    <message>
+        <source>基準温度計の値 %1(&amp;R):</source>
+        <translation>&amp;Reference reads %1:</translation>
+    </message>
+    <message>
+        <source>基準温度計の名前(&amp;N):</source>
+        <translation>Reference &amp;name:</translation>
+    </message>
+    <message>
+        <source>例: ガラス温度計 4711</source>
+        <translation>e.g. glass thermometer 4711</translation>
+    </message>
+    <message>
+        <source>測定時間 秒(&amp;T):</source>
+        <translation>Measuring &amp;time, seconds:</translation>
+    </message>
+    <message>
+        <source>測定開始(&amp;M)</source>
+        <translation>&amp;Measure</translation>
+    </message>
+    <message>
+        <source>保存(&amp;S)</source>
+        <translation>&amp;Save</translation>
+    </message>
+    <message>
+        <source>キャンセル(&amp;C)</source>
+        <translation>&amp;Cancel</translation>
+    </message>
+    <message>
+        <source>使用中の校正点(&amp;P):</source>
+        <translation>&amp;Points in force:</translation>
+    </message>
+    <message>
+        <source>校正を消去(&amp;E)</source>
+        <translation>Cl&amp;ear calibration</translation>
+    </message>
+    <message>
+        <source>閉じる</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>基準温度計の値は %1 から %2 の範囲で入力してください。</source>
+        <translation>Enter a reference from %1 to %2.</translation>
+    </message>
+    <message>
+        <source>基準温度計の値を数値で入力してください（例: 25.3）。</source>
+        <translation>Enter the reference as a number (for example 25.3).</translation>
+    </message>
+    <message>
+        <source>基準温度計をセンサーのそばに置き、値を入力して測定を始めてください。</source>
+        <translation>Put the reference beside the sensor, enter what it reads and start measuring.</translation>
+    </message>
+    <message>
+        <source>校正には測定中の読み取りを使います。先に測定を始めてください。</source>
+        <translation>Calibration uses the readings of a run: start measuring first.</translation>
+    </message>
+    <message>
+        <source>平均 %1、ばらつき %2%3、%4 回の読み取り</source>
+        <translation>Mean %1, spread %2%3, %4 readings</translation>
+    </message>
+    <message>
+        <source>%1  基準 %2  読み取り %3</source>
+        <translation>%1  reference %2  read %3</translation>
+    </message>
+    <message>
+        <source>校正なし: 変換器の値をそのまま表示します。</source>
+        <translation>No calibration: the converter&apos;s readings are shown as they are.</translation>
+    </message>
+    <message>
+        <source>補正: %1%2 を加えます。</source>
+        <translation>Correction: %1%2 is added.</translation>
+    </message>
+    <message>
+        <source>補正: 2 点を通る直線（傾き %1）</source>
+        <translation>Correction: the line through both points (gain %1)</translation>
+    </message>
+    <message>
+        <source>読み取りが %1 回しかありません。%2 回以上の読み取りが必要です。</source>
+        <translation>Only %1 readings were taken; a point needs %2 or more.</translation>
+    </message>
+    <message>
+        <source>読み取りのばらつきが %1%2 あり、%3%2 を超えています。センサーと基準温度計を一緒に置いて、落ち着くまで待ってください。</source>
+        <translation>The readings moved by %1%2, more than %3%2: keep the sensor and the reference together until they settle.</translation>
+    </message>
+    <message>
+        <source>平均 %1 が基準の %2 から %3%4 以上離れています。入力した値と、センサーが基準温度計のそばにあることを確かめてください。</source>
+        <translation>The mean %1 is more than %3%4 from the reference %2: check the number entered, and that the sensor is beside the reference.</translation>
+    </message>
+    <message>
+        <source>もう一方の校正点と合わせると、傾きが %1 から %2 の範囲を外れます。どちらかの点を測り直すか、校正を消去してください。</source>
+        <translation>With the other point, the line&apos;s gain would fall outside %1 to %2: measure one of the points again, or clear the calibration.</translation>
+    </message>
 </context>
 <context>
     <name>TCheckDialog</name>
@@ -250,6 +357,34 @@
         <source>ポート %1 で測定を続けています。</source>
         <translation>Measuring goes on on port %1.</translation>
     </message>
+    <message>
+        <source>校正(&amp;C)…</source>
+        <translation>&amp;Calibrate…</translation>
+    </message>
+    <message>
+        <source>摂氏 ℃</source>
+        <translation>Celsius °C</translation>
+    </message>
+    <message>
+        <source>華氏 °F</source>
+        <translation>Fahrenheit °F</translation>
+    </message>
+    <message>
+        <source>ケルビン K</source>
+        <translation>Kelvin K</translation>
+    </message>
+    <message>
+        <source>校正を保存できませんでした</source>
+        <translation>The calibration could not be saved</translation>
+    </message>
+    <message>
+        <source>校正を消去できませんでした</source>
+        <translation>The calibration could not be cleared</translation>
+    </message>
+    <message>
+        <source>単位(&amp;T)</source>
+        <translation>&amp;Unit</translation>
+    </message>
 </context>
 <context>
     <name>THistoryGraph</name>
@@ -260,6 +395,14 @@
     <message>
         <source>時刻</source>
         <translation>Time</translation>
+    </message>
+    <message>
+        <source>温度 (°F)</source>
+        <translation>Temperature (°F)</translation>
+    </message>
+    <message>
+        <source>温度 (K)</source>
+        <translation>Temperature (K)</translation>
     </message>
 </context>
 <context>

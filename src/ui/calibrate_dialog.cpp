@@ -117,10 +117,12 @@ void TCalibrateDialog::MeasureClick()
     const std::optional<std::int32_t> typed = ParseDegrees(ReferenceEdit->text());
     const std::optional<std::int32_t> reference = typed ? std::optional<std::int32_t>(FromUnit(*typed, Unit)) : std::nullopt;
     if (!reference || !ReferenceInRange(*reference)) {
-        if (Refuse)
-            Refuse(reference ? tr("基準温度計の値は %1 から %2 の範囲で入力してください。")
-                                   .arg(ShownTemp(LowestReference, Unit), ShownTemp(HighestReference, Unit))
+        if (Refuse) {
+            TCalibrationPoint point;
+            point.Reference = reference.value_or(0);
+            Refuse(reference ? RefusalText(TCalibrationRefusal::ReferenceOutOfRange, point, Unit)
                              : tr("基準温度計の値を数値で入力してください（例: 25.3）。"));
+        }
         ReferenceEdit->setFocus();
         ReferenceEdit->selectAll();
         return;
@@ -235,4 +237,38 @@ void TCalibrateDialog::ShowPoints(const std::vector<TCalibrationPoint>& points)
     else
         CorrectionLbl->setText(tr("補正: 2 点を通る直線（傾き %1）").arg(QString::number(correction.Gain(), 'f', 4)));
     ClearBtn->setEnabled(!points.empty());
+}
+
+QString TCalibrateDialog::RefusalText(TCalibrationRefusal refusal, const TCalibrationPoint& point, TTempUnit unit)
+{
+    const QString sign = UnitSign(unit).trimmed();
+    const auto difference = [unit](double hundredths) {
+        return QString::number(DifferenceToUnit(static_cast<std::int32_t>(std::lround(hundredths)), unit) / 100.0, 'f',
+                               2);
+    };
+    switch (refusal) {
+    case TCalibrationRefusal::None: break;
+    case TCalibrationRefusal::ReferenceOutOfRange:
+        return tr("基準温度計の値は %1 から %2 の範囲で入力してください。")
+            .arg(ShownTemp(LowestReference, unit), ShownTemp(HighestReference, unit));
+    case TCalibrationRefusal::TooFewReadings:
+        return tr("読み取りが %1 回しかありません。%2 回以上の読み取りが必要です。")
+            .arg(point.Count)
+            .arg(FewestReadings);
+    case TCalibrationRefusal::NotSettled:
+        return tr("読み取りのばらつきが %1%2 あり、%3%2 を超えています。センサーと基準温度計を一緒に置いて、"
+                  "落ち着くまで待ってください。")
+            .arg(difference(point.Spread), sign, difference(MostSpread));
+    case TCalibrationRefusal::FarFromReference:
+        return tr("平均 %1 が基準の %2 から %3%4 以上離れています。入力した値と、センサーが基準温度計のそばに"
+                  "あることを確かめてください。")
+            .arg(ShownTemp(static_cast<std::int32_t>(std::lround(point.Mean)), unit), ShownTemp(point.Reference, unit),
+                 difference(MostFromReference), sign);
+    case TCalibrationRefusal::GainOutOfRange:
+        return tr("もう一方の校正点と合わせると、傾きが %1 から %2 の範囲を外れます。どちらかの点を測り直すか、"
+                  "校正を消去してください。")
+            .arg(LowestGain)
+            .arg(HighestGain);
+    }
+    return {};
 }

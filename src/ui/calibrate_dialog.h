@@ -43,6 +43,8 @@ public:
     void ShowPoints(const std::vector<TCalibrationPoint>& points);
     // The point was kept: ready for another.
     void Kept();
+    // Why a point is refused, and what to do, in the window's language.
+    static QString RefusalText(TCalibrationRefusal refusal, const TCalibrationPoint& point, TTempUnit unit);
 
     QLineEdit* ReferenceEdit;
     QLineEdit* NoteEdit;

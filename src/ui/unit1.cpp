@@ -156,10 +156,7 @@ void TForm1::ShowNoReading()
 
 void TForm1::ShowPanel()
 {
-    if (PanelReading)
-        ShowTemp(*PanelReading);
-    else
-        ShowNoReading();
+    TempPnl->setText(ShownTemp(PanelReading, Settings.Unit));
 }
 
 // The column's foot stays at the tube's bottom edge, wherever the tube is.

@@ -73,7 +73,7 @@ public:
     void ShowTemp(std::int32_t t);
     // Shows that the converter gave no reading.
     void ShowNoReading();
-    // Shows what the panel shows again, in the unit now chosen.
+    // Writes what the panel shows again, in the unit now chosen.
     void ShowPanel();
 
     // The readings of every run since the program started (the last day of
@@ -168,7 +168,6 @@ private:
     // The converter the dialog calibrates: the run's, or the port box's.
     TConverterKey CalibratedConverter() const;
     void ShowCalibrationPoints();
-    QString RefusalText(TCalibrationRefusal refusal, const TCalibrationPoint& point) const;
     // A tick for the history of the alarms and the tray icon.
     void WatchTick(const TTick& tick);
     // Tells of an alarm that started or ended, and keeps it for the history.

@@ -8,8 +8,6 @@
 
 #include <QDateTime>
 
-#include <cmath>
-
 void TForm1::CreateCalibration()
 {
     CalibrateAction = new QAction(this);
@@ -79,7 +77,7 @@ void TForm1::CalibrateClick()
                                            Dialogs.ShowMessage(tr("校正を保存できませんでした") + QLatin1Char('\n') +
                                                                QString::fromUtf8(failure.c_str()));
                                        } else if (plan.Refusal != TCalibrationRefusal::None) {
-                                           Dialogs.ShowMessage(RefusalText(plan.Refusal, point));
+                                           Dialogs.ShowMessage(TCalibrateDialog::RefusalText(plan.Refusal, point, Settings.Unit));
                                        } else if (CalibrateDlg) {
                                            CalibrateDlg->Kept();
                                            CalibrateDlg->ShowPoints(plan.Active);
@@ -116,39 +114,4 @@ void TForm1::ShowCalibrationPoints()
 void TForm1::CalibrationChanged(const TCorrection&)
 {
     Dispatch([this] { ShowCalibrationPoints(); });
-}
-
-QString TForm1::RefusalText(TCalibrationRefusal refusal, const TCalibrationPoint& point) const
-{
-    const TTempUnit unit = Settings.Unit;
-    const QString sign = UnitSign(unit).trimmed();
-    const auto difference = [unit](double hundredths) {
-        return QString::number(DifferenceToUnit(static_cast<std::int32_t>(std::lround(hundredths)), unit) / 100.0, 'f',
-                               2);
-    };
-    switch (refusal) {
-    case TCalibrationRefusal::None: break;
-    case TCalibrationRefusal::ReferenceOutOfRange:
-        return tr("基準温度計の値は %1 から %2 の範囲で入力してください。")
-            .arg(ShownTemp(LowestReference, unit), ShownTemp(HighestReference, unit));
-    case TCalibrationRefusal::TooFewReadings:
-        return tr("読み取りが %1 回しかありません。%2 回以上の読み取りが必要です。")
-            .arg(point.Count)
-            .arg(FewestReadings);
-    case TCalibrationRefusal::NotSettled:
-        return tr("読み取りのばらつきが %1%2 あり、%3%2 を超えています。センサーと基準温度計を一緒に置いて、"
-                  "落ち着くまで待ってください。")
-            .arg(difference(point.Spread), sign, difference(MostSpread));
-    case TCalibrationRefusal::FarFromReference:
-        return tr("平均 %1 が基準の %2 から %3%4 以上離れています。入力した値と、センサーが基準温度計のそばに"
-                  "あることを確かめてください。")
-            .arg(ShownTemp(static_cast<std::int32_t>(std::lround(point.Mean)), unit), ShownTemp(point.Reference, unit),
-                 difference(MostFromReference), sign);
-    case TCalibrationRefusal::GainOutOfRange:
-        return tr("もう一方の校正点と合わせると、傾きが %1 から %2 の範囲を外れます。どちらかの点を測り直すか、"
-                  "校正を消去してください。")
-            .arg(LowestGain)
-            .arg(HighestGain);
-    }
-    return {};
 }

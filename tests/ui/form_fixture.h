@@ -76,11 +76,14 @@ struct TFormFixture {
     }
 
     // Waits for the link's thread to finish every request sent so far, then
-    // shows what came back, as the window's event loop would.
+    // shows what came back, as the window's event loop would; then the same
+    // for the store's (a run starts once the store has said which
+    // calibration is in force).
     void Sync()
     {
         Form.Engine.Link().AwaitIdle();
         Form.Engine.Link().Deliver();
+        SyncStore();
     }
     void Click(QPushButton* button)
     {

@@ -35,7 +35,8 @@ protected:
 TEST_F(History, TheContextMenuComesByMouseMenuKeyAndShiftF10)
 {
     const QStringList items{QStringLiteral("履歴グラフ(&H)…"), QStringLiteral("CSV に保存(&S)…"),
-                            QStringLiteral("警報の設定(&A)…"), QString(),
+                            QStringLiteral("警報の設定(&A)…"), QStringLiteral("校正(&C)…"),
+                            QStringLiteral("単位(&T)"), QString(),
                             QStringLiteral("ボードを診断(&D)…"), QString(), QStringLiteral("&English")};
     EXPECT_EQ(MenuShownBy([&] { QTest::mouseClick(Form.Label4, Qt::RightButton); }), QStringList())
         << "a click alone is no context menu request";
@@ -177,11 +178,11 @@ TEST_F(History, SavingAsCsvWritesTheReadingsAndAFailureKeepsThemToTryAgain)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
     const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 5);
-    EXPECT_EQ(lines[0], "time,celsius");
-    EXPECT_TRUE(lines[1].endsWith(",20.00"));
-    EXPECT_TRUE(lines[2].endsWith(",")) << "no reading: an empty field";
-    EXPECT_TRUE(lines[3].endsWith(",22.00"));
-    EXPECT_TRUE(lines[4].endsWith(",21.00"));
+    EXPECT_EQ(lines[0], "time,celsius,raw_celsius");
+    EXPECT_TRUE(lines[1].endsWith(",20.00,20.00"));
+    EXPECT_TRUE(lines[2].endsWith(",,")) << "no reading: empty fields";
+    EXPECT_TRUE(lines[3].endsWith(",22.00,22.00"));
+    EXPECT_TRUE(lines[4].endsWith(",21.00,21.00"));
     EXPECT_EQ(lines[1].section(',', 0, 0).toStdString(),
               Iso8601(QDateTime::fromMSecsSinceEpoch(Form.History.At(0).Time)));
 }
