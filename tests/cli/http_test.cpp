@@ -96,7 +96,7 @@ protected:
             if (last.isValid())
                 latest = std::max(latest, last.msecsTo(time) - intervalMs);
             last = time;
-            EXPECT_NE(line.section(',', 1), "") << "a reading each tick";
+            EXPECT_NE(line.section(',', 1, 1), "") << "a reading each tick";
         }
         // A reading that waited for the web would be seconds late (a slow
         // client holds on for 10 s); a busy machine (the sanitizers, a
@@ -179,8 +179,28 @@ TEST_F(Http, TheApiAnswersWithTheReadingsAlarmsAndMetrics)
     EXPECT_TRUE(events.Body.startsWith("retry: 3000\n\n")) << "a client comes back by itself";
 
     // The page, in the browser's language.
-    EXPECT_TRUE(Curl({"-H", "Accept-Language: ja,en;q=0.5", Url("/")}).Body.contains("<html lang=\"ja\">"));
-    EXPECT_TRUE(Curl({"-H", "Accept-Language: de,en;q=0.5", Url("/")}).Body.contains("<html lang=\"en\">"));
+    EXPECT_TRUE(Curl({"-H", "Accept-Language: ja,en;q=0.5", Url("/")}).Body.contains("<html lang=\"ja\" data-unit=\"C\">"));
+    EXPECT_TRUE(Curl({"-H", "Accept-Language: de,en;q=0.5", Url("/")}).Body.contains("<html lang=\"en\" data-unit=\"C\">"));
+}
+
+// The page, the API and the metrics give the corrected temperature in
+// degrees Celsius; the API's readings carry the converter's own beside it.
+TEST_F(Http, TheCalibratedReadingIsWhatEveryAnswerCarries)
+{
+    const TRun point = RunCli({"--demo", "--store", Folder.filePath("readings.sqlite"), "--calibrate", "--reference",
+                               "21.25", "--seconds", "3", "--interval", "0.1"},
+                              QStringLiteral("21.50"));
+    ASSERT_EQ(point.ExitCode, 0) << point.Err.toStdString();
+    Start({"--interval", "0.2", "--http", QString::number(Port), "--unit", "F"}, QStringLiteral("21.50"));
+    QThread::msleep(6000);  // a commit or more
+    const QJsonObject now = QJsonDocument::fromJson(Curl({Url("/api/v1/now")}).Body).object();
+    EXPECT_EQ(now["celsius"].toDouble(), 21.25);
+    const QJsonArray readings = QJsonDocument::fromJson(Curl({Url("/api/v1/readings?format=json")}).Body).array();
+    ASSERT_FALSE(readings.isEmpty());
+    EXPECT_EQ(readings[0].toObject()["celsius"].toDouble(), 21.25);
+    EXPECT_EQ(readings[0].toObject()["raw_celsius"].toDouble(), 21.5);
+    EXPECT_TRUE(Curl({Url("/metrics")}).Body.contains("thermometer_celsius{port=\"COM1\"} 21.25"));
+    EXPECT_TRUE(Curl({Url("/")}).Body.contains("data-unit=\"F\"")) << "the page starts in the service's unit";
 }
 
 TEST_F(Http, BeyondLoopbackALoginIsNeeded)
