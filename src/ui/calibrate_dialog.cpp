@@ -35,7 +35,8 @@ TCalibrateDialog::TCalibrateDialog(TTempUnit unit, QWidget* owner)
     PointsLbl->setBuddy(PointsList);
     MeasuredLbl->setTextInteractionFlags(Qt::TextSelectableByMouse);
     CorrectionLbl->setWordWrap(true);
-    PointsList->setMinimumHeight(PointsList->fontMetrics().height() * 4);
+    // Two points at most, and room to read them.
+    PointsList->setFixedHeight(PointsList->fontMetrics().height() * 4 + 2 * PointsList->frameWidth());
 
     auto* form = new QFormLayout;
     form->addRow(ReferenceLbl, ReferenceEdit);
@@ -71,7 +72,7 @@ TCalibrateDialog::TCalibrateDialog(TTempUnit unit, QWidget* owner)
     });
     connect(CloseBtn, &QPushButton::clicked, this, &QDialog::reject);
     MeasureBtn->setDefault(true);
-    resize(460, sizeHint().height());
+    resize(600, sizeHint().height());
     Retranslate();
     ShowState();
 }
@@ -162,7 +163,7 @@ void TCalibrateDialog::ShowMeasured()
     const QString mean =
         Span.Count() ? ShownTemp(static_cast<std::int32_t>(std::lround(Span.Mean())), Unit) : ShownTemp(std::nullopt, Unit);
     MeasuredLbl->setText(tr("平均 %1、ばらつき %2%3、%4 回の読み取り")
-                             .arg(mean, TempTextIn(Span.Spread()), UnitSign(Unit).trimmed())
+                             .arg(mean, TempTextIn(Span.Spread()), UnitSign(Unit))
                              .arg(Span.Count()));
 }
 
@@ -233,7 +234,7 @@ void TCalibrateDialog::ShowPoints(const std::vector<TCalibrationPoint>& points)
         CorrectionLbl->setText(tr("補正: %1%2 を加えます。")
                                    .arg(QString::number(DifferenceToUnit(static_cast<std::int32_t>(
                                                             std::lround(correction.Offset())), Unit) / 100.0, 'f', 2),
-                                        UnitSign(Unit).trimmed()));
+                                        UnitSign(Unit)));
     else
         CorrectionLbl->setText(tr("補正: 2 点を通る直線（傾き %1）").arg(QString::number(correction.Gain(), 'f', 4)));
     ClearBtn->setEnabled(!points.empty());
@@ -241,7 +242,7 @@ void TCalibrateDialog::ShowPoints(const std::vector<TCalibrationPoint>& points)
 
 QString TCalibrateDialog::RefusalText(TCalibrationRefusal refusal, const TCalibrationPoint& point, TTempUnit unit)
 {
-    const QString sign = UnitSign(unit).trimmed();
+    const QString sign = UnitSign(unit);
     const auto difference = [unit](double hundredths) {
         return QString::number(DifferenceToUnit(static_cast<std::int32_t>(std::lround(hundredths)), unit) / 100.0, 'f',
                                2);
