@@ -11,6 +11,18 @@ std::int64_t DivideRounded(std::int64_t numerator, std::int64_t denominator)
     return numerator >= 0 ? (numerator + half) / denominator : -((-numerator + half) / denominator);
 }
 
+// In the order of TTempUnit.
+const struct TUnitNames {
+    const char* Letter;
+    const char* Word;
+    const char* Suffix;
+} Names[] = {{"C", "celsius", " °C"}, {"F", "fahrenheit", " °F"}, {"K", "kelvin", " K"}};
+
+const TUnitNames& NamesOf(TTempUnit unit)
+{
+    return Names[static_cast<int>(unit)];
+}
+
 constexpr std::int32_t KelvinOffset = 27315;  // 0 °C in hundredths of a kelvin
 constexpr std::int32_t FahrenheitOffset = 3200;
 
@@ -53,42 +65,26 @@ std::int32_t DifferenceFromUnit(std::int32_t unitHundredths, TTempUnit unit)
 
 std::string UnitLetter(TTempUnit unit)
 {
-    switch (unit) {
-    case TTempUnit::Celsius: return "C";
-    case TTempUnit::Fahrenheit: return "F";
-    case TTempUnit::Kelvin: return "K";
-    }
-    return "C";
+    return NamesOf(unit).Letter;
 }
 
 std::optional<TTempUnit> UnitFromLetter(const std::string& letter)
 {
     if (letter.size() != 1)
         return std::nullopt;
-    switch (std::toupper(static_cast<unsigned char>(letter[0]))) {
-    case 'C': return TTempUnit::Celsius;
-    case 'F': return TTempUnit::Fahrenheit;
-    case 'K': return TTempUnit::Kelvin;
-    default: return std::nullopt;
-    }
+    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(letter[0])));
+    for (const TTempUnit unit : {TTempUnit::Celsius, TTempUnit::Fahrenheit, TTempUnit::Kelvin})
+        if (NamesOf(unit).Letter[0] == upper)
+            return unit;
+    return std::nullopt;
 }
 
 std::string UnitWord(TTempUnit unit)
 {
-    switch (unit) {
-    case TTempUnit::Celsius: return "celsius";
-    case TTempUnit::Fahrenheit: return "fahrenheit";
-    case TTempUnit::Kelvin: return "kelvin";
-    }
-    return "celsius";
+    return NamesOf(unit).Word;
 }
 
 std::string UnitSuffix(TTempUnit unit)
 {
-    switch (unit) {
-    case TTempUnit::Celsius: return " °C";
-    case TTempUnit::Fahrenheit: return " °F";
-    case TTempUnit::Kelvin: return " K";
-    }
-    return " °C";
+    return NamesOf(unit).Suffix;
 }
