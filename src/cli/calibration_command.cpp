@@ -2,12 +2,15 @@
 
 #include "calibration_words.h"
 #include "command_line_run.h"
+#include "reading_log.h"
 #include "record/reading_lines.h"
 #include "store/reading_store.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+
+#include <QThread>
 
 #include <cmath>
 #include <memory>
@@ -30,6 +33,10 @@ std::unique_ptr<TReadingStore> OpenStore(const QString& store, TReadingStore::TA
         throw TSqliteError(26 /* SQLITE_NOTADB */, "it was written by a newer version of the program");
     return opened;
 }
+
+// A recording commits every few seconds: its last tick is older than this
+// only when it has stopped, or lost its port.
+constexpr std::int64_t RecordingSilence = 15000;
 
 std::string When(std::int64_t time)
 {
@@ -101,6 +108,53 @@ int ClearCalibration(const QString& store, const std::string& port, std::FILE* o
         std::fprintf(out, "%s: %lld calibration point%s cleared; the readings are uncorrected from now on\n",
                      port.c_str(), static_cast<long long>(cleared), cleared == 1 ? "" : "s");
     return ExitAllRead;
+}
+
+bool BeingRecorded(const QString& store, const std::string& port, std::int64_t now)
+{
+    try {
+        if (const std::unique_ptr<TReadingStore> opened = OpenStore(store, TReadingStore::TAccess::Read)) {
+            const std::optional<std::int64_t> last =
+                opened->LastTickOfOpenRun(TMeasuringEngine::ConverterOn(port).Port);
+            return last && *last >= now - RecordingSilence;
+        }
+    } catch (const TSqliteError&) {
+        // No store to read: the port is measured itself.
+    }
+    return false;
+}
+
+TCalibrationSpan SpanFromRecording(const QString& store, const std::string& port, int seconds, TReadingLog& log,
+                                   const std::function<bool()>& stopped)
+{
+    TCalibrationSpan span;
+    const std::int64_t start = QDateTime::currentMSecsSinceEpoch();
+    const std::int64_t end = start + std::int64_t{seconds} * 1000;
+    const std::string stored = TMeasuringEngine::ConverterOn(port).Port;
+    std::int64_t next = start;  // the first tick not yet taken
+    try {
+        const std::unique_ptr<TReadingStore> opened = OpenStore(store, TReadingStore::TAccess::Read);
+        while (opened && !stopped()) {
+            // Read after the last tick's time, so that every tick up to it
+            // is in what is read next.
+            const std::optional<std::int64_t> last = opened->LastTickOfOpenRun(stored);
+            opened->ForEachTick(stored, next, end - 1, [&](const TReadingStore::TStoredTick& tick) {
+                next = tick.Tick.Time + 1;
+                TTick own{tick.Tick.Time, tick.Tick.Uncorrected(), tick.Tick.Cause};
+                log.WriteReading(Iso8601(QDateTime::fromMSecsSinceEpoch(own.Time)), own);
+                if (own.Hundredths)
+                    span.Add(*own.Hundredths);
+            });
+            // The span is in once a later tick is kept, or the recording stopped.
+            const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+            if ((last && *last >= end) || (now > end && (!last || *last < now - RecordingSilence)))
+                break;
+            QThread::msleep(250);
+        }
+    } catch (const TSqliteError&) {
+        // What was read so far is the span; too little is refused.
+    }
+    return span;
 }
 
 int KeepCalibrationPoint(const QString& store, const std::string& port, const TCalibrationPoint& point, TTempUnit unit,

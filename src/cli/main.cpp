@@ -521,19 +521,26 @@ int Measure(TCommand& command, TSerialServices& services, const TPortFacts& fact
         TCommandLineRun run(bus, command.Plan, log, stop, stderr);
         return run.Exec();
     }
-    // The converter's own readings over the span; gaps are left out.
+    // The converter's own readings over the span; gaps are left out. A port
+    // that a recording has (a service's, or the window's) is its own: the
+    // span is what the recording keeps in the store meanwhile.
     TCalibrationSpan span;
-    command.Plan.EachTick = [&span](const TTick& tick) {
-        if (tick.Hundredths)
-            span.Add(*tick.Hundredths);
-    };
-    int exitCode = ExitAllRead;
-    {
+    const QString store = StoreFor(command);
+    if (BeingRecorded(store, command.Plan.Port, QDateTime::currentMSecsSinceEpoch())) {
+        std::fprintf(stderr, "thermometer-cli: %s is being recorded into %s; the point is measured from the "
+                             "recording's readings\n",
+                     command.Plan.Port.c_str(), qPrintable(QDir::toNativeSeparators(store)));
+        span = SpanFromRecording(store, command.Plan.Port, command.Seconds, log, [&stop] { return stop.Asked(); });
+    } else {
+        command.Plan.EachTick = [&span](const TTick& tick) {
+            if (tick.Hundredths)
+                span.Add(*tick.Hundredths);
+        };
         TCommandLineRun run(bus, command.Plan, log, stop, stderr);
-        exitCode = run.Exec();
+        const int exitCode = run.Exec();
+        if (exitCode == ExitNoStart || exitCode == ExitLost)
+            return exitCode;
     }
-    if (exitCode == ExitNoStart || exitCode == ExitLost)
-        return exitCode;
     if (stop.Asked()) {
         std::fprintf(stderr, "thermometer-cli: calibration stopped; nothing kept\n");
         return ExitBadOption;
@@ -543,7 +550,7 @@ int Measure(TCommand& command, TSerialServices& services, const TPortFacts& fact
     point.Mean = span.Mean();
     point.Spread = span.Spread();
     point.Count = span.Count();
-    return KeepCalibrationPoint(StoreFor(command), command.Plan.Port, point, command.Unit, stdout, stderr);
+    return KeepCalibrationPoint(store, command.Plan.Port, point, command.Unit, stdout, stderr);
 }
 
 int MeasureDemo(TCommand& command)

@@ -474,6 +474,19 @@ std::optional<std::int64_t> TReadingStore::Oldest(const std::string& port)
     return oldest;
 }
 
+std::optional<std::int64_t> TReadingStore::LastTickOfOpenRun(const std::string& port)
+{
+    TSqliteStatement query(*Connection, R"(
+        SELECT max(t) FROM ticks WHERE run IN (
+            SELECT runs.id FROM runs JOIN ports ON ports.id = runs.port WHERE ports.name = ?1 AND runs.ended IS NULL))");
+    query.Bind(1, port);
+    std::optional<std::int64_t> last;
+    if (query.Step() && !query.IsNull(0))
+        last = query.Int(0);
+    query.Reset();
+    return last;
+}
+
 std::int64_t TReadingStore::FileBytes()
 {
     return Connection->IntOf("PRAGMA page_count").value_or(0) * Connection->IntOf("PRAGMA page_size").value_or(0);

@@ -93,6 +93,9 @@ public:
     // The alarms on at some time from `from` to `to`, by their start.
     std::vector<TAlarmSpan> Alarms(const std::string& port, std::int64_t from, std::int64_t to);
     std::optional<std::int64_t> Oldest(const std::string& port);
+    // The time of the last tick kept of a run of the port that has not
+    // ended: a recording under way (or one killed since).
+    std::optional<std::int64_t> LastTickOfOpenRun(const std::string& port);
     // The calibration points in force for a converter, oldest first.
     std::vector<TCalibrationPoint> Calibration(const TConverterKey& converter);
     // Keeps a new point as PlanPoint says, retiring those it replaces; a

@@ -141,8 +141,9 @@ TEST_F(Calibrate, MistakesAreRefusedWithExitOneAndNothingKept)
     EXPECT_EQ(Points().size(), 1u);
 }
 
-// A recording running for weeks takes up a point made beside it, without a
-// restart, and says so.
+// A recording running for weeks has the port to itself: a point made
+// beside it is measured from the recording's readings in the store, and the
+// recording takes it up without a restart, and says so.
 TEST_F(Calibrate, ARecordingTakesUpAPointMadeMeanwhileWithinSeconds)
 {
     QTemporaryFile out;
@@ -161,8 +162,24 @@ TEST_F(Calibrate, ARecordingTakesUpAPointMadeMeanwhileWithinSeconds)
         return false;
     };
     ASSERT_TRUE(shows(QStringLiteral("20.00 °C\n")));
-    const TRun point = Point(QStringLiteral("20.4"), QStringLiteral("20"));
+    // Its first commit, seconds after its start.
+    const auto kept = [&] {
+        try {
+            TReadingStore store(Store().toStdString(), TReadingStore::TAccess::Read, 0);
+            return store.LastTickOfOpenRun("COM1").has_value();
+        } catch (const TSqliteError&) {
+            return false;
+        }
+    };
+    for (int i = 0; i < 200 && !kept(); ++i)
+        QThread::msleep(50);
+    ASSERT_TRUE(kept());
+    // The demo board of this command would read 30: the recording's reads 20.
+    const TRun point = Point(QStringLiteral("20.4"), QStringLiteral("30"));
     ASSERT_EQ(point.ExitCode, 0) << point.Err.toStdString();
+    EXPECT_TRUE(point.Err.contains("COM1 is being recorded into")) << point.Err.toStdString();
+    EXPECT_TRUE(point.Out.contains("mean 20.00 °C, spread 0.00 °C; reference 20.40 °C")) << point.Out.toStdString();
+    EXPECT_EQ(point.Out.count(QStringLiteral("20.00 °C\n")), 15) << "3 s of readings 0.2 s apart";
     EXPECT_TRUE(shows(QStringLiteral("20.40 °C\n"))) << "within seconds";
     recording.terminate();
     ASSERT_TRUE(recording.waitForFinished(10000));
