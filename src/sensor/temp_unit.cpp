@@ -11,12 +11,13 @@ std::int64_t DivideRounded(std::int64_t numerator, std::int64_t denominator)
     return numerator >= 0 ? (numerator + half) / denominator : -((-numerator + half) / denominator);
 }
 
-// In the order of TTempUnit.
+// In the order of TTempUnit. The suffixes are UTF-8 on every system, as the
+// command line writes them.
 const struct TUnitNames {
     const char* Letter;
     const char* Word;
     const char* Suffix;
-} Names[] = {{"C", "celsius", " °C"}, {"F", "fahrenheit", " °F"}, {"K", "kelvin", " K"}};
+} Names[] = {{"C", "celsius", u8" °C"}, {"F", "fahrenheit", u8" °F"}, {"K", "kelvin", " K"}};
 
 const TUnitNames& NamesOf(TTempUnit unit)
 {

@@ -24,5 +24,5 @@ std::optional<TTempUnit> UnitFromLetter(const std::string& letter);
 // The word a CSV column or a JSON field is named by: "celsius", "fahrenheit"
 // or "kelvin".
 std::string UnitWord(TTempUnit unit);
-// The sign after a number in plain text: " °C", " °F" or " K".
+// The sign after a number in plain text, in UTF-8: " °C", " °F" or " K".
 std::string UnitSuffix(TTempUnit unit);

@@ -66,7 +66,7 @@ TEST(TempUnit, IsNamedByALetterAWordAndASign)
         EXPECT_FALSE(UnitFromLetter(bad)) << bad;
     EXPECT_EQ(UnitWord(TTempUnit::Fahrenheit), "fahrenheit");
     EXPECT_EQ(UnitSuffix(TTempUnit::Kelvin), " K");
-    EXPECT_EQ(UnitSuffix(TTempUnit::Fahrenheit), " °F");
+    EXPECT_EQ(UnitSuffix(TTempUnit::Fahrenheit), u8" °F");
     EXPECT_EQ(UnitLetter(TTempUnit::Kelvin), "K");
 }
 
