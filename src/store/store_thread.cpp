@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <chrono>
+#include <memory>
 
 namespace {
 
@@ -57,17 +58,25 @@ void TStoreThread::LookAtCalibration(bool tellAnyway)
 {
     NextCalibrationLook = Steady() + CalibrationLookEvery;
     TCorrection found;
-    // No store, no calibration: none is made just to look. A failing store
-    // is opened again on the recorder's schedule, not here.
-    const bool open = tellAnyway && QFile::exists(QString::fromUtf8(Recorder.Path().c_str()));
-    if (TReadingStore* store = open ? OpenStore() : Recorder.Store()) {
-        try {
-            found = TCorrection(store->Calibration(*Watched));
-        } catch (const TSqliteError&) {
-            // Busy or failing for a moment: what is in force stays.
-            if (!tellAnyway)
-                return;
+    try {
+        // At a run's start the store may not be open yet: it is read apart,
+        // so that the first reading never waits for the repairs and ageing
+        // that opening it for writing does. No store, no calibration: none
+        // is made just to look. A failing store is opened again on the
+        // recorder's schedule, not here.
+        TReadingStore* store = Recorder.Store();
+        std::unique_ptr<TReadingStore> reader;
+        if (!store && tellAnyway && QFile::exists(QString::fromUtf8(Recorder.Path().c_str()))) {
+            reader = std::make_unique<TReadingStore>(Recorder.Path(), TReadingStore::TAccess::Read, Wall());
+            if (reader->Opened() != TReadingStore::TOpened::Newer)
+                store = reader.get();
         }
+        if (store)
+            found = TCorrection(store->Calibration(*Watched));
+    } catch (const TSqliteError&) {
+        // Busy or failing for a moment: what is in force stays.
+        if (!tellAnyway)
+            return;
     }
     if (!tellAnyway && found == Told)
         return;
