@@ -80,7 +80,7 @@ for _ in $(seq 60); do
 done
 curl -sf --max-time 5 -H 'Accept-Language: ja' "http://127.0.0.1:$port/" >"$unpacked/page" || true
 wait "$served" || true
-grep -q '"port":"COM1"' "$unpacked/now" && grep -q '<html lang="ja">' "$unpacked/page" || {
+grep -q '"port":"COM1"' "$unpacked/now" && grep -q '<html lang="ja" data-unit="C">' "$unpacked/page" || {
   echo "test-windows: the Windows program's web server answered:" >&2
   cat "$unpacked/now" "$unpacked/page" "$unpacked/served.err" >&2
   exit 1

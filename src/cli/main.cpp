@@ -369,7 +369,8 @@ std::optional<int> ParseCommandLine(const QStringList& arguments, TCommand& comm
         if (!degrees)
             return BadOption(QStringLiteral("--reference must be a temperature in degrees Celsius, such as 25.3"));
         if (!ReferenceInRange(*degrees))
-            return BadOption(QStringLiteral("--reference must be from -102.40 to 102.39 °C, what the converter reads"));
+            return BadOption(
+                QStringLiteral("--reference must be from -102.40 to 102.39 degrees Celsius, what the converter reads"));
         command.Point.Reference = *degrees;
         command.Seconds = parser.value(spanSeconds).toInt(&ok);
         if (!ok || command.Seconds < FewestReadings || command.Seconds > 3600)

@@ -110,7 +110,7 @@ TEST_F(Calibrate, MistakesAreRefusedWithExitOneAndNothingKept)
     } cases[] = {
         {{"--calibrate"}, "", "--calibrate needs --reference"},
         {{"--calibrate", "--reference", "warm"}, "", "--reference must be a temperature"},
-        {{"--calibrate", "--reference", "102.40"}, "", "--reference must be from -102.40 to 102.39 °C"},
+        {{"--calibrate", "--reference", "102.40"}, "", "--reference must be from -102.40 to 102.39 degrees Celsius"},
         {{"--calibrate", "--reference", "-102.41"}, "", "--reference must be from"},
         {{"--calibrate", "--reference", "25", "--seconds", "2"}, "", "--seconds must be a whole number from 3"},
         {{"--reference", "25"}, "", "--reference goes with --calibrate"},
@@ -161,7 +161,7 @@ TEST_F(Calibrate, ARecordingTakesUpAPointMadeMeanwhileWithinSeconds)
         }
         return false;
     };
-    ASSERT_TRUE(shows(QStringLiteral("20.00 °C\n")));
+    ASSERT_TRUE(shows(QStringLiteral("20.00 °C")));
     // Its first commit, seconds after its start.
     const auto kept = [&] {
         try {
@@ -180,7 +180,7 @@ TEST_F(Calibrate, ARecordingTakesUpAPointMadeMeanwhileWithinSeconds)
     EXPECT_TRUE(point.Err.contains("COM1 is being recorded into")) << point.Err.toStdString();
     EXPECT_TRUE(point.Out.contains("mean 20.00 °C, spread 0.00 °C; reference 20.40 °C")) << point.Out.toStdString();
     EXPECT_EQ(point.Out.count(QStringLiteral("20.00 °C\n")), 15) << "3 s of readings 0.2 s apart";
-    EXPECT_TRUE(shows(QStringLiteral("20.40 °C\n"))) << "within seconds";
+    EXPECT_TRUE(shows(QStringLiteral("20.40 °C"))) << "within seconds";
     recording.terminate();
     ASSERT_TRUE(recording.waitForFinished(10000));
     EXPECT_TRUE(Text(recording.readAllStandardError())
