@@ -181,7 +181,7 @@ TEST_F(Calibrate, ARecordingTakesUpAPointMadeMeanwhileWithinSeconds)
     EXPECT_TRUE(point.Out.contains("mean 20.00 °C, spread 0.00 °C; reference 20.40 °C")) << point.Out.toStdString();
     EXPECT_EQ(point.Out.count(QStringLiteral("20.00 °C\n")), 15) << "3 s of readings 0.2 s apart";
     EXPECT_TRUE(shows(QStringLiteral("20.40 °C"))) << "within seconds";
-    recording.terminate();
+    recording.kill();  // a console program on Windows has no gentler end from here
     ASSERT_TRUE(recording.waitForFinished(10000));
     EXPECT_TRUE(Text(recording.readAllStandardError())
                     .contains("the calibration of COM1 changed; readings from now on are corrected: reading + 0.40 °C"));
