@@ -12,6 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <memory>
+#include <vector>
+
 namespace {
 
 class Calibrate : public testing::Test {
@@ -125,15 +129,23 @@ TEST_F(Calibrate, MistakesAreRefusedWithExitOneAndNothingKept)
         {{"--calibrate", "--reference", "25", "--seconds", "3", "--interval", "1"}, "25,25,--",
          "only 2 readings were taken; a point needs 3 or more"},
     };
+    // All at once: each that measures takes its three seconds.
+    std::vector<std::unique_ptr<QProcess>> runs;
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.Says);
-        const TRun run = RunCli(QStringList{"--demo", "--store", Store()} + c.Arguments, QString::fromLatin1(c.Script));
-        EXPECT_EQ(run.ExitCode, 1);
-        EXPECT_TRUE(run.Err.contains(QString::fromUtf8(c.Says))) << run.Err.toStdString();
-        const std::vector<TCalibrationPoint> points = Points();
-        ASSERT_EQ(points.size(), 1u) << "nothing changed";
-        EXPECT_EQ(points[0].Reference, 2530);
+        runs.push_back(std::make_unique<QProcess>());
+        StartDemo(*runs.back(), QStringLiteral("THERMO_DEMO_SCRIPT"), QString::fromLatin1(c.Script),
+                  QStringList{"--store", Store()} + c.Arguments);
     }
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].Says);
+        ASSERT_TRUE(runs[i]->waitForFinished(30000));
+        EXPECT_EQ(runs[i]->exitCode(), 1);
+        const QString said = Text(runs[i]->readAllStandardError());
+        EXPECT_TRUE(said.contains(QString::fromUtf8(cases[i].Says))) << said.toStdString();
+    }
+    const std::vector<TCalibrationPoint> points = Points();
+    ASSERT_EQ(points.size(), 1u) << "nothing changed";
+    EXPECT_EQ(points[0].Reference, 2530);
     // A port that does not read is what it always was.
     const TRun noBoard = RunCli({"--demo", "--store", Store(), "--calibrate", "--reference", "25"}, {},
                                 QStringLiteral("no-board"));
