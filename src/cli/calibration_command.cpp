@@ -9,7 +9,6 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
-
 #include <QThread>
 
 #include <cmath>
@@ -22,10 +21,11 @@ QString Shown(const QString& store)
     return QDir::toNativeSeparators(store);
 }
 
-// The store as it is, or none when there is none; throws TSqliteError.
-std::unique_ptr<TReadingStore> OpenStore(const QString& store, TReadingStore::TAccess access)
+// The store as it is, or none when there is none (unless it is to be made);
+// throws TSqliteError.
+std::unique_ptr<TReadingStore> OpenStore(const QString& store, TReadingStore::TAccess access, bool make = false)
 {
-    if (!QFile::exists(store))
+    if (!make && !QFile::exists(store))
         return nullptr;
     auto opened = std::make_unique<TReadingStore>(store.toUtf8().toStdString(), access,
                                                   QDateTime::currentMSecsSinceEpoch());
@@ -165,11 +165,8 @@ int KeepCalibrationPoint(const QString& store, const std::string& port, const TC
                  DifferenceIn(point.Spread, unit).c_str(), DegreesIn(point.Reference, unit).c_str());
     TCalibrationPlan plan;
     try {
-        TReadingStore opened(store.toUtf8().toStdString(), TReadingStore::TAccess::Write,
-                             QDateTime::currentMSecsSinceEpoch());
-        if (opened.Opened() == TReadingStore::TOpened::Newer)
-            throw TSqliteError(26 /* SQLITE_NOTADB */, "it was written by a newer version of the program");
-        plan = opened.AddCalibration(TMeasuringEngine::ConverterOn(port), point);
+        plan = OpenStore(store, TReadingStore::TAccess::Write, true)
+                   ->AddCalibration(TMeasuringEngine::ConverterOn(port), point);
     } catch (const TSqliteError& error) {
         std::fprintf(err, "thermometer-cli: cannot keep the calibration in %s: %s\n", qPrintable(Shown(store)),
                      error.what());

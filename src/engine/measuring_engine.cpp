@@ -164,7 +164,7 @@ void TMeasuringEngine::ReadingDone(const TLinkThread::TReadResult& result, std::
     ReadPending = false;
     if (!Run)
         return;  // the run ended while the reading was under way
-    TTick tick{tickTime, std::nullopt, GapCauseOf(result.Reading), std::nullopt};
+    TTick tick{tickTime, std::nullopt, GapCauseOf(result.Reading)};
     if (result.Reading == TReading::Sample) {
         const std::int32_t reading = RawToTemp(result.Sample);
         tick.Hundredths = Correction.Apply(reading);
@@ -236,7 +236,7 @@ void TMeasuringEngine::Close()
 // again only once the system lists its name: nothing else is ever opened.
 void TMeasuringEngine::LookForPort(std::int64_t now)
 {
-    Keep({now, std::nullopt, TGapCause::PortLost, std::nullopt});
+    Keep({now, std::nullopt, TGapCause::PortLost});
     if (!Run || StartPending || now < NextLook)
         return;
     NextLook = now + LookEvery;

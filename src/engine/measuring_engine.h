@@ -62,7 +62,6 @@ public:
     // store takes the calibration of the run's port from it, at the start
     // and whenever it changes.
     void SetCorrection(const TCorrection& correction) { Correction = correction; }
-    const TCorrection& CorrectionInForce() const { return Correction; }
     // The converter a port's calibration is kept for.
     static TConverterKey ConverterOn(const std::string& port);
 

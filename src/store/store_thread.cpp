@@ -54,6 +54,13 @@ TReadingStore* TStoreThread::OpenStore()
     return Recorder.Store();
 }
 
+TReadingStore& TStoreThread::WritableStore()
+{
+    if (TReadingStore* store = OpenStore())
+        return *store;
+    throw TSqliteError(14 /* SQLITE_CANTOPEN */, "the store cannot be opened");
+}
+
 void TStoreThread::LookAtCalibration(bool tellAnyway)
 {
     NextCalibrationLook = Steady() + CalibrationLookEvery;
@@ -116,10 +123,7 @@ void TStoreThread::AddCalibration(const TConverterKey& converter, const TCalibra
         TCalibrationPlan plan;
         std::string failure;
         try {
-            TReadingStore* store = OpenStore();
-            if (!store)
-                throw TSqliteError(14 /* SQLITE_CANTOPEN */, "the store cannot be opened");
-            plan = store->AddCalibration(converter, point);
+            plan = WritableStore().AddCalibration(converter, point);
         } catch (const TSqliteError& error) {
             failure = error.what();
         }
@@ -135,10 +139,7 @@ void TStoreThread::ClearCalibration(const TConverterKey& converter, std::int64_t
     Jobs.Send([this, converter, now, done = std::move(done)] {
         std::string failure;
         try {
-            TReadingStore* store = OpenStore();
-            if (!store)
-                throw TSqliteError(14 /* SQLITE_CANTOPEN */, "the store cannot be opened");
-            store->ClearCalibration(converter, now);
+            WritableStore().ClearCalibration(converter, now);
         } catch (const TSqliteError& error) {
             failure = error.what();
         }

@@ -76,6 +76,8 @@ private:
     void Poll();
     // The open store, opening it when it is not; none when it cannot be.
     TReadingStore* OpenStore();
+    // The same, or a TSqliteError saying it cannot be opened.
+    TReadingStore& WritableStore();
     void LookAtCalibration(bool tellAnyway);
 
     // The calibration watched, on the store's thread.

@@ -163,13 +163,8 @@ void TCalibrateDialog::ShowMeasured()
     const QString mean =
         Span.Count() ? ShownTemp(static_cast<std::int32_t>(std::lround(Span.Mean())), Unit) : ShownTemp(std::nullopt, Unit);
     MeasuredLbl->setText(tr("平均 %1、ばらつき %2%3、%4 回の読み取り")
-                             .arg(mean, TempTextIn(Span.Spread()), UnitSign(Unit))
+                             .arg(mean, ShownDifference(Span.Spread(), Unit), UnitSign(Unit))
                              .arg(Span.Count()));
-}
-
-QString TCalibrateDialog::TempTextIn(std::int32_t difference) const
-{
-    return QString::number(DifferenceToUnit(difference, Unit) / 100.0, 'f', 2);
 }
 
 void TCalibrateDialog::SaveClick()
@@ -232,8 +227,8 @@ void TCalibrateDialog::ShowPoints(const std::vector<TCalibrationPoint>& points)
         CorrectionLbl->setText(tr("校正なし: 変換器の値をそのまま表示します。"));
     else if (points.size() == 1)
         CorrectionLbl->setText(tr("補正: %1%2 を加えます。")
-                                   .arg(QString::number(DifferenceToUnit(static_cast<std::int32_t>(
-                                                            std::lround(correction.Offset())), Unit) / 100.0, 'f', 2),
+                                   .arg(ShownDifference(static_cast<std::int32_t>(std::lround(correction.Offset())),
+                                                        Unit),
                                         UnitSign(Unit)));
     else
         CorrectionLbl->setText(tr("補正: 2 点を通る直線（傾き %1）").arg(QString::number(correction.Gain(), 'f', 4)));
@@ -243,10 +238,7 @@ void TCalibrateDialog::ShowPoints(const std::vector<TCalibrationPoint>& points)
 QString TCalibrateDialog::RefusalText(TCalibrationRefusal refusal, const TCalibrationPoint& point, TTempUnit unit)
 {
     const QString sign = UnitSign(unit);
-    const auto difference = [unit](double hundredths) {
-        return QString::number(DifferenceToUnit(static_cast<std::int32_t>(std::lround(hundredths)), unit) / 100.0, 'f',
-                               2);
-    };
+    const auto difference = [unit](std::int32_t hundredths) { return ShownDifference(hundredths, unit); };
     switch (refusal) {
     case TCalibrationRefusal::None: break;
     case TCalibrationRefusal::ReferenceOutOfRange:

@@ -69,8 +69,6 @@ private:
     void CancelClick();
     void ShowMeasured();
     void ShowState();
-    // A difference of temperatures in the unit shown, "0.12".
-    QString TempTextIn(std::int32_t difference) const;
 
     TTempUnit Unit;
     bool Running = false;

@@ -12,6 +12,11 @@ QString UnitSign(TTempUnit unit)
     return QStringLiteral("℃");
 }
 
+QString ShownDifference(std::int32_t celsiusHundredths, TTempUnit unit)
+{
+    return QString::fromLatin1(TempText(DifferenceToUnit(celsiusHundredths, unit)));
+}
+
 QString ShownTemp(std::optional<std::int32_t> celsiusHundredths, TTempUnit unit)
 {
     const QString number =
