@@ -25,7 +25,7 @@ install(FILES ${CMAKE_BINARY_DIR}/thermometer@.service DESTINATION lib/systemd/s
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/sysusers.conf DESTINATION lib/sysusers.d RENAME thermometer.conf)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/examples/alarm-mail DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
   PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-install(FILES ${PROJECT_SOURCE_DIR}/docs/monitoring/thermometer.rules.yml
+install(FILES ${PROJECT_SOURCE_DIR}/docs/examples/thermometer.rules.yml
   DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 # Manual pages and the package's changelog, compressed as Debian expects.

@@ -2,7 +2,8 @@
 # Makes the two downloads for Windows users from the Windows build
 # (scripts/test-windows.sh): dist/thermometer-<version>-windows-x86_64.zip,
 # the window, the demo and the command-line program as single stripped
-# executables with a short text in Japanese and English, and
+# executables with a short text in Japanese and English, the README and the
+# pages of docs/, and
 # dist/thermometer-<version>-setup-x86_64.exe, the installer made with NSIS
 # from packaging/windows/installer.nsi.
 set -euo pipefail
@@ -18,6 +19,7 @@ for program in src/ui/thermometer src/ui/thermometer-demo src/cli/thermometer-cl
   x86_64-w64-mingw32-strip -o "$stage/$name/$(basename "$program").exe" "$cross/$program.exe"
 done
 cp packaging/windows/README.txt "$stage/$name/"
+cmake --install "$cross" --component docs --prefix "$stage/$name" >/dev/null
 mkdir -p dist
 rm -f "dist/$name.zip"
 (cd "$stage" && cmake -E tar cf "$OLDPWD/dist/$name.zip" --format=zip "$name")

@@ -31,7 +31,8 @@ for round in first again; do
   scripts/wine-run.sh "$setup" /S || fail "the $round silent install failed"
   await '[ -e "$install_dir/uninstall.exe" ]'
 done
-for file in thermometer.exe thermometer-demo.exe thermometer-cli.exe README.txt uninstall.exe; do
+for file in thermometer.exe thermometer-demo.exe thermometer-cli.exe README.txt README.md NEWS.md \
+  docs/getting-started.md docs/window.png docs/examples/thermometer.rules.yml uninstall.exe; do
   [ -f "$install_dir/$file" ] || fail "$file is not installed"
 done
 for link in "デジタル温度計.lnk" "デジタル温度計 (デモ).lnk"; do

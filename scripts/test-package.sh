@@ -32,9 +32,15 @@ for file in usr/bin/thermometer usr/bin/thermometer-demo usr/bin/thermometer-cli
     usr/share/man/man1/thermometer-cli.1.gz usr/share/doc/thermometer/copyright \
     usr/lib/systemd/system/thermometer-textfile@.service usr/share/doc/thermometer/examples/thermometer.rules.yml \
     usr/lib/systemd/system/thermometer@.service usr/lib/sysusers.d/thermometer.conf \
-    usr/share/doc/thermometer/examples/alarm-mail; do
+    usr/share/doc/thermometer/examples/alarm-mail usr/share/doc/thermometer/README.md \
+    usr/share/doc/thermometer/NEWS.md usr/share/doc/thermometer/docs/getting-started.md \
+    usr/share/doc/thermometer/docs/window.png usr/share/doc/thermometer/docs/examples/alarm-mail; do
   [ -e "$root/$file" ] || fail "$file is missing"
 done
+# The pages as installed: every link between them, their pictures and the
+# examples leads somewhere.
+python3 tests/scripts/docs_links_test.py "$root/usr/share/doc/thermometer" >/dev/null ||
+  fail "a link of the installed pages leads nowhere"
 for size in 16 32 48 64 128 256; do
   [ -e "$root/usr/share/icons/hicolor/${size}x${size}/apps/thermometer.png" ] || fail "no ${size}px icon"
 done
@@ -68,6 +74,18 @@ for service in thermometer-textfile thermometer; do
   verified=$(systemd-analyze verify --root="$root" --man=no "$unit" 2>&1) || fail "$service@.service does not verify"
   [ -z "$verified" ] || fail "systemd-analyze verify $service@.service: $verified"
 done
+# The recording service's drop-in that the pages give for an alarm command,
+# MQTT and the page at once, as installed.
+dropin=$units/thermometer@ttyUSB0.service.d
+mkdir -p "$dropin"
+python3 - "$root/usr/share/doc/thermometer/docs/service.md" >"$dropin/override.conf" <<'PYTHON'
+import re, sys
+blocks = re.findall(r"```ini\n(.*?)```", open(sys.argv[1], encoding="utf-8").read(), re.S)
+print(next(b for b in blocks if all(o in b for o in ("--on-alarm", "--mqtt", "--http"))), end="")
+PYTHON
+verified=$(systemd-analyze verify --root="$root" --man=no "$units/thermometer@ttyUSB0.service" 2>&1) ||
+  fail "the service with the pages' drop-in does not verify"
+[ -z "$verified" ] || fail "systemd-analyze verify with the pages' drop-in: $verified"
 # The recording service's user, made by the package, may open serial ports.
 grep -q '^thermometer:' "$root/etc/passwd" || fail "the package made no user thermometer"
 grep -Eq '^dialout:[^:]*:[^:]*:(.*,)?thermometer(,|$)' "$root/etc/group" || fail "thermometer is not in dialout"

@@ -46,7 +46,7 @@ global:
   scrape_interval: 1s
   evaluation_interval: 1s
 rule_files:
-  - $PWD/docs/monitoring/thermometer.rules.yml
+  - $PWD/docs/examples/thermometer.rules.yml
 scrape_configs:
   - job_name: node
     static_configs:

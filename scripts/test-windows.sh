@@ -40,6 +40,8 @@ reading=$(THERMO_DEMO_SCRIPT=21.50 scripts/wine-isolated.sh "$cross/wineprefix" 
   scripts/wine-run.sh "$unpacked"/thermometer-*/thermometer-cli.exe --demo | tr -d '\r')
 [ "$reading" = "21.50 °C" ] || { echo "test-windows: the zipped thermometer-cli said '$reading'" >&2; exit 1; }
 echo "test-windows: the zip's programs run"
+python3 tests/scripts/docs_links_test.py "$(echo "$unpacked"/thermometer-*)" ||
+  { echo "test-windows: the zip's pages do not hold together" >&2; exit 1; }
 # The zip's command-line program publishes to Debian's broker on the host,
 # with a password from a file.
 port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')

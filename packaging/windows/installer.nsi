@@ -2,7 +2,7 @@
 ; program for the current user, without administrator rights, with Start-menu
 ; entries and an entry in "Apps & features" that removes it all again.
 ; Built by scripts/package-windows.sh:
-;   makensis -DVERSION=1.0.0 -DPROGRAMS=<folder of the .exe files>
+;   makensis -DVERSION=1.1.0 -DPROGRAMS=<folder of the .exe files>
 ;            -DRES=<res folder> -DOUTFILE=<setup.exe> installer.nsi
 ; /S installs or uninstalls silently.
 
@@ -86,6 +86,9 @@ Section "!$(SecPrograms)" SecPrograms
   File "${PROGRAMS}\thermometer-demo.exe"
   File "${PROGRAMS}\thermometer-cli.exe"
   File "${PROGRAMS}\README.txt"
+  File "${PROGRAMS}\README.md"
+  File "${PROGRAMS}\NEWS.md"
+  File /r "${PROGRAMS}\docs"
   WriteUninstaller "$INSTDIR\uninstall.exe"
 
   CreateDirectory "${MENU_FOLDER}"
@@ -115,6 +118,9 @@ Section "Uninstall"
   Delete "$INSTDIR\thermometer-demo.exe"
   Delete "$INSTDIR\thermometer-cli.exe"
   Delete "$INSTDIR\README.txt"
+  Delete "$INSTDIR\README.md"
+  Delete "$INSTDIR\NEWS.md"
+  RMDir /r "$INSTDIR\docs"
   Delete "$INSTDIR\uninstall.exe"
   ; Only when empty: whatever the user put there stays.
   RMDir "$INSTDIR"
