@@ -3,7 +3,6 @@
 #include "alarm_hook.h"
 #include "calibration_words.h"
 #include "sensor/failure_text.h"
-#include "sensor/temp_text.h"
 #include "stop_signal.h"
 #include "record/textfile_writer.h"
 
@@ -12,11 +11,6 @@
 #include <QDir>
 
 namespace {
-
-std::string Degrees(std::int32_t hundredths, TTempUnit unit)
-{
-    return TempText(ToUnit(hundredths, unit)) + UnitSuffix(unit);
-}
 
 const char* AlarmName(TAlarmKind kind)
 {
@@ -31,7 +25,7 @@ const char* AlarmName(TAlarmKind kind)
 // "high-temperature alarm started on COM1: 30.50 °C, above the limit of 30.00 °C"
 std::string AlarmLine(const TAlarmEvent& event, const std::string& port, std::int64_t noReadingMs, TTempUnit unit)
 {
-    const auto Degrees = [unit](std::int32_t hundredths) { return ::Degrees(hundredths, unit); };
+    const auto Degrees = [unit](std::int32_t hundredths) { return DegreesIn(hundredths, unit); };
     const std::string line = std::string(AlarmName(event.Kind)) + " alarm " + (event.Started ? "started" : "ended") +
                              " on " + port + ": ";
     if (event.Kind == TAlarmKind::NoReading)

@@ -165,14 +165,7 @@ TEST_F(Calibrate, ARecordingTakesUpAPointMadeMeanwhileWithinSeconds)
     StartDemo(recording, QStringLiteral("THERMO_DEMO_SCRIPT"), QStringLiteral("20"),
               {"--record", "--store", Store(), "--interval", "0.2"});
     ASSERT_TRUE(recording.waitForStarted());
-    const auto shows = [&](const QString& line) {
-        for (int i = 0; i < 200; ++i) {
-            if (ReadFile(out.fileName()).contains(line))
-                return true;
-            QThread::msleep(50);
-        }
-        return false;
-    };
+    const auto shows = [&](const QString& line) { return AwaitFileWith(out.fileName(), line).contains(line); };
     ASSERT_TRUE(shows(QStringLiteral("20.00 °C")));
     // Its first commit, seconds after its start.
     const auto kept = [&] {

@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,18 @@ inline QString ReadFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// The file's text once it holds `text`, looked at every 50 ms for up to
+// 10 s; what it holds then, if never.
+inline QString AwaitFileWith(const QString& path, const QString& text)
+{
+    QString now = ReadFile(path);
+    for (int i = 0; i < 200 && !now.contains(text); ++i) {
+        QThread::msleep(50);
+        now = ReadFile(path);
+    }
+    return now;
 }
 
 #ifndef _WIN32

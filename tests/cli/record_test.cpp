@@ -343,11 +343,7 @@ TEST_F(Record, TheTextfileSaysThePortIsAwayWhileItIs)
     StartDemo(process, QStringLiteral("THERMO_DEMO_SCRIPT"), QStringLiteral("21.50,lost:4,22.00"),
               {"--textfile", Folder.path(), "--interval", "0.1"});
     ASSERT_TRUE(process.waitForStarted());
-    const auto await = [&](const char* line) {
-        for (int i = 0; i < 200 && !ReadFile(prom).contains(QString::fromUtf8(line)); ++i)
-            QThread::msleep(50);
-        return ReadFile(prom);
-    };
+    const auto await = [&](const char* line) { return AwaitFileWith(prom, QString::fromUtf8(line)); };
     const QString away = await("thermometer_port_connected{port=\"COM1\"} 0\n");
     EXPECT_TRUE(away.contains("thermometer_port_connected{port=\"COM1\"} 0\n")) << away.toStdString();
     EXPECT_TRUE(away.contains("\nthermometer_up{port=\"COM1\"} 1\n"));
