@@ -9,7 +9,7 @@ bool TAlarmSettings::operator==(const TAlarmSettings& other) const
 
 bool TAlarmEvent::operator==(const TAlarmEvent& other) const
 {
-    return Kind == other.Kind && Started == other.Started && Time == other.Time &&
+    return Kind == other.Kind && Started == other.Started && Time == other.Time && Sensor == other.Sensor &&
            Hundredths == other.Hundredths && Limit == other.Limit;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sensor/sensor_id.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -9,14 +11,9 @@
 // hundredths of a degree Celsius. One point gives an offset; two points at
 // least MinApart apart give a straight line through both.
 
-// Which converter a calibration belongs to: the port its board is on (the
-// name a /dev/serial/by-id link gives keeps it with its adapter), and the
-// converter's address and channel on that board's bus.
-struct TConverterKey {
-    std::string Port;
-    std::int32_t Address = 0x68;
-    std::int32_t Channel = 0;
-};
+// Which sensor a calibration belongs to: its port, converter address and
+// channel.
+using TConverterKey = TSensorId;
 
 // A measured point: the converter's readings over a span beside the
 // reference, and what the reference said.

@@ -26,9 +26,18 @@ public:
     }
     // The system gave no timer: the run is under way but no tick will come.
     virtual void TimerFailed() {}
-    // A tick of the run: a temperature, or a gap with its cause. The alarms
-    // it started or ended were told just before it.
+    // The sensors cannot all be read within the interval set on this
+    // adapter: the run reads every `neededMs` instead. Told at the start,
+    // after RunStarted, and whenever a tick shows it slower still.
+    virtual void PaceSlowed(int neededMs) { static_cast<void>(neededMs); }
+    // A tick of one of the run's sensors (tick.Sensor, a place in the
+    // engine's Sensors()): a temperature, or a gap with its cause. Each tick
+    // of the timer tells one for every sensor, in the list's order, all
+    // with the tick's time. The alarms it started or ended were told just
+    // before it.
     virtual void Ticked(const TTick& tick) { static_cast<void>(tick); }
+    // Every sensor of the timer's tick has been told.
+    virtual void TickDone() {}
     // An alarm started or ended.
     virtual void AlarmChanged(const TAlarmEvent& event) { static_cast<void>(event); }
     // The port went away during a run that rides it out: the ticks go on as
@@ -38,9 +47,13 @@ public:
     virtual void PortBack() {}
     // The port went away and the run ended with it.
     virtual void RunLost(const TLinkFailure& failure) { static_cast<void>(failure); }
-    // The calibration in force for the run's converter changed (made or
-    // cleared meanwhile); the ticks from now on are corrected by it.
-    virtual void CalibrationChanged(const TCorrection& correction) { static_cast<void>(correction); }
+    // The calibration in force for one of the run's sensors changed (made
+    // or cleared meanwhile); its ticks from now on are corrected by it.
+    virtual void CalibrationChanged(std::size_t sensor, const TCorrection& correction)
+    {
+        static_cast<void>(sensor);
+        static_cast<void>(correction);
+    }
     // The store started failing, works again, was moved aside or is a newer
     // program's.
     virtual void StoreNoticed(const TStoreNotice& notice) { static_cast<void>(notice); }

@@ -1,5 +1,6 @@
 #include "link_thread.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -13,12 +14,15 @@ void TLinkThread::Calibrate()
     Jobs.Send([this] { Link.CalibrateWait(); });
 }
 
-void TLinkThread::Start(const std::string& portName, std::function<void(const TStartResult&)> done)
+void TLinkThread::Start(const std::string& portName, std::vector<TSensorRound::TInput> inputs,
+                        std::function<void(const TStartResult&)> done)
 {
-    Jobs.Send([this, portName, done = std::move(done)] {
+    Jobs.Send([this, portName, inputs = std::move(inputs), done = std::move(done)] {
         TStartResult result;
+        Round = TSensorRound(inputs);
         try {
-            result.Started = Link.InitSensor(portName);
+            result.Started = Round.Start(Link, portName);
+            result.Needed = Round.Estimate();
         } catch (const std::exception& error) {
             result.Error = error.what();
         }
@@ -30,18 +34,41 @@ void TLinkThread::Start(const std::string& portName, std::function<void(const TS
     });
 }
 
-void TLinkThread::Read(std::function<void(const TReadResult&)> done, std::function<void()> before)
+void TLinkThread::Read(std::function<void(const TTickResult&)> done, std::function<void()> before)
 {
     Jobs.Send([this, done = std::move(done), before = std::move(before)] {
         if (before)
             before();
-        TReadResult result;
-        result.Reading = Link.ReadSensor(result.Sample);
-        if (result.Reading != TReading::Sample)
-            result.Failure = Link.Failure();
-        if (result.Reading == TReading::PortLost)
+        TTickResult result;
+        const TLinkClock::time_point start = TLinkClock::now();
+        result.Sensors = Round.ReadAll(Link);
+        result.Took = std::chrono::duration_cast<std::chrono::microseconds>(TLinkClock::now() - start);
+        if (std::any_of(result.Sensors.begin(), result.Sensors.end(),
+                        [](const TReadResult& sensor) { return sensor.Reading == TReading::PortLost; }))
             Link.ClosePort();
-        Jobs.Reply([done, result] { done(result); });
+        Jobs.Reply([done, result = std::move(result)] { done(result); });
+    });
+}
+
+void TLinkThread::FindConverters(const std::string& portName,
+                                 std::function<void(const std::vector<TFoundConverter>&, const TLinkFailure&)> done)
+{
+    Jobs.Send([this, portName, done = std::move(done)] {
+        std::vector<TFoundConverter> found;
+        TLinkFailure failure;
+        try {
+            if (Link.OpenPort(portName) && Link.CheckEcho()) {
+                for (std::int32_t address = TSensorId::FirstAddress; address <= TSensorId::LastAddress; ++address) {
+                    if (Link.ConverterAnswers(address))
+                        found.push_back({address, TSensorId::Channels});
+                }
+            }
+            failure = Link.Failure();
+        } catch (const std::exception& error) {
+            failure.Reason = error.what();
+        }
+        Link.ClosePort();
+        Jobs.Reply([done, found, failure] { done(found, failure); });
     });
 }
 

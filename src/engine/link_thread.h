@@ -2,14 +2,17 @@
 
 #include "check/board_check.h"
 #include "link/sensor_link.h"
+#include "sensor/sensor_round.h"
 #include "os/job_thread.h"
 #include "os/port_facts.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 // The one thread that drives the bus. It owns the link: the engine (and the
 // window, for the board check) sends it requests, which run one at a time in
@@ -23,11 +26,20 @@ public:
         bool Started = false;
         std::string Error;  // a request that could not be made at all (no port name)
         TLinkFailure Failure;
+        // What a tick of every sensor is estimated to take on this port.
+        std::chrono::microseconds Needed{};
     };
-    struct TReadResult {
-        TReading Reading = TReading::NoAnswer;
-        std::int16_t Sample = 0;
-        TLinkFailure Failure;
+    using TReadResult = TSensorRound::TResult;
+    // One tick: a result for every sensor, in the order they were given at
+    // the start, and how long the tick took on the bus.
+    struct TTickResult {
+        std::vector<TReadResult> Sensors;
+        std::chrono::microseconds Took{};
+    };
+    // A converter that answers on the bus.
+    struct TFoundConverter {
+        std::int32_t Address = 0x68;
+        int Channels = 4;  // the family's most: which are wired the person knows
     };
 
     // `wake` is called on the link's thread whenever results are waiting; it
@@ -40,12 +52,19 @@ public:
 
     // Requests, from the sender's thread.
     void Calibrate();
-    // Opens the port and sets the converter up; a port that fails to start
-    // is closed before the result comes back.
-    void Start(const std::string& portName, std::function<void(const TStartResult&)> done);
-    // One reading, after `before` (when given) has run on the link's thread;
-    // a lost port is closed before the result comes back.
-    void Read(std::function<void(const TReadResult&)> done, std::function<void()> before = {});
+    // Opens the port and sets the converters of `inputs` up, each for its
+    // first channel; a port that fails to start is closed before the result
+    // comes back. The inputs hold until the next start.
+    void Start(const std::string& portName, std::vector<TSensorRound::TInput> inputs,
+               std::function<void(const TStartResult&)> done);
+    // One reading of every input, after `before` (when given) has run on the
+    // link's thread; a lost port is closed before the result comes back.
+    void Read(std::function<void(const TTickResult&)> done, std::function<void()> before = {});
+    // Opens the port, asks every address of the family whether a converter
+    // answers, and closes the port again; none found on a port that does
+    // not open or has no board (told as the failure).
+    void FindConverters(const std::string& portName,
+                        std::function<void(const std::vector<TFoundConverter>&, const TLinkFailure&)> done);
     // Checks the port step by step, with what `describe` says of it, and
     // closes it again; the check of a slow adapter takes seconds, and ends
     // after the step or reading in hand once `wanted` turns false.
@@ -61,6 +80,7 @@ public:
     void Deliver() { Jobs.Deliver(); }
 
 private:
-    TSensorLink Link;  // only the link's thread touches it
+    TSensorLink Link;  // only the link's thread touches it, and the round
+    TSensorRound Round{{}};
     TJobThread Jobs;   // last: it ends before the link goes
 };

@@ -3,6 +3,8 @@
 #include "sensor/raw_to_temp.h"
 
 #include <QDateTime>
+
+#include <algorithm>
 #include <QString>
 
 namespace {
@@ -29,6 +31,13 @@ TGapCause GapCauseOf(TReading reading)
 std::string StoredPortName(const std::string& port)
 {
     return QString::fromLocal8Bit(port.c_str()).toUtf8().toStdString();
+}
+
+// A pace a little slower than the ticks need, in whole tenths of a second.
+int PaceFor(std::chrono::microseconds needed)
+{
+    const std::int64_t ms = (needed.count() * 105 / 100 + 999) / 1000;
+    return static_cast<int>((ms + 99) / 100 * 100);
 }
 
 }  // namespace
@@ -66,16 +75,50 @@ TMeasuringEngine::~TMeasuringEngine()
     Close();
 }
 
-void TMeasuringEngine::SetAlarms(const TAlarmSettings& settings)
+const TAlarmSettings& TMeasuringEngine::AlarmsFor(const std::string& name) const
 {
-    Tell(Watch.Change(settings, Now()));
+    const auto own = SensorAlarms.find(name);
+    return own != SensorAlarms.end() ? own->second : AllAlarms;
 }
 
-TConverterKey TMeasuringEngine::ConverterOn(const std::string& port)
+void TMeasuringEngine::SetAlarms(const TAlarmSettings& settings)
 {
-    TConverterKey key;
-    key.Port = StoredPortName(port);
-    return key;
+    AllAlarms = settings;
+    SensorAlarms.clear();
+    IdleWatch.Change(settings, Now());
+    for (std::size_t i = 0; i < States.size(); ++i)
+        Tell(States[i].Watch.Change(settings, Now()), i);
+}
+
+void TMeasuringEngine::SetSensorAlarms(const std::string& name, const TAlarmSettings& settings)
+{
+    SensorAlarms[name] = settings;
+    for (std::size_t i = 0; i < States.size(); ++i) {
+        if (RunSensors[i].Name == name)
+            Tell(States[i].Watch.Change(settings, Now()), i);
+    }
+}
+
+const TAlarmWatch& TMeasuringEngine::Alarms(std::size_t sensor) const
+{
+    return sensor < States.size() ? States[sensor].Watch : IdleWatch;
+}
+
+bool TMeasuringEngine::AnyAlarmOn() const
+{
+    return std::any_of(States.begin(), States.end(), [](const TSensorState& state) { return state.Watch.AnyOn(); });
+}
+
+const TCorrection& TMeasuringEngine::CorrectionOf(std::size_t sensor) const
+{
+    static const TCorrection none;
+    return sensor < States.size() ? States[sensor].Correction : none;
+}
+
+std::string TMeasuringEngine::StablePort(const std::string& port, const TPortDescriber& describe)
+{
+    const std::string stable = describe ? describe(port).StableName : std::string();
+    return StoredPortName(stable.empty() ? port : stable);
 }
 
 bool TMeasuringEngine::Start(const std::string& port)
@@ -84,19 +127,41 @@ bool TMeasuringEngine::Start(const std::string& port)
         return false;
     StartPending = true;
     RunPort = port;
+    RunSensors = SensorsOf(Specs, StablePort(port, Describe), StoredPortName(port));
+    States.assign(RunSensors.size(), {});
+    std::vector<TSensorRound::TInput> inputs;
+    std::vector<TSensorId> ids;
+    for (std::size_t i = 0; i < RunSensors.size(); ++i) {
+        const TSensor& sensor = RunSensors[i];
+        States[i].Watch = TAlarmWatch(AlarmsFor(sensor.Name));
+        const auto given = GivenCorrections.find(sensor.Name);
+        if (given != GivenCorrections.end())
+            States[i].Correction = given->second;
+        inputs.push_back({sensor.Id.Address, sensor.Id.Channel});
+        ids.push_back(sensor.Id);
+    }
     if (Disk) {
         CorrectionPending = true;
-        Disk->WatchCalibration(ConverterOn(port), [this](const TCorrection& correction) { CorrectionFound(correction); });
+        Disk->WatchCalibration(ids, [this](std::size_t sensor, const TCorrection& correction) {
+            CorrectionFound(sensor, correction);
+        });
     }
-    Bus.Start(port, [this](const TLinkThread::TStartResult& result) { StartDone(result); });
+    Bus.Start(port, std::move(inputs), [this](const TLinkThread::TStartResult& result) { StartDone(result); });
     return true;
 }
 
-void TMeasuringEngine::CorrectionFound(const TCorrection& correction)
+void TMeasuringEngine::CorrectionFound(std::size_t sensor, const TCorrection& correction)
 {
-    const bool changed = correction != Correction;
-    Correction = correction;
+    if (sensor >= States.size())
+        return;
+    TSensorState& state = States[sensor];
+    const bool changed = correction != state.Correction;
+    const bool first = !state.CorrectionTold;
+    state.Correction = correction;
+    state.CorrectionTold = true;
     if (CorrectionPending) {
+        if (std::any_of(States.begin(), States.end(), [](const TSensorState& s) { return !s.CorrectionTold; }))
+            return;
         CorrectionPending = false;
         if (StartWaiting) {
             const TLinkThread::TStartResult result = *StartWaiting;
@@ -105,8 +170,8 @@ void TMeasuringEngine::CorrectionFound(const TCorrection& correction)
         }
         return;
     }
-    if (changed)
-        Listener->CalibrationChanged(Correction);
+    if (changed && !first)
+        Listener->CalibrationChanged(sensor, state.Correction);
 }
 
 void TMeasuringEngine::StartDone(const TLinkThread::TStartResult& result)
@@ -126,17 +191,33 @@ void TMeasuringEngine::StartDone(const TLinkThread::TStartResult& result)
     const std::int64_t now = Now();
     ++StoreRun;
     if (Disk)
-        Disk->BeginRun(StoreRun, StoredPortName(RunPort), now);
-    Watch.Begin(now);
+        Disk->BeginRun(StoreRun, StoredPortName(RunPort), now, RunSensors);
+    for (TSensorState& state : States)
+        state.Watch.Begin(now);
+    Timer.SetInterval(Asked);
+    Needed = 0;
     Listener->RunStarted();
     if (!Run)
         return;  // stopped by the listener
+    KeepPace(result.Needed);
     if (!Timer.SetEnabled(true)) {
         Listener->TimerFailed();
         return;
     }
     if (FirstTickAtOnce)
         Tick();
+}
+
+void TMeasuringEngine::KeepPace(std::chrono::microseconds needed)
+{
+    const int ms = static_cast<int>((needed.count() + 999) / 1000);
+    if (ms <= Needed)
+        return;
+    Needed = ms;
+    if (ms <= Timer.Interval())
+        return;
+    Timer.SetInterval(PaceFor(needed));
+    Listener->PaceSlowed(Timer.Interval());
 }
 
 void TMeasuringEngine::Tick()
@@ -155,46 +236,61 @@ void TMeasuringEngine::Tick()
     if (BeforeReading)
         before = [before = BeforeReading, index = Readings] { before(index); };
     ++Readings;
-    Bus.Read([this, tickTime](const TLinkThread::TReadResult& result) { ReadingDone(result, tickTime); },
+    Bus.Read([this, tickTime](const TLinkThread::TTickResult& result) { ReadingDone(result, tickTime); },
              std::move(before));
 }
 
-void TMeasuringEngine::ReadingDone(const TLinkThread::TReadResult& result, std::int64_t tickTime)
+void TMeasuringEngine::ReadingDone(const TLinkThread::TTickResult& result, std::int64_t tickTime)
 {
     ReadPending = false;
     if (!Run)
         return;  // the run ended while the reading was under way
-    TTick tick{tickTime, std::nullopt, GapCauseOf(result.Reading)};
-    if (result.Reading == TReading::Sample) {
-        const std::int32_t reading = RawToTemp(result.Sample);
-        tick.Hundredths = Correction.Apply(reading);
-        if (!Correction.None())
-            tick.Raw = reading;
+    const TLinkFailure* lostBy = nullptr;
+    for (std::size_t i = 0; i < result.Sensors.size() && i < States.size() && Run; ++i) {
+        const TLinkThread::TReadResult& reading = result.Sensors[i];
+        TTick tick{tickTime, std::nullopt, GapCauseOf(reading.Reading)};
+        tick.Sensor = static_cast<std::uint8_t>(i);
+        if (reading.Reading == TReading::Sample) {
+            const std::int32_t celsius = RawToTemp(reading.Sample);
+            const TCorrection& correction = States[i].Correction;
+            tick.Hundredths = correction.Apply(celsius);
+            if (!correction.None())
+                tick.Raw = celsius;
+        }
+        if (reading.Reading == TReading::PortLost && !lostBy)
+            lostBy = &reading.Failure;
+        Keep(tick);
     }
-    Keep(tick);
-    if (result.Reading != TReading::PortLost || !Run)
+    if (!Run)
+        return;
+    Listener->TickDone();
+    // The first tick waited for the conversions the start began.
+    if (Readings > 1)
+        KeepPace(result.Took);
+    if (!lostBy || !Run)
         return;
     if (KeepGoing) {
         Lost = true;
         NextLook = Now() + LookEvery;
-        Listener->PortLost(result.Failure);
+        Listener->PortLost(*lostBy);
         return;
     }
     EndRun();
-    Listener->RunLost(result.Failure);
+    Listener->RunLost(*lostBy);
 }
 
 void TMeasuringEngine::Keep(const TTick& tick)
 {
     if (Disk)
         Disk->Add(StoreRun, tick);
-    Tell(Watch.Add(tick.Time, tick.Hundredths));
+    Tell(States[tick.Sensor].Watch.Add(tick.Time, tick.Hundredths), tick.Sensor);
     Listener->Ticked(tick);
 }
 
-void TMeasuringEngine::Tell(const std::vector<TAlarmEvent>& events)
+void TMeasuringEngine::Tell(const std::vector<TAlarmEvent>& events, std::size_t sensor)
 {
-    for (const TAlarmEvent& event : events) {
+    for (TAlarmEvent event : events) {
+        event.Sensor = static_cast<std::uint8_t>(sensor);
         if (Disk)
             Disk->AddAlarm(StoreRun, event);
         Listener->AlarmChanged(event);
@@ -211,7 +307,8 @@ void TMeasuringEngine::EndRun()
     if (Run) {
         Run = false;
         const std::int64_t now = Now();
-        Tell(Watch.End(now));
+        for (std::size_t i = 0; i < States.size(); ++i)
+            Tell(States[i].Watch.End(now), i);
         if (Disk) {
             Disk->EndRun(StoreRun, now);
             Disk->Flush();
@@ -232,18 +329,29 @@ void TMeasuringEngine::Close()
         Disk->FlushAndWait();
 }
 
-// The gap is kept, tick by tick, until the port is back. The port is opened
-// again only once the system lists its name: nothing else is ever opened.
+// The gaps are kept, tick by tick, until the port is back. The port is
+// opened again only once the system lists its name: nothing else is ever
+// opened.
 void TMeasuringEngine::LookForPort(std::int64_t now)
 {
-    Keep({now, std::nullopt, TGapCause::PortLost});
-    if (!Run || StartPending || now < NextLook)
+    for (std::size_t i = 0; i < States.size() && Run; ++i) {
+        TTick gap{now, std::nullopt, TGapCause::PortLost};
+        gap.Sensor = static_cast<std::uint8_t>(i);
+        Keep(gap);
+    }
+    if (!Run)
+        return;
+    Listener->TickDone();
+    if (StartPending || now < NextLook)
         return;
     NextLook = now + LookEvery;
     if (!Describe(RunPort).Exists)
         return;
     StartPending = true;
-    Bus.Start(RunPort, [this](const TLinkThread::TStartResult& result) { ResumeDone(result); });
+    std::vector<TSensorRound::TInput> inputs;
+    for (const TSensor& sensor : RunSensors)
+        inputs.push_back({sensor.Id.Address, sensor.Id.Channel});
+    Bus.Start(RunPort, std::move(inputs), [this](const TLinkThread::TStartResult& result) { ResumeDone(result); });
 }
 
 void TMeasuringEngine::ResumeDone(const TLinkThread::TStartResult& result)

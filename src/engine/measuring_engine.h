@@ -4,15 +4,19 @@
 #include "engine_listener.h"
 #include "link_thread.h"
 #include "os/port_facts.h"
+#include "sensor/sensor_id.h"
 #include "store/store_thread.h"
 #include "thread_waker.h"
 #include "timer.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 class TSerialServices;
 
@@ -47,23 +51,50 @@ public:
 
     // How the run goes. The interval is the timer's; the window's first
     // reading comes one interval after the start, the command line's at once.
-    void SetInterval(int milliseconds) { Timer.SetInterval(milliseconds); }
+    void SetInterval(int milliseconds)
+    {
+        Asked = milliseconds;
+        Timer.SetInterval(milliseconds);
+    }
     void SetFirstTickAtOnce(bool atOnce) { FirstTickAtOnce = atOnce; }
-    // New alarm settings take effect at once; alarms they end are told.
+    // The sensors read on the port from the next start, in this order; with
+    // none there is one, 0x68 channel 1, named after the port. The list is
+    // checked by SensorListProblem before it comes here.
+    void SetSensors(std::vector<TSensorSpec> specs) { Specs = std::move(specs); }
+    const std::vector<TSensorSpec>& SensorSpecs() const { return Specs; }
+    // The run's sensors, with the port's stable name in their identity: a
+    // tick's and an alarm's Sensor is a place in this list. Made at each
+    // start; before the first, the list the next start will read.
+    const std::vector<TSensor>& Sensors() const { return RunSensors; }
+    // New alarm settings take effect at once; alarms they end are told. The
+    // first applies to every sensor, dropping those set for one; the second
+    // to the sensor of that name alone, from the next start where the run
+    // has none of that name.
     void SetAlarms(const TAlarmSettings& settings);
-    const TAlarmWatch& Alarms() const { return Watch; }
+    void SetSensorAlarms(const std::string& name, const TAlarmSettings& settings);
+    // The alarms of the run's sensor at `sensor` (of the first before a run).
+    const TAlarmWatch& Alarms(std::size_t sensor = 0) const;
+    bool AnyAlarmOn() const;
+    // The time one tick of every sensor takes on this port, as measured at
+    // the start, and the interval the run reads at: the one set, or longer
+    // where the sensors need longer (told by PaceSlowed).
+    int NeededMs() const { return Needed; }
+    int PaceMs() const { return Timer.Interval(); }
     // A lost port: wait for it to come back (the run goes on), or end the run.
     void SetKeepGoing(bool keepGoing) { KeepGoing = keepGoing; }
     // What the system says of a port by its name, without opening it: asked
     // whether a lost port is back. By default every port exists.
     void DescribePortsWith(TPortDescriber describe) { Describe = std::move(describe); }
     const TPortDescriber& PortDescriber() const { return Describe; }
-    // The correction for an engine that keeps no store; one that keeps a
-    // store takes the calibration of the run's port from it, at the start
-    // and whenever it changes.
-    void SetCorrection(const TCorrection& correction) { Correction = correction; }
-    // The converter a port's calibration is kept for.
-    static TConverterKey ConverterOn(const std::string& port);
+    // The corrections for an engine that keeps no store, by sensor name
+    // (a sensor without one reads uncorrected); one that keeps a store takes
+    // each sensor's calibration from it, at the start and whenever it changes.
+    void SetCorrections(std::map<std::string, TCorrection> corrections) { GivenCorrections = std::move(corrections); }
+    // The correction in force for the run's sensor at `sensor`.
+    const TCorrection& CorrectionOf(std::size_t sensor) const;
+    // The port's name as the store keeps it: its stable name where the
+    // system gives one (described by `describe`), in UTF-8.
+    static std::string StablePort(const std::string& port, const TPortDescriber& describe);
 
     // Runs on the link's thread before each reading, with its number in the
     // run from 0 (the demo board's script).
@@ -98,11 +129,15 @@ public:
 
 private:
     void StartDone(const TLinkThread::TStartResult& result);
-    void CorrectionFound(const TCorrection& correction);
-    void ReadingDone(const TLinkThread::TReadResult& result, std::int64_t tickTime);
-    // Keeps a tick and watches it for the alarms.
+    void CorrectionFound(std::size_t sensor, const TCorrection& correction);
+    void ReadingDone(const TLinkThread::TTickResult& result, std::int64_t tickTime);
+    // Reads at a pace the sensors can keep, telling it when it is slower
+    // than the interval set.
+    void KeepPace(std::chrono::microseconds needed);
+    // Keeps a tick and watches it for its sensor's alarms.
     void Keep(const TTick& tick);
-    void Tell(const std::vector<TAlarmEvent>& events);
+    void Tell(const std::vector<TAlarmEvent>& events, std::size_t sensor);
+    const TAlarmSettings& AlarmsFor(const std::string& name) const;
     void EndRun();
     void LookForPort(std::int64_t now);
     void ResumeDone(const TLinkThread::TStartResult& result);
@@ -112,8 +147,22 @@ private:
     TClock Wall;
     TPortDescriber Describe;
     std::function<void(std::uint64_t)> BeforeReading;
-    TAlarmWatch Watch;
+    // What the run watches and corrects for each of its sensors.
+    struct TSensorState {
+        TAlarmWatch Watch;
+        TCorrection Correction;
+        bool CorrectionTold = false;
+    };
+    std::vector<TSensorSpec> Specs;
+    std::vector<TSensor> RunSensors;
+    std::vector<TSensorState> States;  // beside RunSensors
+    TAlarmSettings AllAlarms;
+    std::map<std::string, TAlarmSettings> SensorAlarms;
+    std::map<std::string, TCorrection> GivenCorrections;
+    TAlarmWatch IdleWatch;  // before the first run
     TTimer Timer;
+    int Asked = 1000;   // the interval set
+    int Needed = 0;     // what a tick of every sensor takes, in ms
     bool FirstTickAtOnce = false;
     bool KeepGoing = false;
 
@@ -125,9 +174,9 @@ private:
     std::int64_t StoreRun = 0;  // the run's number in the store
     std::uint64_t Readings = 0;  // sent in this run
     std::int64_t NextLook = 0;
-    TCorrection Correction;
-    // The store has not yet said which calibration is in force: a run that
-    // started waits for it, so that no reading goes out uncorrected.
+    // The store has not yet said which calibration is in force for every
+    // sensor: a run that started waits for it, so that no reading goes out
+    // uncorrected.
     bool CorrectionPending = false;
     std::optional<TLinkThread::TStartResult> StartWaiting;
 

@@ -3,6 +3,8 @@
 #include "cts_settle.h"
 #include "os/serial_services.h"
 
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -94,12 +96,38 @@ public:
     bool ConfigureSensor();
     TReading ReadSensor(std::int16_t& sample);
 
+    // Any converter of the family, by its address (0x68 to 0x6F) and
+    // channel (1 to 4). ConfigureChannel writes the channel's configuration
+    // (continuous 16-bit conversions at gain 2), which starts a conversion
+    // of it; true when the converter acknowledged. ReadChannel gives only a
+    // result the converter marks new, of the configuration last written:
+    // after a configuration write it waits for the conversion and reads
+    // again while the ready bit says the result is old, up to a bound, then
+    // gives NoAnswer. A result that is new at the first read takes one read
+    // transaction and nothing more.
+    bool ConfigureChannel(std::int32_t address, std::int32_t channel);
+    TReading ReadChannel(std::int32_t address, std::int32_t channel, std::int16_t& sample);
+    // Whether a converter acknowledges its read address (one short
+    // transaction: start, address, stop).
+    bool ConverterAnswers(std::int32_t address);
+
 private:
+    // What the link knows of a converter on the bus, by its address.
+    struct TConverterState {
+        std::int32_t Channel = 0;  // whose configuration it was last given; 0: none since it was last seen
+        bool Converting = false;   // written since its last new result
+        TLinkClock::time_point WrittenAt{};
+    };
+    TConverterState& ConverterAt(std::int32_t address);
+    // The reading a failed transaction or echo check comes to.
+    TReading FailedReading() const;
+    TReading AwaitNewResult(std::int32_t address, std::int32_t channel, std::int16_t& sample);
+    TReading ReadTransaction(std::int32_t address, std::int32_t channel, std::int16_t& sample, bool& isNew);
+
     void NoteLineCall(const TCallResult& call);
     // Turns a line fault of the transaction just ended into the failure.
     bool TransactionFailed();
     bool DriveSdaAndAwait(std::uint8_t level);
-    TReading ReadTransaction(std::int16_t& sample);
 
     TSerialServices& Os;
     THandle hComm = InvalidHandle;
@@ -110,4 +138,6 @@ private:
     std::string PortName;
     TLinkFailure LastFailure;
     TCallResult FirstLineFault;  // since the transaction under way began
+    std::array<TConverterState, 8> Converters{};
+    TLinkClock::duration ConfigTook{};  // the last configuration write, from start to stop
 };

@@ -9,6 +9,7 @@ bool TSensorLink::OpenPort(const std::string& portName)
     const TDeviceOpen opened = Os.OpenDevice(portName);
     hComm = opened.Handle;
     PortName = portName;
+    Converters = {};  // a port opened anew may carry another board
     LastFailure = PortOpened() ? TLinkFailure{}
                                : TLinkFailure{TLinkFailure::Open, opened.Refusal, false, opened.Path, opened.Reason};
     return PortOpened();

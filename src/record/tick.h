@@ -21,6 +21,9 @@ struct TTick {
     // The converter's own reading, when a calibration corrected it into
     // Hundredths; none when no calibration was in force.
     std::optional<std::int32_t> Raw = std::nullopt;
+    // Which of the run's sensors it is of: its place in the run's list,
+    // which stays the same for the whole run.
+    std::uint8_t Sensor = 0;
 
     // The reading as the converter gave it, before any calibration.
     std::optional<std::int32_t> Uncorrected() const { return Raw ? Raw : Hundredths; }

@@ -229,7 +229,7 @@ TEST_F(Adapter, AFailedReadingOnALaggingPortMeasuresTheLagAgain)
     Board.SetFault(TSimBoard::TFault::None);
     Fixture.TakeTrace();
     ASSERT_EQ(Link.ReadSensor(sample), TReading::Sample);
-    EXPECT_EQ(LineCallsIn(Fixture.TakeTrace()), 128u) << "the reading alone";
+    EXPECT_EQ(LineCallsIn(Fixture.TakeTrace()), 68u + 128u) << "no echo: the converter set up again, then read";
     Link.ClosePort();
 }
 

@@ -104,12 +104,20 @@ TEST_F(SensorTransactions, HighByteFirstMakesASignedSample)
     Link.ClosePort();
 }
 
-TEST_F(SensorTransactions, ReadyBitDoesNotMatter)
+// A result the converter flags as old was read before, or was converted under
+// other settings: it is looked at again for a while, then counts as no answer,
+// never as a reading.
+TEST_F(SensorTransactions, AnOldResultIsNeverAReading)
 {
     ASSERT_TRUE(Link.InitSensor("COM1"));
     SetSample(-200);
     Board.Converter().SetFresh(false);
-    std::int16_t sample = 0;
+    std::int16_t sample = 4321;
+    EXPECT_EQ(Link.ReadSensor(sample), TReading::NoAnswer);
+    EXPECT_EQ(Link.Failure().Kind, TLinkFailure::NoConverter);
+    EXPECT_GT(Board.Converter().Transactions().size(), 1u) << "looked at again";
+
+    Board.Converter().SetFresh(true);
     ASSERT_EQ(Link.ReadSensor(sample), TReading::Sample);
     EXPECT_EQ(sample, -200);
     EXPECT_EQ(RawToTemp(sample), -62);
@@ -143,12 +151,13 @@ TEST_F(SensorTransactions, NoConverterMeansNoStartAndNoSample)
     const TTraceCounts init = Count(Fixture.TakeTrace());
     EXPECT_EQ(init.WaitUnits, 77);
 
+    // The converter is looked for by writing its configuration again.
     std::int16_t sample = 4321;
     EXPECT_EQ(Link.ReadSensor(sample), TReading::NoAnswer);
     EXPECT_EQ(sample, 4321);
     const TTraceCounts read = Count(Fixture.TakeTrace());
-    EXPECT_EQ(read.WaitUnits, 149);
-    EXPECT_EQ(read.Changes + read.Samples, 128);
+    EXPECT_EQ(read.WaitUnits, 77);
+    EXPECT_EQ(read.Changes + read.Samples, 68);
     Link.ClosePort();
 }
 
