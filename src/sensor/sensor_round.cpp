@@ -41,26 +41,22 @@ bool TSensorRound::Start(TSensorLink& link, const std::string& portName)
         return false;
 
     // Each round writes the configuration of every converter with several
-    // channels, waits for the conversion less what the writes after the
-    // first took, and reads each converter once.
+    // channels, reads those with one meanwhile, waits for the first written
+    // to convert (less what the later writes took, and the read's start
+    // before the converter hands its result over) and reads each of them.
+    const auto readTook = std::chrono::duration_cast<TLinkClock::duration>(configTook * ReadPerConfig);
     TLinkClock::duration needed{};
     for (std::size_t round = 0; round < Rounds; ++round) {
-        std::size_t writes = 0;
-        std::size_t reads = 0;
+        long writes = 0;
+        long singles = 0;
         for (const TConverter& converter : Converters) {
-            if (round >= converter.Inputs.size())
-                continue;
-            ++reads;
-            if (converter.Inputs.size() > 1)
-                ++writes;
+            if (round < converter.Inputs.size())
+                ++(converter.Inputs.size() > 1 ? writes : singles);
         }
-        const TLinkClock::duration writing = configTook * static_cast<long>(writes);
-        const auto reading = std::chrono::duration_cast<TLinkClock::duration>(configTook * ReadPerConfig * static_cast<double>(reads));
-        const TLinkClock::duration waiting =
-            writes == 0 ? TLinkClock::duration::zero()
-                        : std::max<TLinkClock::duration>(TLinkClock::duration::zero(),
-                                                          Mcp342x::ConversionTime - configTook * static_cast<long>(writes - 1) - configTook / 2);
-        needed += writing + waiting + reading;
+        TLinkClock::duration conversion{};
+        if (writes > 0)
+            conversion = Mcp342x::ConversionTime - configTook * (writes - 1) - configTook / 2;
+        needed += configTook * writes + std::max(conversion, readTook * singles) + readTook * writes;
     }
     Needed = std::chrono::duration_cast<std::chrono::microseconds>(needed);
     return true;
@@ -93,26 +89,29 @@ std::vector<TSensorRound::TResult> TSensorRound::ReadAll(TSensorLink& link)
                     silent[c] = &results[input];
             }
         }
-        for (std::size_t c = 0; c < Converters.size(); ++c) {
-            const TConverter& converter = Converters[c];
-            if (round >= converter.Inputs.size())
-                continue;
-            const std::size_t input = converter.Inputs[round];
-            if (!done[input]) {
-                TResult& result = results[input];
-                result.Reading = link.ReadChannel(converter.Address, Inputs[input].Channel, result.Sample);
-                if (result.Reading != TReading::Sample)
-                    result.Failure = link.Failure();
-                done[input] = true;
-                if (result.Reading == TReading::NoAnswer)
-                    silent[c] = &result;
-            }
-            if (results[input].Reading == TReading::PortLost) {
-                for (std::size_t other = 0; other < Inputs.size(); ++other) {
-                    if (!done[other])
-                        results[other] = results[input];
+        // Those with one channel are read while the others convert.
+        for (const bool converting : {false, true}) {
+            for (std::size_t c = 0; c < Converters.size(); ++c) {
+                const TConverter& converter = Converters[c];
+                if (round >= converter.Inputs.size() || (converter.Inputs.size() > 1) != converting)
+                    continue;
+                const std::size_t input = converter.Inputs[round];
+                if (!done[input]) {
+                    TResult& result = results[input];
+                    result.Reading = link.ReadChannel(converter.Address, Inputs[input].Channel, result.Sample);
+                    if (result.Reading != TReading::Sample)
+                        result.Failure = link.Failure();
+                    done[input] = true;
+                    if (result.Reading == TReading::NoAnswer)
+                        silent[c] = &result;
                 }
-                return results;
+                if (results[input].Reading == TReading::PortLost) {
+                    for (std::size_t other = 0; other < Inputs.size(); ++other) {
+                        if (!done[other])
+                            results[other] = results[input];
+                    }
+                    return results;
+                }
             }
         }
     }

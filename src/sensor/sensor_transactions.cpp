@@ -111,13 +111,15 @@ TReading TSensorLink::AwaitNewResult(std::int32_t address, std::int32_t channel,
     }
     for (;;) {
         bool isNew = false;
-        const TReading reading = ReadTransaction(address, channel, sample, isNew);
+        std::int16_t result = 0;
+        const TReading reading = ReadTransaction(address, channel, result, isNew);
         if (reading == TReading::NoAnswer)
             converter.Channel = 0;  // set up again once it answers
         if (reading != TReading::Sample)
             return reading;
         if (isNew) {
             converter.Converting = false;
+            sample = result;
             return reading;
         }
         if (TLinkClock::now() >= giveUp) {

@@ -54,7 +54,7 @@ public:
         static const char* const kinds[] = {"", "high", "low", "no-reading"};
         Events.push_back(std::string(kinds[static_cast<int>(event.Kind)]) + (event.Started ? " on" : " off"));
     }
-    void CalibrationChanged(const TCorrection& correction) override
+    void CalibrationChanged(std::size_t, const TCorrection& correction) override
     {
         Events.push_back(correction.None() ? "uncalibrated" : "calibrated");
     }

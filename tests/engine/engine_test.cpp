@@ -145,7 +145,7 @@ TEST(Engine, ReadingsAreCorrectedByThePortsCalibrationAsItStandsAtTheTime)
     warm.Mean = 2500;
     warm.Count = 30;
     warm.Reference = 2550;
-    const TConverterKey converter = TMeasuringEngine::ConverterOn("COM1");
+    const TConverterKey converter{"COM1", 0x68, 1};
     TReadingStore other(fixture.StorePath(), TReadingStore::TAccess::Write, fixture.Now);
     ASSERT_EQ(other.AddCalibration(converter, warm).Refusal, TCalibrationRefusal::None);
 

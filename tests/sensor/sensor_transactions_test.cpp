@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <stdexcept>
 #include <string>
 
@@ -85,6 +86,9 @@ TEST_F(SensorTransactions, ReadingIsD1AndThreeBytesIn149UnitsAnd128Calls)
 
 TEST_F(SensorTransactions, HighByteFirstMakesASignedSample)
 {
+    // A second between readings, as the timer has them: each result is new.
+    TMcp342xModel::TClock::time_point now = TMcp342xModel::TClock::now();
+    Board.Converter().SetClock([&now] { return now; });
     ASSERT_TRUE(Link.InitSensor("COM1"));
     const struct {
         std::int16_t Sample;
@@ -92,6 +96,7 @@ TEST_F(SensorTransactions, HighByteFirstMakesASignedSample)
     } cases[] = {{8000, 0x1F, 0x40}, {-200, 0xFF, 0x38}, {-32768, 0x80, 0x00}, {32767, 0x7F, 0xFF}, {-1, 0xFF, 0xFF}, {0, 0, 0}};
     for (const auto& c : cases) {
         SetSample(c.Sample);
+        now += std::chrono::seconds(1);
         Board.Converter().ClearLog();
         std::int16_t sample = 12345;
         ASSERT_EQ(Link.ReadSensor(sample), TReading::Sample);
@@ -106,18 +111,24 @@ TEST_F(SensorTransactions, HighByteFirstMakesASignedSample)
 
 // A result the converter flags as old was read before, or was converted under
 // other settings: it is looked at again for a while, then counts as no answer,
-// never as a reading.
+// never as a reading. Here the converter's clock stands still, so that its
+// conversion never ends.
 TEST_F(SensorTransactions, AnOldResultIsNeverAReading)
 {
-    ASSERT_TRUE(Link.InitSensor("COM1"));
+    TMcp342xModel::TClock::time_point now = TMcp342xModel::TClock::now();
+    Board.Converter().SetClock([&now] { return now; });
     SetSample(-200);
-    Board.Converter().SetFresh(false);
+    now += std::chrono::seconds(1);  // the power-on conversion ends
+    ASSERT_TRUE(Link.InitSensor("COM1"));
+    Board.Converter().ClearLog();
     std::int16_t sample = 4321;
     EXPECT_EQ(Link.ReadSensor(sample), TReading::NoAnswer);
     EXPECT_EQ(Link.Failure().Kind, TLinkFailure::NoConverter);
-    EXPECT_GT(Board.Converter().Transactions().size(), 1u) << "looked at again";
+    EXPECT_EQ(sample, 4321);
+    EXPECT_GT(Bus().size(), 1u) << "looked at again";
 
-    Board.Converter().SetFresh(true);
+    // On a running clock the converter is set up again and read.
+    Board.Converter().SetClock(&TMcp342xModel::TClock::now);
     ASSERT_EQ(Link.ReadSensor(sample), TReading::Sample);
     EXPECT_EQ(sample, -200);
     EXPECT_EQ(RawToTemp(sample), -62);
