@@ -27,6 +27,10 @@ void BM_ReadingOnAdapter(benchmark::State& state, const std::string& adapter)
     TNativeServices native;
     TSimBoard board([&native] { return native.ReadTicks(); });
     board.Converter().SetSampleSource([] { return std::int16_t{8000}; });
+    // A second passes between readings on the converter's clock, as in a
+    // run: each result is new.
+    TMcp342xModel::TClock::time_point now = TMcp342xModel::TClock::now();
+    board.Converter().SetClock([&now] { return now; });
     UseAdapter(adapter, board);
     TSensorLink link(board);
     link.CalibrateWait();
@@ -41,8 +45,13 @@ void BM_ReadingOnAdapter(benchmark::State& state, const std::string& adapter)
     for (int call = 0; call < 128; ++call)
         link.CtsOn();
     state.counters["line_calls_ms"] = Milliseconds(TClock::now() - callsBegan);
+    // The first reading waits for the conversion the start began.
+    std::int16_t first = 0;
+    now += std::chrono::seconds(1);
+    link.ReadSensor(first);
     double longest = 0;
     for (auto _ : state) {
+        now += std::chrono::seconds(1);
         const TClock::time_point began = TClock::now();
         std::int16_t sample = 0;
         if (link.ReadSensor(sample) != TReading::Sample || sample != 8000)

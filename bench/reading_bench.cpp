@@ -113,7 +113,12 @@ void BM_ReadingOnSimulatedBoard(benchmark::State& state)
     TNativeServices native;
     TSimBoard board([&native] { return native.ReadTicks(); });
     board.Converter().SetSampleSource([] { return std::int16_t{8000}; });
-    MeasureReading(state, board, [&state](TSensorLink& link) {
+    // A second passes between readings on the converter's clock, as in a
+    // run: each result is new, and each reading one transaction.
+    TMcp342xModel::TClock::time_point now = TMcp342xModel::TClock::now();
+    board.Converter().SetClock([&now] { return now; });
+    MeasureReading(state, board, [&state, &now](TSensorLink& link) {
+        now += std::chrono::seconds(1);
         std::int16_t sample = 0;
         if (link.ReadSensor(sample) != TReading::Sample)
             state.SkipWithError("the simulated converter gave no reading");

@@ -6,8 +6,10 @@
 
 namespace {
 
-// A read transaction makes 128 line calls, a configuration write 68.
-constexpr double ReadPerConfig = 128.0 / 68.0;
+// A read transaction makes 128 line calls in 149 wait units, a configuration
+// write 68 in 77; the read's 25 samples of the data line wait for CTS where
+// the write's 2 do. A read takes about twice as long.
+constexpr double ReadPerConfig = 2.0;
 
 }  // namespace
 
