@@ -18,6 +18,7 @@ struct TAdapter {
 constexpr TAdapter Adapters[] = {
     {"port", 0us, 0us, 0us, TSimBoard::TCts::Echo},
     {"usb", 1000us, 0us, 0us, TSimBoard::TCts::Echo},
+    {"usb-fast", 200us, 0us, 0us, TSimBoard::TCts::Echo},
     {"usb-late-cts", 1000us, 4000us, 0us, TSimBoard::TCts::Echo},
     {"usb-polled-cts", 200us, 0us, 8000us, TSimBoard::TCts::Echo},
     {"cdc-acm", 1000us, 0us, 0us, TSimBoard::TCts::StuckOn},

@@ -9,6 +9,7 @@
 // their tests:
 //   "port"          a port on the motherboard: line calls take no time;
 //   "usb"           a USB-serial adapter with live CTS (FTDI, CP210x): 1 ms a call;
+//   "usb-fast"      one with live CTS on a quick host: 0.2 ms a call;
 //   "usb-late-cts"  one whose CTS is a late copy (CH340, PL2303): 1 ms a call,
 //                   CTS 4 ms late;
 //   "usb-polled-cts" one whose CTS the host fetches every 8 ms, so its lag

@@ -4,7 +4,10 @@
 #include <random>
 #include <utility>
 
-TSimBoard::TSimBoard(std::function<std::uint32_t()> tickCounter) : Ticks(std::move(tickCounter)) {}
+TSimBoard::TSimBoard(std::function<std::uint32_t()> tickCounter) : Ticks(std::move(tickCounter))
+{
+    Chips.emplace_back(TMcp342xModel::DefaultAddress, 2, ConversionClock);
+}
 
 namespace {
 
@@ -96,8 +99,10 @@ void TSimBoard::UnplugFor(TClock::duration away)
 
 void TSimBoard::PlugIn()
 {
-    if (Unplugged())
-        Chip.PowerCycle();
+    if (Unplugged()) {
+        for (TMcp342xModel& chip : Chips)
+            chip.PowerCycle();
+    }
     UnplugCall.reset();
     AwayUntil = std::numeric_limits<TClock::rep>::min();
 }
@@ -141,7 +146,8 @@ void TSimBoard::HoldLineCalls(std::size_t callsFromNow, std::size_t count, TCloc
 void TSimBoard::SetRecording(bool on)
 {
     Recording = on;
-    Chip.SetLogging(on);
+    for (TMcp342xModel& chip : Chips)
+        chip.SetLogging(on);
 }
 
 void TSimBoard::ClearRecord()
@@ -180,7 +186,7 @@ void TSimBoard::SetLines(bool dtr, bool rts)
     Dtr = dtr;
     Rts = rts;
     if (Fault != TFault::NoConverter)
-        Chip.Update(!Dtr, OthersSda());
+        UpdateConverters();
     if (!SdaHistory.empty() && SdaHistory.back().Level != BusSda())
         SdaHistory.push_back({TClock::now(), BusSda()});
 }
@@ -208,7 +214,57 @@ bool TSimBoard::OthersSda() const
 
 bool TSimBoard::BusSda() const
 {
-    return OthersSda() && (Fault == TFault::NoConverter || Chip.SdaReleased());
+    return OthersSda() && (Fault == TFault::NoConverter || ConvertersReleased());
+}
+
+bool TSimBoard::ConvertersReleased(const TMcp342xModel* except) const
+{
+    return std::all_of(Chips.begin(), Chips.end(),
+                       [except](const TMcp342xModel& chip) { return &chip == except || chip.SdaReleased(); });
+}
+
+// Each converter sees SDA as the master and the others leave it. One that
+// lets go or pulls in its turn changes what those before it saw, so they
+// look again until no converter's output changes.
+void TSimBoard::UpdateConverters()
+{
+    for (std::size_t round = 0; round <= Chips.size(); ++round) {
+        bool changed = false;
+        for (TMcp342xModel& chip : Chips) {
+            const bool released = chip.SdaReleased();
+            chip.Update(!Dtr, OthersSda() && ConvertersReleased(&chip));
+            changed = changed || chip.SdaReleased() != released;
+        }
+        if (!changed)
+            return;
+    }
+}
+
+TMcp342xModel* TSimBoard::ConverterAt(std::uint8_t address)
+{
+    const auto chip = std::find_if(Chips.begin(), Chips.end(),
+                                   [address](const TMcp342xModel& c) { return c.Address() == address; });
+    return chip == Chips.end() ? nullptr : &*chip;
+}
+
+TMcp342xModel& TSimBoard::AddConverter(std::uint8_t address, int channels)
+{
+    TMcp342xModel added(address, channels, ConversionClock);
+    added.SetLogging(Recording);
+    // Plugged in as the lines are now, it powers up on them.
+    added.SetPresent(false);
+    added.Update(!Dtr, BusSda());
+    added.SetPresent(true);
+    if (TMcp342xModel* present = ConverterAt(address))
+        return *present = std::move(added);
+    return Chips.emplace_back(std::move(added));
+}
+
+void TSimBoard::SetConversionClock(TMcp342xModel::TClockSource clock)
+{
+    ConversionClock = std::move(clock);
+    for (TMcp342xModel& chip : Chips)
+        chip.SetClock(ConversionClock);
 }
 
 void TSimBoard::Note(TEvent::TKind kind, bool level)

@@ -14,9 +14,10 @@
 #include <vector>
 
 // The interface board on a serial port, simulated: it inverts DTR into SCL,
-// RTS into SDA and SDA back into CTS, and carries an MCP342x converter on the
-// bus. It stands in for the operating system's serial services, so the link
-// runs on it unchanged.
+// RTS into SDA and SDA back into CTS, and carries MCP342x converters on the
+// bus (one two-channel converter at 0x68 unless set otherwise). SDA is low
+// while the master or any converter pulls it. It stands in for the operating
+// system's serial services, so the link runs on it unchanged.
 class TSimBoard final : public TSerialServices {
 public:
     enum class TFault { None, NoConverter, SdaStuckLow };
@@ -75,7 +76,16 @@ public:
     // `count` line calls from `callsFromNow` calls ahead take `extra` longer
     // than the others: the USB bus was busy, or the calling thread was held up.
     void HoldLineCalls(std::size_t callsFromNow, std::size_t count, TClock::duration extra);
-    TMcp342xModel& Converter() { return Chip; }
+    // The converters on the bus, one an address: the first one, the one at
+    // `address` (nullptr when none), and one more with `channels` channels,
+    // which takes the place of any already at its address. References stay
+    // good while the board lives.
+    TMcp342xModel& Converter() { return Chips.front(); }
+    TMcp342xModel* ConverterAt(std::uint8_t address);
+    TMcp342xModel& AddConverter(std::uint8_t address, int channels);
+    // The clock every converter, present and to come, converts on (the real
+    // one unless set); each powers up on it.
+    void SetConversionClock(TMcp342xModel::TClockSource clock);
 
     // Recording (off by default, so a long demo run keeps no history).
     void SetRecording(bool on);
@@ -95,6 +105,9 @@ private:
     // takes the adapter's time.
     TCallResult NextCall();
     void SetLines(bool dtr, bool rts);
+    // Lets every converter see the lines' new levels.
+    void UpdateConverters();
+    bool ConvertersReleased(const TMcp342xModel* except = nullptr) const;
     // SDA as CTS shows it now.
     bool CtsSda();
     void SeedSdaHistory();
@@ -103,7 +116,8 @@ private:
     void Note(TEvent::TKind kind, bool level);
 
     std::function<std::uint32_t()> Ticks;
-    TMcp342xModel Chip;
+    std::deque<TMcp342xModel> Chips;  // a deque, so that references to them stay good
+    TMcp342xModel::TClockSource ConversionClock = &TClock::now;
     TFault Fault = TFault::None;
     std::string OpenFailure;
     TOpenRefusal OpenRefusal = TOpenRefusal::System;

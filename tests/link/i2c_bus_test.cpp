@@ -115,12 +115,16 @@ TEST(BusSequences, ReadAssemblesTheBitsAndAcknowledgesAsAsked)
 {
     TBoardFixture fixture;
     TSensorLink& link = fixture.Link;
+    // The converter's clock moved by hand past the conversion the write starts.
+    TMcp342xModel::TClock::time_point now{};
+    fixture.Board.SetConversionClock([&now] { return now; });
     fixture.Board.Converter().SetSampleSource([] { return std::int16_t{0x1F40}; });
     ASSERT_TRUE(link.OpenPort("COM1"));
     link.I2CStart();
     link.I2CWrite(0xD0);
     link.I2CWrite(0x99);
     link.I2CStop();
+    now += TMcp342xModel::ConversionTime(0x99);
     link.I2CStart();
     link.I2CWrite(0xD1);
     EXPECT_EQ(link.I2CRead(0), 0x1F);
