@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <vector>
 
 // Keeps node_exporter's textfile for a run up to date: the file is replaced
 // whole after each tick and each change, and once more when the run ends.
@@ -20,6 +21,8 @@ public:
     TTextfileWriter(const QString& folder, const std::string& port, const std::string& label, std::FILE* errors);
 
     TTextfileMetrics& Metrics() { return State; }
+    // The run's sensors, at each start before its first tick: a series each.
+    void SetSensors(const std::vector<TSensor>& sensors) { State.SetSensors(sensors); }
     // Has the file replaced with the metrics as they are now.
     void Write();
     // The run has ended: the last file is written before it returns.

@@ -40,7 +40,7 @@ TEST(TextfileWriter, TheFileEndsWithTheNewestMetricsAndTheRunsEnd)
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));
         const std::string text = written.readAll().toStdString();
         EXPECT_NE(text.find("thermometer_up{port=\"COM1\"} 0\n"), std::string::npos) << text;
-        EXPECT_NE(text.find("thermometer_readings_total{port=\"COM1\"} 300\n"), std::string::npos) << text;
+        EXPECT_NE(text.find("thermometer_readings_total{port=\"COM1\",sensor=\"COM1\"} 300\n"), std::string::npos) << text;
     }
     EXPECT_EQ(Contents(errors), "");
 
@@ -54,6 +54,33 @@ TEST(TextfileWriter, TheFileEndsWithTheNewestMetricsAndTheRunsEnd)
     const std::string said = Contents(errors);
     EXPECT_EQ(said.rfind("thermometer-cli: cannot write ", 0), 0u) << said;
     EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line: " << said;
+    std::fclose(errors);
+}
+
+// With the run's sensors set, the file has a series of each.
+TEST(TextfileWriter, TheFileHasASeriesPerSensor)
+{
+    QTemporaryDir folder;
+    std::FILE* errors = std::tmpfile();
+    ASSERT_NE(errors, nullptr);
+    TTextfileWriter writer(folder.path(), "/dev/ttyUSB0", "ttyUSB0", errors);
+    writer.SetSensors({{{"/dev/serial/by-id/usb-board", 0x68, 1}, "inside"},
+                       {{"/dev/serial/by-id/usb-board", 0x6A, 3}, "outside"}});
+    writer.Metrics().NoteTick({T0, 2150, TGapCause::None, std::nullopt, 0});
+    writer.Metrics().NoteTick({T0, -340, TGapCause::None, std::nullopt, 1});
+    writer.Write();
+    writer.End();
+    QFile written(QDir(folder.path()).filePath(QStringLiteral("thermometer-_dev_ttyUSB0.prom")));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const std::string text = written.readAll().toStdString();
+    EXPECT_NE(text.find("thermometer_readings_total{port=\"ttyUSB0\",sensor=\"inside\"} 1\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("thermometer_readings_total{port=\"ttyUSB0\",sensor=\"outside\"} 1\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("thermometer_last_reading_timestamp_seconds{port=\"ttyUSB0\",sensor=\"outside\"} 1797000000.000\n"),
+              std::string::npos)
+        << text;
+    EXPECT_EQ(Contents(errors), "");
     std::fclose(errors);
 }
 
