@@ -128,7 +128,7 @@ bool TMeasuringEngine::Start(const std::string& port)
     StartPending = true;
     RunPort = port;
     RunSensors = SensorsOf(Specs, StablePort(port, Describe), StoredPortName(port));
-    States.assign(RunSensors.size(), {});
+    States.assign(RunSensors.size(), TSensorState{});
     std::vector<TSensorRound::TInput> inputs;
     std::vector<TSensorId> ids;
     for (std::size_t i = 0; i < RunSensors.size(); ++i) {

@@ -149,7 +149,7 @@ private:
     std::function<void(std::uint64_t)> BeforeReading;
     // What the run watches and corrects for each of its sensors.
     struct TSensorState {
-        TAlarmWatch Watch;
+        TAlarmWatch Watch{TAlarmSettings{}};
         TCorrection Correction;
         bool CorrectionTold = false;
     };
