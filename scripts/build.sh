@@ -14,4 +14,4 @@ if command -v dpkg-buildflags >/dev/null; then
 fi
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTHERMO_WERROR=ON -DCMAKE_INSTALL_PREFIX=/usr \
   "${debian[@]}" "$@"
-cmake --build "$build" --parallel 2
+cmake --build "$build" --parallel "$(nproc)"

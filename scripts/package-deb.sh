@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 scripts/setup.sh dpkg-dev file
 build=${PACKAGE_BUILD_DIR:-build-package}
 if [ -n "${PACKAGE_BUILD_DIR:-}" ] && [ -f "$build/CMakeCache.txt" ]; then
-  cmake --build "$build" --parallel 2
+  cmake --build "$build" --parallel "$(nproc)"
 else
   BUILD_DIR=$build scripts/build.sh -DTHERMO_TESTS=OFF -DTHERMO_BENCH=OFF
 fi

@@ -21,7 +21,7 @@ cmake -S . -B "$cross" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DTHERMO_WINDOWS_MICROHTTPD="$microhttpd" \
   -DTHERMO_BENCH=OFF -DTHERMO_WERROR=ON \
   -DTHERMO_PTY_LINK="$PWD/$native/tests/pty_com_link"
-cmake --build "$cross" --parallel 2
+cmake --build "$cross" --parallel "$(nproc)"
 # A test whose Wine process ends at once with no output at all (seen now and
 # then under load, in tests that pass on every other run) is run once more.
 scripts/wine-isolated.sh "$cross/wineprefix" \
