@@ -19,9 +19,6 @@ using TClock = TLinkClock;
 
 constexpr int TimedCalls = 60;
 constexpr int Readings = 10;
-// The addresses an MCP342x can be given with its address pins.
-constexpr std::uint8_t FirstFamilyAddress = 0x68;
-constexpr std::uint8_t LastFamilyAddress = 0x6F;
 
 std::string Format(const char* format, ...)
 {
@@ -120,8 +117,8 @@ const char* DriverNote(const std::string& driver)
 class TBoardCheck {
 public:
     TBoardCheck(TSensorLink& link, const std::string& portName, const TPortFacts& facts,
-                const std::function<bool()>& wanted)
-        : Link(link), PortName(portName), Facts(facts), Wanted(wanted)
+                const std::function<bool()>& wanted, const TSensorSpec& reading)
+        : Link(link), PortName(portName), Facts(facts), Wanted(wanted), Reading(reading)
     {
         Report.Port = portName;
     }
@@ -129,7 +126,7 @@ public:
     TCheckReport Run()
     {
         if (StillWanted() && CheckPort() && StillWanted() && CheckAdapter() && StillWanted() && CheckBoard() &&
-            StillWanted() && CheckConverter() && StillWanted())
+            StillWanted() && CheckConverter() && StillWanted() && CheckChannels() && StillWanted())
             CheckReadings();
         Link.ClosePort();
         return Report;
@@ -317,88 +314,149 @@ private:
         return true;
     }
 
-    // An address-only write: whether a device acknowledges `address`.
-    bool Answers(std::uint8_t address)
+    static std::string AddressText(std::int32_t address) { return Format("0x%02X", static_cast<unsigned>(address)); }
+
+    std::string FoundText() const
     {
-        Link.I2CStart();
-        const bool acked = Link.I2CWrite(static_cast<std::uint8_t>(address << 1));
-        Link.I2CStop();
-        return acked;
+        std::string addresses;
+        for (const std::int32_t address : Found)
+            addresses += (addresses.empty() ? "" : " ") + AddressText(address);
+        return addresses;
     }
 
+    // Every address of the family is asked; the configuration is written to
+    // and read back from the converter of the sensor to read, or the first
+    // that answers.
     bool CheckConverter()
     {
         TCheckStep& step = Step("converter");
-        if (!Answers(FirstFamilyAddress)) {
-            std::vector<std::uint8_t> found;
-            for (std::uint8_t address = FirstFamilyAddress + 1; address <= LastFamilyAddress; ++address)
-                if (Answers(address))
-                    found.push_back(address);
-            if (found.empty()) {
-                step.Found = {Said(QT_TRANSLATE_NOOP("TBoardCheck", "nothing answers at 0x68, nor at any other address "
-                                                                    "of the MCP342x family (0x69 to 0x6F)"))};
-                step.Advice = {Said(QT_TRANSLATE_NOOP("TBoardCheck", "check the converter's supply and its SCL and SDA "
-                                                                     "wires to the board's inverters (%1)"),
-                                    {"docs/board.md"})};
-            } else {
-                std::string addresses;
-                for (const std::uint8_t address : found)
-                    addresses += Format(addresses.empty() ? "0x%02X" : " 0x%02X", address);
-                step.Found = {Said(QT_TRANSLATE_NOOP("TBoardCheck", "nothing answers at 0x68, but a device of the "
-                                                                    "MCP342x family's addresses answers at %1"),
-                                   {addresses})};
-                step.Advice = {Said(QT_TRANSLATE_NOOP("TBoardCheck", "this program reads the converter at 0x68 only: "
-                                                                     "set the converter's address pins (Adr0 and Adr1) "
-                                                                     "for 0x68, both floating or both tied low (see its "
-                                                                     "data sheet)"))};
-                step.Figures.push_back({"address", found.front()});
-            }
+        for (std::int32_t address = TSensorId::FirstAddress; address <= TSensorId::LastAddress; ++address) {
+            if (Link.ConverterAnswers(address))
+                Found.push_back(address);
+            else if (Link.Failure().Kind == TLinkFailure::LineCall)
+                return LineFault(step);
+        }
+        step.Figures.push_back({"converters", static_cast<double>(Found.size())});
+        if (Found.empty()) {
+            step.Found = {Said(QT_TRANSLATE_NOOP("TBoardCheck", "nothing answers at 0x68, nor at any other address "
+                                                                "of the MCP342x family (0x69 to 0x6F)"))};
+            step.Advice = {Said(QT_TRANSLATE_NOOP("TBoardCheck", "check the converter's supply and its SCL and SDA "
+                                                                 "wires to the board's inverters (%1)"),
+                                {"docs/board.md"})};
             return false;
         }
-        if (!Link.ConfigureSensor())
+        const std::int32_t address =
+            std::find(Found.begin(), Found.end(), Reading.Address) != Found.end() ? Reading.Address : Found.front();
+        step.Figures.push_back({"address", address});
+        const std::string configuration = Format("0x%02X", Mcp342x::Configuration);
+        if (!Link.ConfigureChannel(address, 1))
             return Link.Failure().Kind == TLinkFailure::LineCall
                        ? LineFault(step)
-                       : NotConfigured(step, Said(QT_TRANSLATE_NOOP("TBoardCheck", "a device answers at 0x68, but "
-                                                                                   "the configuration %1 was not "
-                                                                                   "acknowledged"),
-                                                  {Format("0x%02X", Mcp342x::Configuration)}));
+                       : NotConfigured(step, address,
+                                       Said(QT_TRANSLATE_NOOP("TBoardCheck", "a device answers at %1, but the "
+                                                                             "configuration %2 was not acknowledged"),
+                                            {AddressText(address), configuration}));
         Link.I2CStart();
-        Link.I2CWrite(Mcp342x::ReadAddress);
+        Link.I2CWrite(Mcp342x::ReadAddressOf(address));
         Link.I2CRead(0);
         Link.I2CRead(0);
         const std::uint8_t status = Link.I2CRead(1);
         Link.I2CStop();
         step.Figures.push_back({"status", status});
         if ((status & Mcp342x::SettingsMask) != (Mcp342x::Configuration & Mcp342x::SettingsMask))
-            return NotConfigured(step, Said(QT_TRANSLATE_NOOP("TBoardCheck", "a device answers at 0x68, but the "
-                                                                             "configuration %1 was read back as %2"),
-                                            {Format("0x%02X", Mcp342x::Configuration), Format("0x%02X", status)}));
+            return NotConfigured(step, address,
+                                 Said(QT_TRANSLATE_NOOP("TBoardCheck", "a device answers at %1, but the "
+                                                                       "configuration %2 was read back as %3"),
+                                      {AddressText(address), configuration, Format("0x%02X", status)}));
         step.Passed = true;
-        step.Found = {Said(QT_TRANSLATE_NOOP("TBoardCheck", "an MCP342x answers at 0x68; its configuration %1 (16 bits, "
-                                                            "gain 2, continuous) reads back as written"),
-                           {Format("0x%02X", Mcp342x::Configuration)})};
+        step.Found = {Found.size() == 1
+                          ? Said(QT_TRANSLATE_NOOP("TBoardCheck", "an MCP342x answers at %1; its configuration %2 (16 "
+                                                                  "bits, gain 2, continuous) reads back as written"),
+                                 {AddressText(address), configuration})
+                          : Said(QT_TRANSLATE_NOOP("TBoardCheck", "MCP342x converters answer at %1; the configuration "
+                                                                  "%2 (16 bits, gain 2, continuous) of the one at %3 "
+                                                                  "reads back as written"),
+                                 {FoundText(), configuration, AddressText(address)})};
         return true;
     }
 
-    bool NotConfigured(TCheckStep& step, TCheckText found)
+    bool NotConfigured(TCheckStep& step, std::int32_t address, TCheckText found)
     {
         step.Found = {std::move(found)};
-        step.Advice = {Said(QT_TRANSLATE_NOOP("TBoardCheck", "make sure the device at 0x68 is an MCP3421 to MCP3428; if "
+        step.Advice = {Said(QT_TRANSLATE_NOOP("TBoardCheck", "make sure the device at %1 is an MCP3421 to MCP3428; if "
                                                              "it is, the bits are lost on the way: check the board's "
-                                                             "wiring and try another adapter"))};
+                                                             "wiring and try another adapter"),
+                            {AddressText(address)})};
         return false;
+    }
+
+    // One reading of each channel of each converter that answered, so that
+    // a person sees which inputs have a sensor on them before naming any.
+    bool CheckChannels()
+    {
+        TCheckStep& step = Step("channels");
+        const int readings = static_cast<int>(Found.size()) * TSensorId::Channels;
+        int answered = 0;
+        int failed = 0;
+        for (const std::int32_t address : Found) {
+            std::string values;
+            for (std::int32_t channel = 1; channel <= TSensorId::Channels; ++channel) {
+                if (!StillWanted()) {
+                    step.Found = {Said(QT_TRANSLATE_NOOP("TBoardCheck", "the check was stopped after %1 of %2 readings"),
+                                       {std::to_string(answered + failed), std::to_string(readings)})};
+                    return false;
+                }
+                std::int16_t sample = 0;
+                const TReading result = Link.ReadChannel(address, channel, sample);
+                if (result == TReading::PortLost)
+                    return LineFault(step);
+                const bool read = result == TReading::Sample;
+                (read ? answered : failed) += 1;
+                values += (channel > 1 ? " / " : "") + (read ? TempText(RawToTemp(sample)) : std::string("--.--"));
+            }
+            if (!step.Found.empty())
+                step.Found.push_back(Said(QT_TRANSLATE_NOOP("TBoardCheck", "; ")));
+            step.Found.push_back(Said(QT_TRANSLATE_NOOP("TBoardCheck", "at %1, channels 1 to 4: %2 °C"),
+                                      {AddressText(address), values}));
+        }
+        step.Figures.push_back({"channels_answered", answered});
+        step.Figures.push_back({"channels_unanswered", failed});
+        step.Passed = failed == 0;
+        step.Advice = {step.Passed ? Said(QT_TRANSLATE_NOOP("TBoardCheck", "a converter of two channels (MCP3422, "
+                                                                           "MCP3423) reads channels 1 and 2 again as 3 "
+                                                                           "and 4; a channel with nothing wired reads "
+                                                                           "some value near 0 °C or at the end of the "
+                                                                           "scale"))
+                                   : Said(QT_TRANSLATE_NOOP("TBoardCheck", "a converter answered its address but not "
+                                                                           "every reading: check the adapter step's "
+                                                                           "figures and try another adapter"))};
+        return step.Passed;
     }
 
     void CheckReadings()
     {
         TCheckStep& step = Step("readings");
+        if (std::find(Found.begin(), Found.end(), Reading.Address) == Found.end()) {
+            const std::string input = Format("0x%02X:%d", static_cast<unsigned>(Found.front()), 1);
+            step.Found = {Said(QT_TRANSLATE_NOOP("TBoardCheck", "nothing answers at %1, where the sensor %2 is read; "
+                                                                "converters answer at %3"),
+                               {AddressText(Reading.Address),
+                                Format("0x%02X:%d", static_cast<unsigned>(Reading.Address), Reading.Channel),
+                                FoundText()})};
+            step.Advice = {Said(QT_TRANSLATE_NOOP("TBoardCheck", "set the converter's address pins (Adr0 and Adr1) for "
+                                                                 "%1 (see its data sheet), or name the sensors at the "
+                                                                 "addresses that answer, such as %2"),
+                                {AddressText(Reading.Address), "--sensor " + input})};
+            return;
+        }
         std::vector<double> temperatures;
         std::vector<double> times;
         int failed = 0;
         for (int reading = 0; reading < Readings && StillWanted(); ++reading) {
             std::int16_t sample = 0;
             TReading result = TReading::NoAnswer;
-            times.push_back(MillisecondsOf([&] { result = Link.ReadSensor(sample); }) / 1000);
+            times.push_back(
+                MillisecondsOf([&] { result = Link.ReadChannel(Reading.Address, Reading.Channel, sample); }) / 1000);
             if (result == TReading::PortLost) {
                 LineFault(step);
                 return;
@@ -455,14 +513,16 @@ private:
     const std::string& PortName;
     const TPortFacts& Facts;
     const std::function<bool()>& Wanted;
+    const TSensorSpec Reading;  // the sensor the readings are of
     TCheckReport Report;
     bool EchoPassed = false;
+    std::vector<std::int32_t> Found;  // the converters that answer, by address
 };
 
 }  // namespace
 
 TCheckReport CheckBoard(TSensorLink& link, const std::string& portName, const TPortFacts& facts,
-                        const std::function<bool()>& wanted)
+                        const std::function<bool()>& wanted, const TSensorSpec& reading)
 {
-    return TBoardCheck(link, portName, facts, wanted).Run();
+    return TBoardCheck(link, portName, facts, wanted, reading).Run();
 }

@@ -34,6 +34,7 @@ const char* StepName(const std::string& name)
                                         QT_TRANSLATE_NOOP("TBoardCheck", "adapter"),
                                         QT_TRANSLATE_NOOP("TBoardCheck", "board"),
                                         QT_TRANSLATE_NOOP("TBoardCheck", "converter"),
+                                        QT_TRANSLATE_NOOP("TBoardCheck", "channels"),
                                         QT_TRANSLATE_NOOP("TBoardCheck", "readings")};
     for (const char* known : names)
         if (name == known)

@@ -32,7 +32,7 @@ TAlarmHook::~TAlarmHook()
     Finish(0);
 }
 
-void TAlarmHook::Run(const TAlarmEvent& event, const QString& port)
+void TAlarmHook::Run(const TAlarmEvent& event, const QString& port, const QString& sensor)
 {
     if (!Valid())
         return;
@@ -46,6 +46,7 @@ void TAlarmHook::Run(const TAlarmEvent& event, const QString& port)
     environment.insert(QStringLiteral("THERMOMETER_CELSIUS"), Degrees(event.Hundredths));
     environment.insert(QStringLiteral("THERMOMETER_LIMIT"), Degrees(event.Limit));
     environment.insert(QStringLiteral("THERMOMETER_PORT"), port);
+    environment.insert(QStringLiteral("THERMOMETER_SENSOR"), sensor);
     environment.insert(QStringLiteral("THERMOMETER_TIME"),
                        QString::fromStdString(Iso8601(QDateTime::fromMSecsSinceEpoch(event.Time))));
     Waiting.push_back(std::move(environment));

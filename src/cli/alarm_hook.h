@@ -18,7 +18,8 @@ class QTimer;
 // split into words as a shell splits it (SplitCommandWords), but no shell
 // runs it, and nothing
 // from a reading goes into its arguments: what happened is in its
-// environment (THERMOMETER_EVENT, _ALARM, _CELSIUS, _LIMIT, _PORT, _TIME).
+// environment (THERMOMETER_EVENT, _ALARM, _CELSIUS, _LIMIT, _PORT, _SENSOR,
+// _TIME).
 //
 // The commands run beside the readings, one at a time in the order the
 // alarms came (a start is told before its end), on the event loop: none
@@ -38,9 +39,9 @@ public:
 
     // Whether the command line names a program at all.
     bool Valid() const { return !Words.isEmpty(); }
-    // Starts the command for `event` on `port`, or queues it behind the one
-    // running.
-    void Run(const TAlarmEvent& event, const QString& port);
+    // Starts the command for `event` of the sensor called `sensor` on
+    // `port`, or queues it behind the one running.
+    void Run(const TAlarmEvent& event, const QString& port, const QString& sensor);
     // At exit: gives what is running or queued up to `ms` to finish, then
     // ends it.
     void Finish(int ms);

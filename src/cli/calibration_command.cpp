@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -53,60 +54,108 @@ std::string PointLine(const TCalibrationPoint& point, TTempUnit unit)
     return line;
 }
 
+// The sensors of `sensors` that have points in force, with them.
+std::vector<std::pair<TSensor, std::vector<TCalibrationPoint>>> PointsOf(TReadingStore& store,
+                                                                          const std::vector<TSensor>& sensors)
+{
+    std::vector<std::pair<TSensor, std::vector<TCalibrationPoint>>> found;
+    for (const TSensor& sensor : sensors)
+        found.push_back({sensor, store.Calibration(sensor.Id)});
+    return found;
+}
+
 }  // namespace
 
-TCorrection LoadCorrection(const QString& store, const std::string& port, std::FILE* err)
+std::vector<TSensor> StoredSensors(const QString& store, const std::string& port)
 {
     try {
         if (const std::unique_ptr<TReadingStore> opened = OpenStore(store, TReadingStore::TAccess::Read))
-            return TCorrection(opened->Calibration(TMeasuringEngine::ConverterOn(port)));
-    } catch (const TSqliteError& error) {
-        std::fprintf(err, "thermometer-cli: warning: the calibration in %s cannot be read (%s); the readings are "
-                          "uncorrected\n",
-                     qPrintable(Shown(store)), error.what());
+            return opened->Sensors(port);
+    } catch (const TSqliteError&) {
+        // Nothing known: the sensors are named by their inputs.
     }
     return {};
 }
 
-int ShowCalibration(const QString& store, const std::string& port, TTempUnit unit, std::FILE* out, std::FILE* err)
+std::string SensorOnPort(const TSensor& sensor, const std::string& port)
 {
-    std::vector<TCalibrationPoint> points;
+    return sensor.Name == port ? port : sensor.Name + " (" + port + ")";
+}
+
+std::map<std::string, TCorrection> LoadCorrections(const QString& store, const std::vector<TSensor>& sensors,
+                                                   std::FILE* err)
+{
+    std::map<std::string, TCorrection> corrections;
     try {
         if (const std::unique_ptr<TReadingStore> opened = OpenStore(store, TReadingStore::TAccess::Read))
-            points = opened->Calibration(TMeasuringEngine::ConverterOn(port));
+            for (const auto& [sensor, points] : PointsOf(*opened, sensors))
+                if (!points.empty())
+                    corrections[sensor.Name] = TCorrection(points);
+    } catch (const TSqliteError& error) {
+        std::fprintf(err, "thermometer-cli: warning: the calibration in %s cannot be read (%s); the readings are "
+                          "uncorrected\n",
+                     qPrintable(Shown(store)), error.what());
+        return {};
+    }
+    return corrections;
+}
+
+int ShowCalibration(const QString& store, const std::string& port, const std::vector<TSensor>& sensors, bool every,
+                    TTempUnit unit, std::FILE* out, std::FILE* err)
+{
+    std::vector<std::pair<TSensor, std::vector<TCalibrationPoint>>> found;
+    try {
+        if (const std::unique_ptr<TReadingStore> opened = OpenStore(store, TReadingStore::TAccess::Read))
+            found = PointsOf(*opened, sensors);
     } catch (const TSqliteError& error) {
         std::fprintf(err, "thermometer-cli: cannot read the calibration in %s: %s\n", qPrintable(Shown(store)),
                      error.what());
         return ExitNoStart;
     }
-    if (points.empty()) {
-        std::fprintf(out, "%s: no calibration; the readings are uncorrected\n", port.c_str());
-        return ExitAllRead;
+    bool any = false;
+    for (const auto& [sensor, points] : found) {
+        const std::string named = SensorOnPort(sensor, port);
+        if (points.empty()) {
+            if (!every)
+                std::fprintf(out, "%s: no calibration; the readings are uncorrected\n", named.c_str());
+            continue;
+        }
+        any = true;
+        std::fprintf(out, "%s: %zu calibration point%s in force\n", named.c_str(), points.size(),
+                     points.size() == 1 ? "" : "s");
+        for (const TCalibrationPoint& point : points)
+            std::fprintf(out, "%s\n", PointLine(point, unit).c_str());
+        std::fprintf(out, "correction: %s\n", CorrectionText(TCorrection(points), unit).c_str());
     }
-    std::fprintf(out, "%s: %zu calibration point%s in force\n", port.c_str(), points.size(),
-                 points.size() == 1 ? "" : "s");
-    for (const TCalibrationPoint& point : points)
-        std::fprintf(out, "%s\n", PointLine(point, unit).c_str());
-    std::fprintf(out, "correction: %s\n", CorrectionText(TCorrection(points), unit).c_str());
+    if (every && !any)
+        std::fprintf(out, "%s: no calibration; the readings are uncorrected\n", port.c_str());
     return ExitAllRead;
 }
 
-int ClearCalibration(const QString& store, const std::string& port, std::FILE* out, std::FILE* err)
+int ClearCalibration(const QString& store, const std::string& port, const std::vector<TSensor>& sensors, bool every,
+                     std::FILE* out, std::FILE* err)
 {
-    std::int64_t cleared = 0;
+    std::vector<std::pair<TSensor, std::int64_t>> cleared;
     try {
         if (const std::unique_ptr<TReadingStore> opened = OpenStore(store, TReadingStore::TAccess::Write))
-            cleared = opened->ClearCalibration(TMeasuringEngine::ConverterOn(port), QDateTime::currentMSecsSinceEpoch());
+            for (const TSensor& sensor : sensors)
+                cleared.push_back({sensor, opened->ClearCalibration(sensor.Id, QDateTime::currentMSecsSinceEpoch())});
     } catch (const TSqliteError& error) {
         std::fprintf(err, "thermometer-cli: cannot clear the calibration in %s: %s\n", qPrintable(Shown(store)),
                      error.what());
         return ExitNoStart;
     }
-    if (cleared == 0)
+    bool any = false;
+    for (const auto& [sensor, count] : cleared) {
+        if (count != 0)
+            std::fprintf(out, "%s: %lld calibration point%s cleared; the readings are uncorrected from now on\n",
+                         SensorOnPort(sensor, port).c_str(), static_cast<long long>(count), count == 1 ? "" : "s");
+        else if (!every)
+            std::fprintf(out, "%s had no calibration\n", SensorOnPort(sensor, port).c_str());
+        any = any || count != 0;
+    }
+    if (every && !any)
         std::fprintf(out, "%s had no calibration\n", port.c_str());
-    else
-        std::fprintf(out, "%s: %lld calibration point%s cleared; the readings are uncorrected from now on\n",
-                     port.c_str(), static_cast<long long>(cleared), cleared == 1 ? "" : "s");
     return ExitAllRead;
 }
 
@@ -114,8 +163,7 @@ bool BeingRecorded(const QString& store, const std::string& port, std::int64_t n
 {
     try {
         if (const std::unique_ptr<TReadingStore> opened = OpenStore(store, TReadingStore::TAccess::Read)) {
-            const std::optional<std::int64_t> last =
-                opened->LastTickOfOpenRun(TMeasuringEngine::ConverterOn(port).Port);
+            const std::optional<std::int64_t> last = opened->LastTickOfOpenRun(port);
             return last && *last >= now - RecordingSilence;
         }
     } catch (const TSqliteError&) {
@@ -124,27 +172,30 @@ bool BeingRecorded(const QString& store, const std::string& port, std::int64_t n
     return false;
 }
 
-TCalibrationSpan SpanFromRecording(const QString& store, const std::string& port, int seconds, TReadingLog& log,
-                                   const std::function<bool()>& stopped)
+TCalibrationSpan SpanFromRecording(const QString& store, const std::string& port, const TSensor& sensor, int seconds,
+                                   TReadingLog& log, const std::function<bool()>& stopped)
 {
     TCalibrationSpan span;
     const std::int64_t start = QDateTime::currentMSecsSinceEpoch();
     const std::int64_t end = start + std::int64_t{seconds} * 1000;
-    const std::string stored = TMeasuringEngine::ConverterOn(port).Port;
+    log.SetSensors({sensor});
     std::int64_t next = start;  // the first tick not yet taken
     try {
         const std::unique_ptr<TReadingStore> opened = OpenStore(store, TReadingStore::TAccess::Read);
         while (opened && !stopped()) {
             // Read after the last tick's time, so that every tick up to it
             // is in what is read next.
-            const std::optional<std::int64_t> last = opened->LastTickOfOpenRun(stored);
-            opened->ForEachTick(stored, next, end - 1, [&](const TReadingStore::TStoredTick& tick) {
-                next = tick.Tick.Time + 1;
-                TTick own{tick.Tick.Time, tick.Tick.Uncorrected(), tick.Tick.Cause};
-                log.WriteReading(Iso8601(QDateTime::fromMSecsSinceEpoch(own.Time)), own);
-                if (own.Hundredths)
-                    span.Add(*own.Hundredths);
-            });
+            const std::optional<std::int64_t> last = opened->LastTickOfOpenRun(port, sensor.Name);
+            opened->ForEachTick(
+                port, next, end - 1,
+                [&](const TReadingStore::TStoredTick& tick) {
+                    next = tick.Tick.Time + 1;
+                    TTick own{tick.Tick.Time, tick.Tick.Uncorrected(), tick.Tick.Cause};
+                    log.WriteReading(Iso8601(QDateTime::fromMSecsSinceEpoch(own.Time)), own);
+                    if (own.Hundredths)
+                        span.Add(*own.Hundredths);
+                },
+                -1, sensor.Name);
             // The span is in once a later tick is kept, or the recording stopped.
             const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
             if ((last && *last >= end) || (now > end && (!last || *last < now - RecordingSilence)))
@@ -157,16 +208,15 @@ TCalibrationSpan SpanFromRecording(const QString& store, const std::string& port
     return span;
 }
 
-int KeepCalibrationPoint(const QString& store, const std::string& port, const TCalibrationPoint& point, TTempUnit unit,
-                         std::FILE* out, std::FILE* err)
+int KeepCalibrationPoint(const QString& store, const std::string& port, const TSensor& sensor,
+                         const TCalibrationPoint& point, TTempUnit unit, std::FILE* out, std::FILE* err)
 {
     std::fprintf(out, "measured %d readings: mean %s, spread %s; reference %s\n", point.Count,
                  DegreesIn(static_cast<std::int32_t>(std::lround(point.Mean)), unit).c_str(),
                  DifferenceIn(point.Spread, unit).c_str(), DegreesIn(point.Reference, unit).c_str());
     TCalibrationPlan plan;
     try {
-        plan = OpenStore(store, TReadingStore::TAccess::Write, true)
-                   ->AddCalibration(TMeasuringEngine::ConverterOn(port), point);
+        plan = OpenStore(store, TReadingStore::TAccess::Write, true)->AddCalibration(sensor.Id, point);
     } catch (const TSqliteError& error) {
         std::fprintf(err, "thermometer-cli: cannot keep the calibration in %s: %s\n", qPrintable(Shown(store)),
                      error.what());
@@ -179,6 +229,7 @@ int KeepCalibrationPoint(const QString& store, const std::string& port, const TC
     }
     if (!plan.Retired.empty())
         std::fprintf(out, "it replaces %zu earlier point%s\n", plan.Retired.size(), plan.Retired.size() == 1 ? "" : "s");
-    std::fprintf(out, "%s: calibration kept; correction: %s\n", port.c_str(), CorrectionText(plan.Result, unit).c_str());
+    std::fprintf(out, "%s: calibration kept; correction: %s\n", SensorOnPort(sensor, port).c_str(),
+                 CorrectionText(plan.Result, unit).c_str());
     return ExitAllRead;
 }

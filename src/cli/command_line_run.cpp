@@ -10,6 +10,9 @@
 #include <QDateTime>
 #include <QDir>
 
+#include <cstdio>
+#include <utility>
+
 namespace {
 
 const char* AlarmName(TAlarmKind kind)
@@ -23,11 +26,11 @@ const char* AlarmName(TAlarmKind kind)
 }
 
 // "high-temperature alarm started on COM1: 30.50 °C, above the limit of 30.00 °C"
-std::string AlarmLine(const TAlarmEvent& event, const std::string& port, std::int64_t noReadingMs, TTempUnit unit)
+std::string AlarmLine(const TAlarmEvent& event, const std::string& where, std::int64_t noReadingMs, TTempUnit unit)
 {
     const auto Degrees = [unit](std::int32_t hundredths) { return DegreesIn(hundredths, unit); };
     const std::string line = std::string(AlarmName(event.Kind)) + " alarm " + (event.Started ? "started" : "ended") +
-                             " on " + port + ": ";
+                             " on " + where + ": ";
     if (event.Kind == TAlarmKind::NoReading)
         return line + (event.Started ? "no reading for " + std::to_string(noReadingMs / 1000) + " s"
                        : event.Hundredths ? Degrees(*event.Hundredths) + " read again"
@@ -41,13 +44,22 @@ std::string AlarmLine(const TAlarmEvent& event, const std::string& port, std::in
            " the limit of " + limit;
 }
 
+// Seconds as a person writes them: "1", "1.4", "0.25".
+std::string SecondsText(int ms)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", ms / 1000.0);
+    return text;
+}
+
 }  // namespace
 
 TCommandLineRun::TCommandLineRun(TSerialServices& services, TRunPlan plan, TReadingLog& log, TStopSignal& stop,
                                  std::FILE* errors)
     : Plan(std::move(plan)), Log(log), Stop(stop), Errors(errors), Engine(services, Plan.StorePath, *this)
 {
-    Engine.SetCorrection(Plan.Correction);
+    Engine.SetSensors(Plan.Sensors);
+    Engine.SetCorrections(Plan.Corrections);
     if (!Plan.TextfileFolder.isEmpty()) {
         Textfile = std::make_unique<TTextfileWriter>(Plan.TextfileFolder, Plan.Port, Plan.Label, Errors);
         Textfile->Metrics().SetAlarms(Plan.Alarms);
@@ -65,6 +77,8 @@ TCommandLineRun::TCommandLineRun(TSerialServices& services, TRunPlan plan, TRead
     Engine.SetFirstTickAtOnce(true);
     Engine.SetKeepGoing(Plan.KeepGoing);
     Engine.SetAlarms(Plan.Alarms);
+    for (const auto& [name, alarms] : Plan.SensorAlarms)
+        Engine.SetSensorAlarms(name, alarms);
     if (Plan.DescribePort)
         Engine.DescribePortsWith(Plan.DescribePort);
     if (Plan.BeforeReading)
@@ -144,9 +158,38 @@ void TCommandLineRun::Say(const std::string& line)
 
 void TCommandLineRun::RunStarted()
 {
+    const std::vector<TSensor>& sensors = Engine.Sensors();
+    Log.SetSensors(sensors);
     Log.WriteHeader();
     if (Textfile)
+        Textfile->SetSensors(sensors);
+    if (Web)
+        Web->SetSensors(sensors);
+    for (std::size_t i = 0; i < sensors.size(); ++i) {
+        const auto own = Plan.SensorAlarms.find(sensors[i].Name);
+        if (own == Plan.SensorAlarms.end())
+            continue;
+        if (Textfile)
+            Textfile->Metrics().SetAlarms(i, own->second);
+        if (Web)
+            Web->SetAlarms(i, own->second);
+    }
+    if (Textfile)
         Textfile->Write();
+}
+
+// Once, at the start: the person sees why the readings come slower.
+void TCommandLineRun::PaceSlowed(int neededMs)
+{
+    if (PaceTold)
+        return;
+    PaceTold = true;
+    const std::size_t sensors = Engine.Sensors().size();
+    char took[32];
+    std::snprintf(took, sizeof took, "%.2f", Engine.NeededMs() / 1000.0);
+    Say("reading " + (sensors == 1 ? std::string("the sensor") : std::to_string(sensors) + " sensors") + " takes " +
+        took + " s on this adapter: reading every " + SecondsText(neededMs) + " s instead of every " +
+        SecondsText(Plan.IntervalMs) + " s");
 }
 
 void TCommandLineRun::StartFailed(const std::string& error, const TLinkFailure& failure)
@@ -164,8 +207,10 @@ void TCommandLineRun::TimerFailed()
 
 void TCommandLineRun::Ticked(const TTick& tick)
 {
-    if (tick.Cause == TGapCause::PortLost && !Plan.KeepGoing)
+    if (tick.Cause == TGapCause::PortLost && !Plan.KeepGoing) {
+        TickLost = true;
         return;  // the run ends with it: no reading, and none to wait for
+    }
     Log.WriteReading(Iso8601(QDateTime::fromMSecsSinceEpoch(tick.Time)), tick);
     if (Plan.EachTick)
         Plan.EachTick(tick);
@@ -177,38 +222,55 @@ void TCommandLineRun::Ticked(const TTick& tick)
         Textfile->Write();
     }
     if (Mqtt)
-        Mqtt->NoteTick(tick, AlarmsOn());
+        Mqtt->NoteTick(tick, AlarmsOn(tick.Sensor));
     if (Web)
-        Web->NoteTick(tick, AlarmsOn());
-    if (Plan.Count != 0 && Taken >= Plan.Count)
+        Web->NoteTick(tick, AlarmsOn(tick.Sensor));
+}
+
+void TCommandLineRun::TickDone()
+{
+    if (std::exchange(TickLost, false))
+        return;  // the run ends with its port
+    ++Ticks;
+    if (Plan.Count != 0 && Ticks >= Plan.Count)
         Finish();
 }
 
-// A point made or cleared meanwhile, by the window or another command.
-void TCommandLineRun::CalibrationChanged(const TCorrection& correction)
+std::string TCommandLineRun::Where(std::size_t sensor) const
 {
-    Say("the calibration of " + Plan.Port + " changed; readings from now on are " +
+    const std::vector<TSensor>& sensors = Engine.Sensors();
+    if (sensors.size() <= 1 || sensor >= sensors.size())
+        return Plan.Port;
+    return sensors[sensor].Name + " (" + Plan.Port + ")";
+}
+
+// A point made or cleared meanwhile, by the window or another command.
+void TCommandLineRun::CalibrationChanged(std::size_t sensor, const TCorrection& correction)
+{
+    Say("the calibration of " + Where(sensor) + " changed; readings from now on are " +
         (correction.None() ? std::string("uncorrected") : "corrected: " + CorrectionText(correction, Plan.Unit)));
 }
 
 void TCommandLineRun::AlarmChanged(const TAlarmEvent& event)
 {
-    Say(AlarmLine(event, Plan.Port, Engine.Alarms().Current().NoReadingMs, Plan.Unit));
+    Say(AlarmLine(event, Where(event.Sensor), Engine.Alarms(event.Sensor).Current().NoReadingMs, Plan.Unit));
     if (Textfile)
-        Textfile->Metrics().SetAlarm(event.Kind, event.Started);  // written with the tick, or at the end
+        Textfile->Metrics().SetAlarm(event);  // written with the tick, or at the end
+    const std::vector<TSensor>& sensors = Engine.Sensors();
     if (Hook)
-        Hook->Run(event, QString::fromLocal8Bit(Plan.Port.c_str()));
+        Hook->Run(event, QString::fromLocal8Bit(Plan.Port.c_str()),
+                  event.Sensor < sensors.size() ? QString::fromStdString(sensors[event.Sensor].Name) : QString());
     if (Mqtt)
-        Mqtt->NoteAlarm(event, AlarmsOn());
+        Mqtt->NoteAlarm(event, AlarmsOn(event.Sensor));
     if (Web)
-        Web->NoteAlarm(event, AlarmsOn());
+        Web->NoteAlarm(event, AlarmsOn(event.Sensor));
 }
 
-std::vector<TAlarmKind> TCommandLineRun::AlarmsOn() const
+std::vector<TAlarmKind> TCommandLineRun::AlarmsOn(std::size_t sensor) const
 {
     std::vector<TAlarmKind> on;
     for (const TAlarmKind kind : AlarmKinds)
-        if (Engine.Alarms().On(kind))
+        if (Engine.Alarms(sensor).On(kind))
             on.push_back(kind);
     return on;
 }

@@ -2,17 +2,56 @@
 
 #include "sensor/temp_text.h"
 
-std::optional<std::string> HeaderLine(TLogFormat format, TTempUnit unit)
+#include <cstdio>
+
+namespace {
+
+// A field that needs quotes (a port's name with a comma, say) gets them,
+// its quotes doubled.
+std::string CsvField(const std::string& text)
+{
+    if (text.find_first_of(",\"\r\n") == std::string::npos)
+        return text;
+    std::string quoted = "\"";
+    for (const char c : text)
+        quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return quoted + "\"";
+}
+
+std::string JsonString(const std::string& text)
+{
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            quoted += '\\';
+            quoted += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+            quoted += escaped;
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "\"";
+}
+
+}  // namespace
+
+std::optional<std::string> HeaderLine(TLogFormat format, TTempUnit unit, bool withSensor)
 {
     if (format != TLogFormat::Csv)
         return std::nullopt;
     std::string header = "time,celsius,raw_celsius";
     if (unit != TTempUnit::Celsius)
         header += "," + UnitWord(unit);
+    if (withSensor)
+        header += ",sensor";
     return header;
 }
 
-std::string ReadingLine(TLogFormat format, const std::string& time, const TTick& tick, TTempUnit unit)
+std::string ReadingLine(TLogFormat format, const std::string& time, const TTick& tick, TTempUnit unit,
+                        const std::optional<std::string>& sensor)
 {
     const std::optional<std::int32_t> hundredths = tick.Hundredths;
     // An empty field in CSV, null in JSON.
@@ -23,14 +62,17 @@ std::string ReadingLine(TLogFormat format, const std::string& time, const TTick&
         hundredths ? std::optional<std::int32_t>(ToUnit(*hundredths, unit)) : std::nullopt;
     const bool other = unit != TTempUnit::Celsius;
     switch (format) {
-    case TLogFormat::Text: return hundredths ? TempText(*shown) + UnitSuffix(unit) : "--.--";
+    case TLogFormat::Text:
+        return (sensor ? *sensor + " " : std::string()) +
+               (hundredths ? TempText(*shown) + UnitSuffix(unit) : std::string("--.--"));
     case TLogFormat::Csv:
         return time + "," + value(hundredths, "") + "," + value(tick.Uncorrected(), "") +
-               (other ? "," + value(shown, "") : std::string());
+               (other ? "," + value(shown, "") : std::string()) + (sensor ? "," + CsvField(*sensor) : std::string());
     case TLogFormat::Json:
         return "{\"time\":\"" + time + "\",\"celsius\":" + value(hundredths, "null") + ",\"raw_celsius\":" +
                value(tick.Uncorrected(), "null") +
-               (other ? ",\"" + UnitWord(unit) + "\":" + value(shown, "null") : std::string()) + "}";
+               (other ? ",\"" + UnitWord(unit) + "\":" + value(shown, "null") : std::string()) +
+               (sensor ? ",\"sensor\":" + JsonString(*sensor) : std::string()) + "}";
     }
     return {};
 }
