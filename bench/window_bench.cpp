@@ -1,7 +1,9 @@
 // How long the window's thread is held at most while the window measures on
 // the simulated slow adapter (1 ms a line call, CTS 4 ms late): every event
 // the window's thread handles is timed, from the Start click to the close.
-// Closing, which waits for the reading under way, is timed apart.
+// Closing, which waits for the reading under way, is timed apart. Once with
+// the one sensor, once with three on two converters (which this adapter
+// reads at a slower pace, as the window says).
 #include "os/native_services.h"
 #include "sim/adapter_profile.h"
 #include "sim/sim_board.h"
@@ -13,6 +15,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QSettings>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
@@ -41,24 +45,28 @@ public:
 
 class TNoDialogs final : public TDialogs {
 public:
-    void ShowMessage(const QString&) override { ++Shown; }
-    void ShowException(const QString&) override { ++Shown; }
+    void ShowMessage(const QString& text) override { Shown << text; }
+    void ShowException(const QString& text) override { Shown << text; }
     QString AskSaveFileName(const QString&) override { return {}; }
-    int Shown = 0;
+    QStringList Shown;
 };
 
 TTimedApplication* Application = nullptr;
 
 void BM_WindowThreadOnSlowAdapter(benchmark::State& state)
 {
+    const bool several = state.range(0) > 1;
     TNativeServices native;
     TSimBoard board([&native] { return native.ReadTicks(); });
     board.Converter().SetSampleSource([] { return std::int16_t{8000}; });
+    board.AddConverter(0x69, 2).SetSampleSource([] { return std::int16_t{2880}; });
     UseAdapter("usb-late-cts", board);
     TNoDialogs dialogs;
     for (auto _ : state) {
         QTemporaryDir folder;
         TForm1 form(board, dialogs, [] { return std::vector<TPortInfo>{}; }, folder.filePath("readings.sqlite"));
+        if (several)
+            form.ApplySensors({{0x68, 1, "fridge"}, {0x68, 2, "freezer"}, {0x69, 1, "outside"}});
         form.show();
         // The first paint loads the fonts; it is no part of measuring.
         if (!QTest::qWaitForWindowExposed(&form))
@@ -75,11 +83,17 @@ void BM_WindowThreadOnSlowAdapter(benchmark::State& state)
         const TClock::time_point closing = TClock::now();
         form.close();
         state.counters["close_ms"] = std::chrono::duration<double, std::milli>(TClock::now() - closing).count();
-        if (form.TempPnl->text() != QStringLiteral("25.00℃") || dialogs.Shown != 0)
+        // Several sensors may be told to be read at a slower pace.
+        const bool onlyPace = dialogs.Shown.isEmpty() || (several && dialogs.Shown.size() == 1 &&
+                                                          dialogs.Shown[0].contains(QStringLiteral("秒ごとに読みます")));
+        if (form.TempPnl->text() != QStringLiteral("25.00℃") || !onlyPace ||
+            (several && form.Strip->Entries.size() != 3))
             state.SkipWithError("the window did not show the reading");
+        state.counters["pace_ms"] = form.Engine.PaceMs();
+        dialogs.Shown.clear();
     }
 }
-BENCHMARK(BM_WindowThreadOnSlowAdapter)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_WindowThreadOnSlowAdapter)->ArgName("sensors")->Arg(1)->Arg(3)->Unit(benchmark::kSecond)->Iterations(1);
 
 }  // namespace
 
@@ -88,6 +102,10 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     TTimedApplication application(argc, argv);
     Application = &application;
+    // The window's settings go to a folder of the run's own, never to the
+    // settings of whoever runs it.
+    const QTemporaryDir settings;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

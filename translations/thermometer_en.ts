@@ -182,6 +182,10 @@
         <source>もう一方の校正点と合わせると、傾きが %1 から %2 の範囲を外れます。どちらかの点を測り直すか、校正を消去してください。</source>
         <translation>With the other point, the line&apos;s gain would fall outside %1 to %2: measure one of the points again, or clear the calibration.</translation>
     </message>
+    <message>
+        <source>校正 - %1</source>
+        <translation>Calibrate - %1</translation>
+    </message>
 </context>
 <context>
     <name>TCheckDialog</name>
@@ -385,6 +389,22 @@
         <source>単位(&amp;T)</source>
         <translation>&amp;Unit</translation>
     </message>
+    <message>
+        <source>このアダプターでは、すべてのセンサーを 1 秒ごとには読めません。%1 秒ごとに読みます。</source>
+        <translation>On this adapter the sensors cannot all be read every second. They are read every %1 seconds.</translation>
+    </message>
+    <message>
+        <source>設定ファイルの [sensors] の次の行は使えないので、飛ばしました。</source>
+        <translation>These lines of the settings file&apos;s [sensors] section cannot be used and were skipped.</translation>
+    </message>
+    <message>
+        <source>センサー %1</source>
+        <translation>Sensor %1</translation>
+    </message>
+    <message>
+        <source>センサー(&amp;N)…</source>
+        <translation>Se&amp;nsors…</translation>
+    </message>
 </context>
 <context>
     <name>THistoryGraph</name>
@@ -476,6 +496,69 @@
     </message>
 </context>
 <context>
+    <name>TSensorsDialog</name>
+    <message>
+        <source>センサー - %1</source>
+        <translation>Sensors - %1</translation>
+    </message>
+    <message>
+        <source>保存(&amp;S)</source>
+        <translation>&amp;Save</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>入力</source>
+        <translation>Input</translation>
+    </message>
+    <message>
+        <source>名前</source>
+        <translation>Name</translation>
+    </message>
+    <message>
+        <source>%1 チャンネル %2</source>
+        <translation>%1 channel %2</translation>
+    </message>
+    <message>
+        <source>（応答なし）</source>
+        <translation> (not answering)</translation>
+    </message>
+    <message>
+        <source>空けると %1 と呼びます</source>
+        <translation>Left empty, it is called %1</translation>
+    </message>
+    <message>
+        <source>配線した入力にチェックを入れ、名前を付けてください（英字、数字、- と _ で 32 文字まで）。</source>
+        <translation>Tick the inputs that are wired and name them (letters, digits, - and _, at most 32).</translation>
+    </message>
+    <message>
+        <source>%1 のバスで変換器を探しています…</source>
+        <translation>Looking for converters on the bus of %1…</translation>
+    </message>
+    <message>
+        <source>バスで見つかった変換器とそのチャンネルです。</source>
+        <translation>The converters found on the bus and their channels.</translation>
+    </message>
+    <message>
+        <source>バスに変換器が見つかりません。</source>
+        <translation>No converter was found on the bus.</translation>
+    </message>
+    <message>
+        <source>ボードを読めないので、変換器を探せません。</source>
+        <translation>The board cannot be read, so no converter can be looked for.</translation>
+    </message>
+    <message>
+        <source>「%1」はセンサーの名前にできません。英字、数字、- と _ で 32 文字までの名前にしてください。</source>
+        <translation>&quot;%1&quot; cannot be a sensor&apos;s name. Use letters, digits, - and _, at most 32 of them.</translation>
+    </message>
+    <message>
+        <source>「%1」という名前が二つあります。センサーごとに違う名前を付けてください。</source>
+        <translation>Two sensors are called &quot;%1&quot;. Give each sensor a name of its own.</translation>
+    </message>
+</context>
+<context>
     <name>TTimer</name>
     <message>
         <source>タイマーを開始できません。ほかのプログラムを閉じてから、もう一度測定してください。</source>
@@ -499,6 +582,10 @@
     <message>
         <source>終了(&amp;Q)</source>
         <translation>&amp;Quit</translation>
+    </message>
+    <message>
+        <source>（警報）</source>
+        <translation> (alarm)</translation>
     </message>
 </context>
 </TS>

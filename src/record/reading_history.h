@@ -1,11 +1,13 @@
 #pragma once
 
+#include "sensor/sensor_id.h"
 #include "tick.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string>
 #include <vector>
 
 // Every tick of the runs since the program started, with its time: a
@@ -49,3 +51,35 @@ private:
 // as ticks. A gap's cause is not kept in memory.
 std::vector<THistoryBucket> BucketsOf(const TReadingHistory& history, std::int64_t from, std::int64_t to);
 std::vector<TTick> TicksOf(const TReadingHistory& history, std::int64_t from, std::int64_t to);
+
+// The same for every sensor heard since the program started, each by its
+// identity (a run with other sensors, or the same in another order, adds to
+// the right one), a day of each; its name is the one it was last heard by.
+class TSensorHistories {
+public:
+    struct TSeries {
+        TSensor Sensor;
+        TReadingHistory Readings;
+    };
+
+    explicit TSensorHistories(std::size_t capacity = TReadingHistory::Day) : Capacity(capacity) {}
+
+    // A tick of `sensor`.
+    void Add(const TSensor& sensor, const TTick& tick);
+    // In the order first heard.
+    const std::vector<TSeries>& All() const { return Series; }
+    const TReadingHistory* Find(const TSensorId& sensor) const;
+    // Those of the sensors on `port` (its stable name).
+    std::vector<const TSeries*> OnPort(const std::string& port) const;
+    bool Empty() const { return Series.empty(); }
+
+private:
+    std::size_t Capacity;
+    std::vector<TSeries> Series;
+};
+
+// The ticks of `series` from `from` to `to` (both included) in time order,
+// each sensor's in the order of `series` within a time, with Sensor its
+// place there.
+std::vector<TTick> TicksOf(const std::vector<const TSensorHistories::TSeries*>& series, std::int64_t from,
+                           std::int64_t to);

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 
 QSettings ThermometerSettings()
@@ -23,6 +24,8 @@ const QString PortKey = QStringLiteral("last_port");
 const QString KeepKey = QStringLiteral("keep_measuring");
 const QString StartKey = QStringLiteral("start_at_launch");
 const QString UnitKey = QStringLiteral("unit");
+const QString SensorsGroup = QStringLiteral("sensors");
+const QString PanelKey = QStringLiteral("panel_sensor");
 
 // A day is the longest hold or silence anybody means.
 constexpr std::int64_t LongestSeconds = 24 * 60 * 60;
@@ -82,7 +85,67 @@ private:
     QStringList& Bad;
 };
 
+// The [sensors] section: a sensor a line, its input and its name. A line
+// that names no input of the family, gives a name that is not one, or names
+// an input or a name a line before it already has, is skipped whole, so
+// that no reading ever goes out under a wrong sensor.
+std::vector<TSensorSpec> ReadSensors(const QSettings& file, TValues& values, QStringList& skipped)
+{
+    std::vector<TSensorSpec> specs;
+    for (const QString& key : file.allKeys()) {
+        if (!key.startsWith(SensorsGroup + QLatin1Char('/')))
+            continue;
+        const QString input = key.mid(SensorsGroup.size() + 1);
+        const QString name = values.Text(key).trimmed();
+        const std::optional<std::pair<std::int32_t, std::int32_t>> parsed = ParseInputKey(input);
+        TSensorSpec spec;
+        const char* wrong = nullptr;
+        if (!parsed) {
+            wrong = "a sensor on an input 0x68-1 to 0x6F-4";
+        } else {
+            spec.Address = parsed->first;
+            spec.Channel = parsed->second;
+            spec.Name = name.toStdString();
+            if (!spec.Name.empty() && !ValidSensorName(spec.Name))
+                wrong = "a sensor name of 1 to 32 letters, digits, - and _";
+        }
+        if (!wrong) {
+            std::vector<TSensorSpec> with = specs;
+            with.push_back(spec);
+            if (!SensorListProblem(with).empty())
+                wrong = "a sensor of its own: a line before has its input or its name";
+        }
+        if (wrong) {
+            values.Note(key, name, wrong);
+            skipped << input + QLatin1Char('=') + name;
+            continue;
+        }
+        specs.push_back(spec);
+    }
+    std::sort(specs.begin(), specs.end(), [](const TSensorSpec& a, const TSensorSpec& b) {
+        return a.Address != b.Address ? a.Address < b.Address : a.Channel < b.Channel;
+    });
+    return specs;
+}
+
 }  // namespace
+
+QString InputKey(std::int32_t address, std::int32_t channel)
+{
+    return QString::fromStdString(DefaultSensorName(address, channel));
+}
+
+std::optional<std::pair<std::int32_t, std::int32_t>> ParseInputKey(const QString& key)
+{
+    const qsizetype dash = key.lastIndexOf(QLatin1Char('-'));
+    if (dash < 0)
+        return std::nullopt;
+    const std::optional<TSensorSpec> spec =
+        ParseSensorSpec((key.left(dash) + QLatin1Char(':') + key.mid(dash + 1)).toStdString());
+    if (!spec)
+        return std::nullopt;
+    return std::make_pair(spec->Address, spec->Channel);
+}
 
 QSettings TSettingsFile::Open() const
 {
@@ -93,6 +156,7 @@ TAppSettings TSettingsFile::Load()
 {
     TAppSettings settings;
     Bad.clear();
+    Skipped.clear();
     const QSettings file = Open();
     if (file.status() != QSettings::NoError) {
         Trouble = TProblem::Unreadable;
@@ -121,6 +185,13 @@ TAppSettings TSettingsFile::Load()
         else
             values.Note(UnitKey, letter, "C, F or K");
     }
+    settings.Sensors = ReadSensors(file, values, Skipped);
+    if (file.contains(PanelKey)) {
+        const QString input = values.Text(PanelKey).trimmed();
+        settings.PanelInput = ParseInputKey(input);
+        if (!settings.PanelInput)
+            values.Note(PanelKey, input, "an input 0x68-1 to 0x6F-4");
+    }
     return settings;
 }
 
@@ -141,6 +212,15 @@ void TSettingsFile::Save(const TAppSettings& settings)
     file.setValue(KeepKey, settings.KeepMeasuring);
     file.setValue(StartKey, settings.StartAtLaunch);
     file.setValue(UnitKey, QString::fromStdString(UnitLetter(settings.Unit)));
+    file.remove(SensorsGroup);
+    for (const TSensorSpec& spec : settings.Sensors)
+        file.setValue(SensorsGroup + QLatin1Char('/') + InputKey(spec.Address, spec.Channel),
+                      QString::fromStdString(spec.Name.empty() ? DefaultSensorName(spec.Address, spec.Channel)
+                                                               : spec.Name));
+    if (settings.PanelInput)
+        file.setValue(PanelKey, InputKey(settings.PanelInput->first, settings.PanelInput->second));
+    else
+        file.remove(PanelKey);
     file.sync();
     Trouble = file.status() == QSettings::NoError ? TProblem::None : TProblem::Unwritable;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "alarm/alarm_rules.h"
+#include "sensor/sensor_id.h"
 #include "sensor/temp_unit.h"
 
 #include <QSettings>
@@ -9,6 +10,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
+#include <vector>
 
 // The program's settings file, in the platform's usual place for a user's
 // settings (an INI file under ~/.config on Linux, %APPDATA% on Windows).
@@ -24,6 +27,13 @@ struct TAppSettings {
     bool StartAtLaunch = false;
     // The unit temperatures are shown and typed in.
     TTempUnit Unit = TTempUnit::Celsius;
+    // The sensors read on the port, in the order of their inputs; none: the
+    // one at 0x68 channel 1, named after the port. Kept in the file's
+    // [sensors] section, a line an input: "0x6A-2=freezer".
+    std::vector<TSensorSpec> Sensors;
+    // The input of the sensor the panel shows (address, channel); none:
+    // the first.
+    std::optional<std::pair<std::int32_t, std::int32_t>> PanelInput;
 };
 
 // Reads and writes them: the user's own file, or the one at a path (a
@@ -46,6 +56,9 @@ public:
     // What the last Load could not use, a line each: the key, its value and
     // what is wrong with it.
     const QStringList& BadValues() const { return Bad; }
+    // The lines of the [sensors] section the last Load skipped, as written
+    // ("0x70-1=probe").
+    const QStringList& SkippedSensors() const { return Skipped; }
 
 private:
     QSettings Open() const;
@@ -53,7 +66,13 @@ private:
     QString Named;
     TProblem Trouble = TProblem::None;
     QStringList Bad;
+    QStringList Skipped;
 };
+
+// A sensor's input as the file writes it, "0x6A-2", and back (none for
+// anything but an input of the family: 0x68 to 0x6F, channel 1 to 4).
+QString InputKey(std::int32_t address, std::int32_t channel);
+std::optional<std::pair<std::int32_t, std::int32_t>> ParseInputKey(const QString& key);
 
 // A temperature typed by a person or kept in the file, "25", "-3.5" or
 // "30,25", in hundredths of a degree; none when it is not a number within

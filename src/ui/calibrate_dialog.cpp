@@ -77,9 +77,15 @@ TCalibrateDialog::TCalibrateDialog(TTempUnit unit, QWidget* owner)
     ShowState();
 }
 
+void TCalibrateDialog::SetSensorName(const QString& name)
+{
+    SensorName = name;
+    Retranslate();
+}
+
 void TCalibrateDialog::Retranslate()
 {
-    setWindowTitle(tr("校正"));
+    setWindowTitle(SensorName.isEmpty() ? tr("校正") : tr("校正 - %1").arg(SensorName));
     // English writes degrees Celsius as °C.
     const QString sign = Unit == TTempUnit::Celsius ? tr("℃") : UnitSign(Unit).trimmed();
     ReferenceLbl->setText(tr("基準温度計の値 %1(&R):").arg(sign));

@@ -35,6 +35,8 @@ public:
     // A reference that is not a number, or beyond the converter's range.
     std::function<void(const QString&)> Refuse;
 
+    // The sensor calibrated, named in the title where there are several.
+    void SetSensorName(const QString& name);
     // Whether a run is under way, whose readings a span can gather.
     void SetRunning(bool running);
     // A tick of the run: its time and the converter's own reading (none: a gap).
@@ -71,6 +73,7 @@ private:
     void ShowState();
 
     TTempUnit Unit;
+    QString SensorName;
     bool Running = false;
     enum class TState { Idle, Measuring, Measured } State = TState::Idle;
     std::int32_t Reference = 0;  // hundredths of a degree Celsius

@@ -17,7 +17,24 @@ const QColor Plot(0xFF, 0xFF, 0xFF);
 const QColor Grid(0xDC, 0xDC, 0xDC);
 const QColor Axis(0x80, 0x80, 0x80);
 const QColor Line(0xFF, 0x00, 0x00);  // the thermometer's red
-const QColor Band(0xFF, 0xC8, 0xC8);
+// The sensors' lines after the first, each apart from the others and from
+// the shading.
+const QColor Lines[] = {Line,
+                        QColor(0x00, 0x50, 0xD0),
+                        QColor(0x00, 0x90, 0x00),
+                        QColor(0xFF, 0x80, 0x00),
+                        QColor(0x80, 0x00, 0xC0),
+                        QColor(0x00, 0x90, 0x90),
+                        QColor(0x8B, 0x45, 0x13),
+                        QColor(0xE0, 0x00, 0xA0)};
+
+// A pale band of a line's colour where a column sums up many readings
+// (0xFFC8C8 for the red).
+QColor BandOf(const QColor& line)
+{
+    const auto pale = [](int c) { return c + (255 - c) * 200 / 255; };
+    return QColor(pale(line.red()), pale(line.green()), pale(line.blue()));
+}
 const QColor LimitAlarm(0xFF, 0xE4, 0xE4);  // shades a high or low alarm
 const QColor MissingAlarm(0xE6, 0xE6, 0xE6);  // shades a time without readings
 
@@ -125,9 +142,21 @@ void THistoryGraph::SetAlarms(std::vector<TAlarmSpan> spans, std::optional<std::
     update();
 }
 
+QColor THistoryGraph::SeriesColour(std::size_t index)
+{
+    return Lines[index % std::size(Lines)];
+}
+
 void THistoryGraph::SetView(std::vector<THistoryBucket> buckets, std::int64_t from, std::int64_t to)
 {
-    Buckets = std::move(buckets);
+    std::vector<TSeries> one;
+    one.push_back({std::move(buckets), Line});
+    SetView(std::move(one), from, to);
+}
+
+void THistoryGraph::SetView(std::vector<TSeries> series, std::int64_t from, std::int64_t to)
+{
+    Shown = std::move(series);
     From = from;
     To = to;
     update();
@@ -181,7 +210,9 @@ void THistoryGraph::paintEvent(QPaintEvent*)
     if (area.width() < 10 || area.height() < 10)
         return;
     painter.fillRect(area, Plot);
-    const std::vector<THistoryColumn> columns = ReduceToColumns(Buckets, from, end, area.width(), JoinWithin);
+    std::vector<std::vector<THistoryColumn>> columnsOf;
+    for (const TSeries& series : Shown)
+        columnsOf.push_back(ReduceToColumns(series.Buckets, from, end, area.width(), JoinWithin));
 
     // Hundredths of a degree Celsius on the axis of the unit shown.
     const auto shown = [this](double hundredths) {
@@ -205,9 +236,10 @@ void THistoryGraph::paintEvent(QPaintEvent*)
         high = any ? std::max(high, highest) : highest;
         any = true;
     };
-    for (const THistoryColumn& column : columns)
-        if (column.HasReading)
-            include(column.Lowest, column.Highest);
+    for (const std::vector<THistoryColumn>& columns : columnsOf)
+        for (const THistoryColumn& column : columns)
+            if (column.HasReading)
+                include(column.Lowest, column.Highest);
     for (const std::optional<std::int32_t>& limit : {Upper, Lower})
         if (limit)
             include(*limit, *limit);
@@ -288,30 +320,35 @@ void THistoryGraph::paintEvent(QPaintEvent*)
 
     // The readings: a bar from the lowest to the highest in each column
     // (pale where it sums up many), joined to the column before unless the
-    // line breaks there.
+    // line breaks there; every sensor's pale bands under all the lines.
     painter.setClipRect(area);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QPen line(Line, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    const QPen band(Band, 1.0, Qt::SolidLine, Qt::FlatCap);
-    const THistoryColumn* previous = nullptr;
-    double previousX = 0;
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-        const THistoryColumn& column = columns[c];
-        if (!column.HasReading)
-            continue;
-        const double x = area.left() + static_cast<double>(c) + 0.5;
-        if (column.Summary) {
-            painter.setPen(band);
-            painter.drawLine(QPointF(x, yOf(column.Lowest)), QPointF(x, yOf(column.Highest)));
+    for (std::size_t s = 0; s < Shown.size(); ++s) {
+        painter.setPen(QPen(BandOf(Shown[s].Colour), 1.0, Qt::SolidLine, Qt::FlatCap));
+        for (std::size_t c = 0; c < columnsOf[s].size(); ++c) {
+            const THistoryColumn& column = columnsOf[s][c];
+            const double x = area.left() + static_cast<double>(c) + 0.5;
+            if (column.HasReading && column.Summary)
+                painter.drawLine(QPointF(x, yOf(column.Lowest)), QPointF(x, yOf(column.Highest)));
         }
-        painter.setPen(line);
-        if (previous && !column.BreakBefore)
-            painter.drawLine(QPointF(previousX, yOf(previous->Last)), QPointF(x, yOf(column.First)));
-        if (column.Summary)
-            painter.drawLine(QPointF(x, yOf(column.First)), QPointF(x, yOf(column.Last)));
-        else
-            painter.drawLine(QPointF(x, yOf(column.Lowest)), QPointF(x, yOf(column.Highest)));
-        previous = &column;
-        previousX = x;
+    }
+    for (std::size_t s = 0; s < Shown.size(); ++s) {
+        painter.setPen(QPen(Shown[s].Colour, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const THistoryColumn* previous = nullptr;
+        double previousX = 0;
+        for (std::size_t c = 0; c < columnsOf[s].size(); ++c) {
+            const THistoryColumn& column = columnsOf[s][c];
+            if (!column.HasReading)
+                continue;
+            const double x = area.left() + static_cast<double>(c) + 0.5;
+            if (previous && !column.BreakBefore)
+                painter.drawLine(QPointF(previousX, yOf(previous->Last)), QPointF(x, yOf(column.First)));
+            if (column.Summary)
+                painter.drawLine(QPointF(x, yOf(column.First)), QPointF(x, yOf(column.Last)));
+            else
+                painter.drawLine(QPointF(x, yOf(column.Lowest)), QPointF(x, yOf(column.Highest)));
+            previous = &column;
+            previousX = x;
+        }
     }
 }

@@ -4,6 +4,7 @@
 #include "record/tick.h"
 #include "sensor/temp_unit.h"
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QWidget>
 
@@ -14,7 +15,7 @@
 
 // The temperature against local clock time over a span: a grid, labelled
 // axes with the span's dates, the readings as a line broken where there was
-// no reading. Each pixel column draws the lowest and highest reading that
+// no reading, a line in its own colour for each sensor. Each pixel column draws the lowest and highest reading that
 // falls in it, so a year draws as fast as ten minutes; where a column
 // summarises many readings, they show as a pale band with their mean as the
 // line. The alarm limits set are drawn as dashed lines, and the times an
@@ -25,8 +26,19 @@ class THistoryGraph : public QWidget {
 public:
     explicit THistoryGraph(QWidget* owner = nullptr);
 
-    // The buckets (in time order) to draw from `from` to `to`.
+    // The buckets (in time order) to draw from `from` to `to`, in the
+    // thermometer's red.
     void SetView(std::vector<THistoryBucket> buckets, std::int64_t from, std::int64_t to);
+    // Several sensors' buckets, each drawn in its colour.
+    struct TSeries {
+        std::vector<THistoryBucket> Buckets;
+        QColor Colour;
+    };
+    void SetView(std::vector<TSeries> series, std::int64_t from, std::int64_t to);
+    const std::vector<TSeries>& Series() const { return Shown; }
+    // The colour of the sensor at `index` in the legend: the first the
+    // thermometer's red.
+    static QColor SeriesColour(std::size_t index);
     // The alarms to shade, and the limits to draw (none: no line).
     void SetAlarms(std::vector<TAlarmSpan> spans, std::optional<std::int32_t> upper,
                    std::optional<std::int32_t> lower);
@@ -53,7 +65,7 @@ protected:
 private:
     QRect PlotArea() const;
 
-    std::vector<THistoryBucket> Buckets;
+    std::vector<TSeries> Shown;
     std::vector<TAlarmSpan> AlarmSpans;
     std::optional<std::int32_t> Upper;
     std::optional<std::int32_t> Lower;

@@ -9,6 +9,8 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeySequence>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -57,8 +59,8 @@ QString PointText(const std::optional<THistoryStats::TPoint>& point, std::int64_
 
 }  // namespace
 
-THistoryWindow::THistoryWindow(const TReadingHistory& history, TStoreThread& store,
-                               const std::vector<TAlarmSpan>& alarms, QWidget* owner)
+THistoryWindow::THistoryWindow(const TSensorHistories& history, TStoreThread& store,
+                               const std::vector<TSensorAlarmSpan>& alarms, QWidget* owner)
     : QWidget(owner, Qt::Window), History(history), Store(store), RecentAlarms(alarms)
 {
     setFont(DesignFonts::Font(DesignFonts::Proportional(), 12));
@@ -76,7 +78,13 @@ THistoryWindow::THistoryWindow(const TReadingHistory& history, TStoreThread& sto
     Graph = new THistoryGraph(this);
     Graph->Moved = [this](std::int64_t shift) { MoveBy(shift); };
 
+    Legend = new QGridLayout;
     auto* figures = new QGridLayout;
+    FiguresOfLbl = new QLabel(this);
+    FiguresOfLbl->hide();
+    auto* figuresRow = new QHBoxLayout;
+    figuresRow->addWidget(FiguresOfLbl);
+    figuresRow->addLayout(figures, 1);
     QLabel* THistoryWindow::*const values[] = {&THistoryWindow::LatestLbl, &THistoryWindow::LowestLbl,
                                                &THistoryWindow::HighestLbl, &THistoryWindow::MeanLbl};
     int column = 0;
@@ -95,7 +103,8 @@ THistoryWindow::THistoryWindow(const TReadingHistory& history, TStoreThread& sto
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(Graph, 1);
-    layout->addLayout(figures);
+    layout->addLayout(Legend);
+    layout->addLayout(figuresRow);
 
     connect(SpanBox, &QComboBox::currentIndexChanged, this, [this] { Refresh(); });
     // Window-wide keys, ahead of the span box's own Home and End.
@@ -152,15 +161,56 @@ void THistoryWindow::SetLimits(std::optional<std::int32_t> upper, std::optional<
     Refresh();
 }
 
-void THistoryWindow::SetPort(const QString& port)
+void THistoryWindow::SetPort(const QString& port, const std::string& stablePort)
 {
     PortName = port;
     ShowTitle();
     const std::string name = port.toUtf8().toStdString();
-    if (name != Port) {
+    if (name != Port || stablePort != StablePort) {
         Port = name;
+        StablePort = stablePort;
         HaveStored = false;
         Refresh();
+    }
+}
+
+std::vector<const TSensorHistories::TSeries*> THistoryWindow::InMemory() const
+{
+    return History.OnPort(StablePort);
+}
+
+void THistoryWindow::ShowSensors(std::vector<TSensor> sensors)
+{
+    std::sort(sensors.begin(), sensors.end(), [](const TSensor& a, const TSensor& b) { return a.Id < b.Id; });
+    const bool same = sensors.size() == Shown.size() &&
+                      std::equal(sensors.begin(), sensors.end(), Shown.begin(), [](const TSensor& a, const TSensor& b) {
+                          return a.Id == b.Id && a.Name == b.Name;
+                      });
+    if (same)
+        return;
+    Shown = std::move(sensors);
+    for (QCheckBox* box : LegendBoxes)
+        delete box;
+    LegendBoxes.clear();
+    FiguresOfLbl->setVisible(Shown.size() > 1);
+    if (Shown.size() <= 1)
+        return;  // one sensor needs no legend
+    constexpr int PerRow = 6;
+    for (std::size_t i = 0; i < Shown.size(); ++i) {
+        auto* box = new QCheckBox(QString::fromStdString(Shown[i].Name), this);
+        QPixmap swatch(14, 4);
+        swatch.fill(THistoryGraph::SeriesColour(i));
+        box->setIcon(QIcon(swatch));
+        box->setChecked(Hidden.count(Shown[i].Id) == 0);
+        connect(box, &QCheckBox::toggled, this, [this, id = Shown[i].Id](bool shown) {
+            if (shown)
+                Hidden.erase(id);
+            else
+                Hidden.insert(id);
+            Refresh();
+        });
+        Legend->addWidget(box, static_cast<int>(i) / PerRow, static_cast<int>(i) % PerRow);
+        LegendBoxes.push_back(box);
     }
 }
 
@@ -172,12 +222,21 @@ std::int64_t THistoryWindow::Span() const
 
 std::int64_t THistoryWindow::Newest() const
 {
-    return History.Empty() ? QDateTime::currentMSecsSinceEpoch() : History.Newest().Time;
+    std::optional<std::int64_t> newest;
+    for (const TSensorHistories::TSeries* series : InMemory())
+        if (!series->Readings.Empty())
+            newest = std::max(newest.value_or(series->Readings.Newest().Time), series->Readings.Newest().Time);
+    return newest ? *newest : QDateTime::currentMSecsSinceEpoch();
 }
 
+// From when memory has the readings of every sensor in it.
 std::int64_t THistoryWindow::MemoryFrom(std::int64_t to) const
 {
-    return History.Empty() ? to + 1 : History.At(0).Time;
+    std::optional<std::int64_t> from;
+    for (const TSensorHistories::TSeries* series : InMemory())
+        if (!series->Readings.Empty())
+            from = std::max(from.value_or(series->Readings.At(0).Time), series->Readings.At(0).Time);
+    return from ? *from : to + 1;
 }
 
 void THistoryWindow::MoveBy(std::int64_t shift)
@@ -193,7 +252,10 @@ void THistoryWindow::MoveBy(std::int64_t shift)
 
 void THistoryWindow::MoveToOldest()
 {
-    std::int64_t oldest = History.Empty() ? Newest() : History.At(0).Time;
+    std::int64_t oldest = Newest();
+    for (const TSensorHistories::TSeries* series : InMemory())
+        if (!series->Readings.Empty())
+            oldest = std::min(oldest, series->Readings.At(0).Time);
     if (HaveStored && Stored.Oldest)
         oldest = std::min(oldest, *Stored.Oldest);
     FixedEnd = oldest + Span();
@@ -215,40 +277,78 @@ void THistoryWindow::Refresh()
     const std::int64_t to = FixedEnd.value_or(Newest());
     const std::int64_t from = to - span;
     const std::int64_t memoryFrom = MemoryFrom(to);
+    const std::vector<const TSensorHistories::TSeries*> memory = InMemory();
 
     // The store is asked for what memory does not have, with half a span to
     // each side, so that moving a little needs no new answer. Memory moves
     // on as it drops its oldest; a step of a summary (or a minute) behind it
     // is near enough.
-    std::vector<THistoryBucket> buckets;
+    const bool same = HaveStored && Stored.Port == Port && Stored.Level == level;
     if (from < memoryFrom) {
-        const bool same = HaveStored && Stored.Port == Port && Stored.Level == level;
         const std::int64_t slack = std::max<std::int64_t>(LengthOf(level), Minute);
         if (!(same && Stored.From <= from && Stored.Before + slack >= std::min(to, memoryFrom)))
             AskStore(level, from - span / 2, std::min(to + span / 2, memoryFrom));
-        if (same) {
-            for (const THistoryBucket& bucket : Stored.Buckets)
-                if (bucket.Time < memoryFrom)
-                    buckets.push_back(bucket);
-        }
     }
-    const std::vector<THistoryBucket> recent = BucketsOf(History, std::max(from, memoryFrom), to);
-    buckets.insert(buckets.end(), recent.begin(), recent.end());
-    ShowStats(buckets, from, to);
-    // This session's alarms as the window has them; earlier ones from the
-    // store.
-    std::vector<TAlarmSpan> alarms = RecentAlarms;
-    if (HaveStored && Stored.Port == Port) {
-        for (const TAlarmSpan& stored : Stored.Alarms) {
-            const bool known = std::any_of(alarms.begin(), alarms.end(), [&](const TAlarmSpan& kept) {
-                return kept.Kind == stored.Kind && kept.Started == stored.Started;
-            });
+    std::vector<TSensor> sensors;
+    for (const TSensorHistories::TSeries* series : memory)
+        sensors.push_back(series->Sensor);
+    if (same) {
+        for (const auto& stored : Stored.Series) {
+            const bool known = std::any_of(sensors.begin(), sensors.end(),
+                                           [&](const TSensor& sensor) { return sensor.Id == stored.Sensor.Id; });
             if (!known)
-                alarms.push_back(stored);
+                sensors.push_back(stored.Sensor);
         }
     }
+    ShowSensors(std::move(sensors));
+
+    // Each sensor: what the store has before memory has it, then memory.
+    std::vector<THistoryGraph::TSeries> drawn;
+    std::vector<TAlarmSpan> alarms;
+    bool figures = false;
+    for (std::size_t i = 0; i < Shown.size(); ++i) {
+        const TSensor& sensor = Shown[i];
+        if (Hidden.count(sensor.Id) != 0)
+            continue;
+        const TReadingHistory* readings = History.Find(sensor.Id);
+        const std::int64_t ownFrom = readings && !readings->Empty() ? readings->At(0).Time : to + 1;
+        std::vector<THistoryBucket> buckets;
+        std::vector<TAlarmSpan> sensorAlarms;
+        // This session's alarms as the window has them; earlier ones from
+        // the store.
+        for (const TSensorAlarmSpan& alarm : RecentAlarms)
+            if (alarm.Sensor == sensor.Id)
+                sensorAlarms.push_back(alarm);
+        const auto stored = std::find_if(Stored.Series.begin(), Stored.Series.end(),
+                                         [&](const auto& series) { return series.Sensor.Id == sensor.Id; });
+        if (same && stored != Stored.Series.end()) {
+            for (const THistoryBucket& bucket : stored->Buckets)
+                if (bucket.Time < ownFrom && from < ownFrom)
+                    buckets.push_back(bucket);
+            for (const TAlarmSpan& alarm : stored->Alarms) {
+                const bool known = std::any_of(sensorAlarms.begin(), sensorAlarms.end(), [&](const TAlarmSpan& kept) {
+                    return kept.Kind == alarm.Kind && kept.Started == alarm.Started;
+                });
+                if (!known)
+                    sensorAlarms.push_back(alarm);
+            }
+        }
+        if (readings) {
+            const std::vector<THistoryBucket> recent = BucketsOf(*readings, std::max(from, ownFrom), to);
+            buckets.insert(buckets.end(), recent.begin(), recent.end());
+        }
+        if (!figures) {
+            ShowStats(buckets, from, to);
+            FiguresOfLbl->setText(QStringLiteral("%1:").arg(QString::fromStdString(sensor.Name)));
+            figures = true;
+        }
+        alarms.insert(alarms.end(), sensorAlarms.begin(), sensorAlarms.end());
+        drawn.push_back({std::move(buckets), THistoryGraph::SeriesColour(i)});
+    }
+    if (!figures)
+        ShowStats({}, from, to);
     Graph->SetAlarms(std::move(alarms), Upper, Lower);
-    Graph->SetView(std::move(buckets), from, to);
+    Graph->SetView(std::move(drawn), from, to);
 }
 
 // One request at a time: the answer refreshes the view, which asks again if
@@ -258,16 +358,15 @@ void THistoryWindow::AskStore(TStoreLevel level, std::int64_t from, std::int64_t
     if (Asking)
         return;
     Asking = true;
-    TStored request{Port, level, from, before, {}, {}, {}};
+    TStored request{Port, level, from, before, {}, {}};
     QPointer<THistoryWindow> self(this);
     Store.Read(Port, level, from, before, [self, request](const TStoreThread::TSpan& answer) {
         if (!self)
             return;
         self->Asking = false;
         self->Stored = request;
-        self->Stored.Buckets = answer.Buckets;
         self->Stored.Oldest = answer.Oldest;
-        self->Stored.Alarms = answer.Alarms;
+        self->Stored.Series = answer.Series;
         self->HaveStored = true;
         self->Refresh();
     });

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QIcon>
 #include <QPixmap>
+#include <QStringList>
 
 TTrayIcon::TTrayIcon(std::function<void()> showWindow, std::function<void()> startOrStop, std::function<void()> quit)
 {
@@ -36,13 +37,27 @@ bool TTrayIcon::Show(bool wanted)
 void TTrayIcon::SetReading(std::optional<std::int32_t> hundredths, std::int64_t time, const QString& port,
                            bool alarm, TTempUnit unit)
 {
+    SetReadings({{port, hundredths, alarm}}, 0, time, port, alarm, unit);
+}
+
+void TTrayIcon::SetReadings(const std::vector<TSensorReading>& readings, std::size_t shown, std::int64_t time,
+                            const QString& port, bool alarm, TTempUnit unit)
+{
     const QString when = QDateTime::fromMSecsSinceEpoch(time).toString(QStringLiteral("HH:mm:ss"));
-    Tip = QStringLiteral("%1  %2  %3").arg(ShownTemp(hundredths, unit), when, port);
+    const std::optional<std::int32_t> drawn = shown < readings.size() ? readings[shown].Hundredths : std::nullopt;
+    if (readings.size() <= 1) {
+        Tip = QStringLiteral("%1  %2  %3").arg(ShownTemp(drawn, unit), when, port);
+    } else {
+        QStringList lines{QStringLiteral("%1  %2").arg(when, port)};
+        for (const TSensorReading& reading : readings)
+            lines << QStringLiteral("%1  %2").arg(reading.Name, ShownTemp(reading.Hundredths, unit)) +
+                         (reading.Alarm ? tr("（警報）") : QString());
+        Tip = lines.join(QLatin1Char('\n'));
+    }
     // The picture's digits are in the unit too.
-    if (hundredths)
-        hundredths = ToUnit(*hundredths, unit);
-    if (Reading != hundredths || Alarm != alarm || !Drawn) {
-        Reading = hundredths;
+    const std::optional<std::int32_t> digits = drawn ? std::optional<std::int32_t>(ToUnit(*drawn, unit)) : std::nullopt;
+    if (Reading != digits || Alarm != alarm || !Drawn) {
+        Reading = digits;
         Alarm = alarm;
         Draw();
     }

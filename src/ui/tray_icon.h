@@ -7,9 +7,11 @@
 
 #include <QSystemTrayIcon>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 // The temperature in the desktop's tray while a run is under way, red while
 // an alarm is on, with a menu to show the window, start or stop, and quit.
@@ -28,6 +30,16 @@ public:
     // `hundredths` of a degree Celsius, drawn and told in `unit`.
     void SetReading(std::optional<std::int32_t> hundredths, std::int64_t time, const QString& port, bool alarm,
                     TTempUnit unit);
+    // The readings of every sensor of the run: the icon draws the one at
+    // `shown`; with more than one, the tooltip lists them all by name, a
+    // line each, one in alarm marked.
+    struct TSensorReading {
+        QString Name;
+        std::optional<std::int32_t> Hundredths;
+        bool Alarm = false;
+    };
+    void SetReadings(const std::vector<TSensorReading>& readings, std::size_t shown, std::int64_t time,
+                     const QString& port, bool alarm, TTempUnit unit);
     // Whether the menu's middle item starts or stops a run.
     void SetMeasuring(bool measuring);
     void Retranslate();

@@ -10,6 +10,7 @@
 #include <QDateTime>
 
 #include <exception>
+#include <utility>
 
 TForm1* Form1 = nullptr;
 
@@ -50,6 +51,7 @@ TForm1::TForm1(TSerialServices& services, TDialogs& dialogs, TPortBox::TPortList
     CreateMenu();
     CreateAlarms();
     CreateCalibration();
+    CreateSensors();
     Retranslate();
     cbPort->ListPortsWith(std::move(listPorts));
 }
@@ -170,6 +172,7 @@ void TForm1::SetColumn(int column)
 void TForm1::StartBtnClick()
 {
     const QString port = cbPort->currentText();
+    Engine.SetSensors(Settings.Sensors);
     if (Engine.Start(port.toLocal8Bit().toStdString()))
         RunPort = port;
 }
@@ -198,8 +201,12 @@ void TForm1::RunStarted()
         StopBtn->setEnabled(true);
         StopBtn->setFocus();
         StartBtn->setEnabled(false);
-        LastReading.reset();
+        ShowSensors(Engine.Sensors());
+        SensorReadings.assign(ShownSensors.size(), std::nullopt);
+        for (std::size_t i = 0; i < ShownSensors.size(); ++i)
+            ShowSensorReading(i);
         LastReadingTime = Engine.Now();
+        PaceTold = false;
         if (CalibrateDlg)
             CalibrateDlg->SetRunning(true);
         if (Settings.LastPort != RunPort) {
@@ -226,13 +233,40 @@ void TForm1::Timer1Timer()
 void TForm1::Ticked(const TTick& tick)
 {
     Dispatch([&] {
+        if (tick.Sensor >= ShownSensors.size())
+            return;
         KeepReading(tick);
+        SensorReadings[tick.Sensor] = tick.Hundredths;
+        ShowSensorReading(tick.Sensor);
+        if (tick.Sensor != PanelSensor)
+            return;
         if (CalibrateDlg)
             CalibrateDlg->AddReading(tick.Time, tick.Uncorrected());
         if (tick.Hundredths)
             ShowTemp(*tick.Hundredths);
         else
             ShowNoReading();
+    });
+}
+
+// Once a tick of the timer, whatever the sensors.
+void TForm1::TickDone()
+{
+    Dispatch([this] {
+        UpdateTray();
+        if (HistoryWnd && HistoryWnd->isVisible())
+            HistoryWnd->Refresh();
+    });
+}
+
+void TForm1::PaceSlowed(int neededMs)
+{
+    Dispatch([&] {
+        if (std::exchange(PaceTold, true))
+            return;
+        // The window's interval is its designed second.
+        Dialogs.ShowMessage(tr("このアダプターでは、すべてのセンサーを 1 秒ごとには読めません。%1 秒ごとに読みます。")
+                                .arg(QString::number(neededMs / 1000.0, 'f', 1)));
     });
 }
 

@@ -9,6 +9,8 @@
 #include "language_switch.h"
 #include "port_box.h"
 #include "record/reading_history.h"
+#include "sensor_strip.h"
+#include "sensors_dialog.h"
 #include "settings/app_settings.h"
 #include "shape.h"
 #include "tray_icon.h"
@@ -34,7 +36,9 @@ class TNotifier;
 // The thermometer window: a tube with a red column on a scale from -50 to
 // 100 degrees, the port to use, the temperature as text, and the buttons that
 // start and stop measuring. The run itself is the measuring engine's: the
-// window asks it to start and stop, and shows what it hears from it.
+// window asks it to start and stop, and shows what it hears from it. With
+// several sensors the panel and the column show one of them, and a strip
+// under the designed window shows them all.
 class TForm1 : public QWidget, private TEngineListener {
     Q_DECLARE_TR_FUNCTIONS(TForm1)
 
@@ -69,7 +73,7 @@ public:
     void StopBtnClick();
     void FormClose();
     void Timer1Timer();
-    // Shows a temperature in hundredths of a degree.
+    // Shows a temperature in hundredths of a degree on the panel.
     void ShowTemp(std::int32_t t);
     // Shows that the converter gave no reading.
     void ShowNoReading();
@@ -80,7 +84,7 @@ public:
     // them in memory, all of them in the engine's store), and what is made
     // of them: the history window and a CSV file, reached from the window's
     // context menu (right-click, the Menu key or Shift+F10).
-    TReadingHistory History;
+    TSensorHistories History;
     TStoreThread& Store() { return *Engine.Store(); }
     QAction* HistoryAction;
     QAction* SaveCsvAction;
@@ -110,7 +114,7 @@ public:
     // a dialog from the same menu; remembered with the last port used and
     // the options for unattended runs. With no alarm set nothing changes.
     TAppSettings Settings;
-    std::vector<TAlarmSpan> AlarmSpans;  // this session's, for the history
+    std::vector<TSensorAlarmSpan> AlarmSpans;  // this session's, for the history
     QAction* AlarmAction;
     QPointer<TAlarmDialog> AlarmDlg;  // while it is open
     void AlarmClick();
@@ -129,6 +133,22 @@ public:
     QAction* KelvinAction;
     void CalibrateClick();
     void ChooseUnit(TTempUnit unit);
+    // The sensors read on the port, from the same menu while nothing is
+    // measured; remembered with the settings. The sensors of the run under
+    // way (of the next start while none is), each with its latest reading;
+    // the panel shows the one at PanelSensor, the strip (with more than
+    // one) all of them.
+    QAction* SensorsAction;
+    QPointer<TSensorsDialog> SensorsDlg;  // while it is open
+    std::vector<TSensor> ShownSensors;
+    std::vector<std::optional<std::int32_t>> SensorReadings;
+    std::size_t PanelSensor = 0;
+    TSensorStrip* Strip;  // shown with more than one sensor
+    void SensorsClick();
+    // Applies sensors accepted in the dialog, and keeps them.
+    void ApplySensors(const std::vector<TSensorSpec>& specs);
+    // Makes the sensor at `sensor` the panel's, and remembers it.
+    void ChoosePanelSensor(std::size_t sensor);
     // The tray icon, made the first time it is wanted.
     std::unique_ptr<TTrayIcon> Tray;
     bool InTray = false;  // the window is hidden, the icon stands for it
@@ -165,7 +185,20 @@ private:
     void RetranslateAlarms();
     void CreateCalibration();
     void RetranslateCalibration();
-    // The converter the dialog calibrates: the run's, or the port box's.
+    void CreateSensors();
+    void RetranslateSensors();
+    // The sensors to show: the strip, the window's height and the panel's
+    // sensor follow.
+    void ShowSensors(std::vector<TSensor> sensors);
+    // The panel's sensor's reading on the panel and the column; those of
+    // every sensor in the strip.
+    void ShowSensorReading(std::size_t sensor);
+    // The port a history or a calibration is of: the run's, or the port
+    // box's; and its stable name, as the sensors carry it.
+    QString ShownPort() const;
+    std::string ShownStablePort() const;
+    // The sensor the dialog calibrates: the panel's, on the run's port or
+    // the port box's.
     TConverterKey CalibratedConverter() const;
     void ShowCalibrationPoints();
     // A tick for the history of the alarms and the tray icon.
@@ -196,11 +229,13 @@ private:
     void StartFailed(const std::string& error, const TLinkFailure& failure) override;
     void TimerFailed() override;
     void Ticked(const TTick& tick) override;
+    void TickDone() override;
+    void PaceSlowed(int neededMs) override;
     void AlarmChanged(const TAlarmEvent& event) override;
     void PortLost(const TLinkFailure& failure) override;
     void PortBack() override;
     void RunLost(const TLinkFailure& failure) override;
-    void CalibrationChanged(const TCorrection& correction) override;
+    void CalibrationChanged(std::size_t sensor, const TCorrection& correction) override;
     void StoreNoticed(const TStoreNotice& notice) override;
     // Runs an event handler or a result; an error that leaves it goes to the
     // error box.
@@ -213,8 +248,8 @@ private:
     std::unique_ptr<TNotifier> Notifier;  // the default, made when first used
     bool QuitAsked = false;
     bool FormClosed = false;
-    std::optional<std::int32_t> LastReading;  // for the tray icon
     std::optional<std::int32_t> PanelReading = 2500;  // what the panel shows (the designed 25.00℃ at first)
+    bool PaceTold = false;  // this run's slower pace has been told
     std::int64_t LastReadingTime = 0;
 };
 

@@ -32,6 +32,11 @@ void TForm1::CreateAlarms()
             Dialogs.ShowMessage(tr("設定ファイルを読めないので、既定の設定を使います。") + QLatin1Char('\n') +
                                 QDir::toNativeSeparators(path));
         });
+    } else if (!file.SkippedSensors().isEmpty()) {
+        QTimer::singleShot(0, this, [this, path = file.Path(), skipped = file.SkippedSensors()] {
+            Dialogs.ShowMessage(tr("設定ファイルの [sensors] の次の行は使えないので、飛ばしました。") + QLatin1Char('\n') +
+                                QDir::toNativeSeparators(path) + QLatin1Char('\n') + skipped.join(QLatin1Char('\n')));
+        });
     }
     SetLoginStartEntry = SetLoginStart;
     Notify = [this](const TNotice& notice) {
@@ -65,9 +70,12 @@ void TForm1::AlarmClick()
 void TForm1::ApplySettings(const TAppSettings& settings)
 {
     const bool loginStartChanged = settings.StartAtLaunch != Settings.StartAtLaunch;
-    const QString lastPort = Settings.LastPort;
+    // The port and the sensors are not the alarm dialog's.
+    const TAppSettings kept = Settings;
     Settings = settings;
-    Settings.LastPort = lastPort;
+    Settings.LastPort = kept.LastPort;
+    Settings.Sensors = kept.Sensors;
+    Settings.PanelInput = kept.PanelInput;
     Engine.SetKeepGoing(Settings.KeepMeasuring);
     Engine.SetAlarms(Settings.Alarm);
     if (HistoryWnd)
@@ -105,19 +113,18 @@ void TForm1::StartAtLaunch()
 // The alarms this tick started or ended were told before it.
 void TForm1::WatchTick(const TTick& tick)
 {
-    LastReading = tick.Hundredths;
     LastReadingTime = tick.Time;
     // An alarm still on reaches this tick in the history.
+    const TSensorId& sensor = ShownSensors[tick.Sensor].Id;
     for (const TAlarmKind kind : {TAlarmKind::High, TAlarmKind::Low, TAlarmKind::NoReading}) {
-        if (!Engine.Alarms().On(kind))
+        if (!Engine.Alarms(tick.Sensor).On(kind))
             continue;
         for (auto span = AlarmSpans.rbegin(); span != AlarmSpans.rend(); ++span)
-            if (span->Kind == kind) {
+            if (span->Kind == kind && span->Sensor == sensor) {
                 span->Ended = std::max(span->Ended, tick.Time);
                 break;
             }
     }
-    UpdateTray();
 }
 
 void TForm1::AlarmChanged(const TAlarmEvent& event)
@@ -127,15 +134,22 @@ void TForm1::AlarmChanged(const TAlarmEvent& event)
 
 void TForm1::ShowAlarm(const TAlarmEvent& event)
 {
+    if (event.Sensor >= ShownSensors.size())
+        return;
+    const TSensorId& sensor = ShownSensors[event.Sensor].Id;
     if (event.Started) {
-        AlarmSpans.push_back({event.Kind, event.Time, event.Time, event.Limit});
+        TSensorAlarmSpan span;
+        static_cast<TAlarmSpan&>(span) = {event.Kind, event.Time, event.Time, event.Limit};
+        span.Sensor = sensor;
+        AlarmSpans.push_back(span);
     } else {
         for (auto span = AlarmSpans.rbegin(); span != AlarmSpans.rend(); ++span)
-            if (span->Kind == event.Kind) {
+            if (span->Kind == event.Kind && span->Sensor == sensor) {
                 span->Ended = event.Time;
                 break;
             }
     }
+    ShowSensorReading(event.Sensor);  // the strip marks a sensor in alarm
     if (Settings.Alarm.Notify)
         Notify(AlarmNotice(event));
     if (Settings.Alarm.Sound && event.Started)
@@ -143,7 +157,8 @@ void TForm1::ShowAlarm(const TAlarmEvent& event)
     UpdateTray();
 }
 
-// What happened, the temperature with two decimals, the limit and the port.
+// What happened, the temperature with two decimals, the limit and the port;
+// with several sensors, which one.
 TForm1::TNotice TForm1::AlarmNotice(const TAlarmEvent& event) const
 {
     TNotice notice;
@@ -169,6 +184,11 @@ TForm1::TNotice TForm1::AlarmNotice(const TAlarmEvent& event) const
         lines << tr("%1 秒間、測定値がありません").arg(Settings.Alarm.NoReadingMs / 1000);
     if (!event.Started && reading.isEmpty())
         lines << tr("測定の停止か設定の変更で終わりました");
+    if (ShownSensors.size() > 1) {
+        const QString name = QString::fromStdString(ShownSensors[event.Sensor].Name);
+        notice.Title = QStringLiteral("%1: %2").arg(name, notice.Title);
+        lines << tr("センサー %1").arg(name);
+    }
     lines << tr("ポート %1").arg(RunPort);
     notice.Text = lines.join(QLatin1Char('\n'));
     notice.Urgent = event.Started && event.Kind != TAlarmKind::NoReading;
@@ -194,7 +214,10 @@ void TForm1::UpdateTray()
                                            [this] { Quit(); });
     }
     Tray->SetMeasuring(measuring);
-    Tray->SetReading(LastReading, LastReadingTime, RunPort, Engine.Alarms().AnyOn(), Settings.Unit);
+    std::vector<TTrayIcon::TSensorReading> readings;
+    for (std::size_t i = 0; i < ShownSensors.size(); ++i)
+        readings.push_back({QString::fromStdString(ShownSensors[i].Name), SensorReadings[i], Engine.Alarms(i).AnyOn()});
+    Tray->SetReadings(readings, PanelSensor, LastReadingTime, RunPort, Engine.AnyAlarmOn(), Settings.Unit);
     // The tray gone (its panel ended) while the window hides in it: the
     // window comes back.
     if (!Tray->Show(wanted) && InTray)

@@ -47,6 +47,8 @@ void TForm1::ChooseUnit(TTempUnit unit)
     Settings.Unit = unit;
     SaveSettings(false);
     ShowPanel();
+    for (std::size_t i = 0; i < ShownSensors.size(); ++i)
+        ShowSensorReading(i);
     UpdateTray();
     if (HistoryWnd)
         HistoryWnd->SetUnit(unit);
@@ -54,8 +56,11 @@ void TForm1::ChooseUnit(TTempUnit unit)
 
 TConverterKey TForm1::CalibratedConverter() const
 {
-    const QString port = StopBtn->isEnabled() || Engine.Starting() ? RunPort : cbPort->currentText();
-    return TMeasuringEngine::ConverterOn(port.toLocal8Bit().toStdString());
+    if ((StopBtn->isEnabled() || Engine.Starting()) && PanelSensor < Engine.Sensors().size())
+        return Engine.Sensors()[PanelSensor].Id;
+    TSensorId sensor = ShownSensors.at(PanelSensor).Id;
+    sensor.Port = ShownStablePort();
+    return sensor;
 }
 
 void TForm1::CalibrateClick()
@@ -67,6 +72,8 @@ void TForm1::CalibrateClick()
     }
     CalibrateDlg = new TCalibrateDialog(Settings.Unit, this);
     CalibrateDlg->setAttribute(Qt::WA_DeleteOnClose);
+    if (ShownSensors.size() > 1)
+        CalibrateDlg->SetSensorName(QString::fromStdString(ShownSensors[PanelSensor].Name));
     CalibrateDlg->SetRunning(StopBtn->isEnabled());
     CalibrateDlg->Refuse = [this](const QString& problem) { Dialogs.ShowMessage(problem); };
     CalibrateDlg->Save = [this](const TCalibrationPoint& point) {
@@ -111,7 +118,10 @@ void TForm1::ShowCalibrationPoints()
     });
 }
 
-void TForm1::CalibrationChanged(const TCorrection&)
+void TForm1::CalibrationChanged(std::size_t sensor, const TCorrection&)
 {
-    Dispatch([this] { ShowCalibrationPoints(); });
+    Dispatch([this, sensor] {
+        if (sensor == PanelSensor)
+            ShowCalibrationPoints();
+    });
 }

@@ -59,6 +59,8 @@ void TForm1::ShowMenu(const QPoint& where)
     // The check needs the port to itself.
     DiagnoseAction->setEnabled(StartBtn->isEnabled() && !Engine.Starting() && !CheckDlg);
     menu.addAction(DiagnoseAction);
+    SensorsAction->setEnabled(StartBtn->isEnabled() && !Engine.Starting() && !SensorsDlg);
+    menu.addAction(SensorsAction);
     menu.addSeparator();
     menu.addAction(LanguageAction);
     menu.exec(where);
@@ -80,6 +82,7 @@ void TForm1::Retranslate()
     LanguageAction->setText(Languages.English() ? QStringLiteral("日本語(&J)") : QStringLiteral("&English"));
     RetranslateAlarms();
     RetranslateCalibration();
+    RetranslateSensors();
 }
 
 void TForm1::changeEvent(QEvent* event)
@@ -96,10 +99,20 @@ void TForm1::LanguageClick()
 
 void TForm1::KeepReading(const TTick& tick)
 {
-    History.Add(tick.Time, tick.Hundredths, tick.Raw);
+    History.Add(ShownSensors[tick.Sensor], tick);
     WatchTick(tick);
-    if (HistoryWnd && HistoryWnd->isVisible())
-        HistoryWnd->Refresh();
+}
+
+QString TForm1::ShownPort() const
+{
+    return RunPort.isEmpty() ? cbPort->currentText() : RunPort;
+}
+
+std::string TForm1::ShownStablePort() const
+{
+    if ((StopBtn->isEnabled() || Engine.Starting()) && !Engine.Sensors().empty())
+        return Engine.Sensors().front().Id.Port;
+    return TMeasuringEngine::StablePort(ShownPort().toLocal8Bit().toStdString(), Engine.PortDescriber());
 }
 
 void TForm1::HistoryClick()
@@ -107,7 +120,7 @@ void TForm1::HistoryClick()
     if (!HistoryWnd)
         HistoryWnd = new THistoryWindow(History, Store(), AlarmSpans, this);
     HistoryWnd->SetLimits(Settings.Alarm.Upper, Settings.Alarm.Lower);
-    HistoryWnd->SetPort(RunPort.isEmpty() ? cbPort->currentText() : RunPort);
+    HistoryWnd->SetPort(ShownPort(), ShownStablePort());
     HistoryWnd->SetUnit(Settings.Unit);
     HistoryWnd->show();
     HistoryWnd->raise();
@@ -135,11 +148,25 @@ void TForm1::SaveCsvClick()
 
 // The store has what came before the day in memory; the memory has what the
 // store may not have been given time to write.
+// From the time memory has every sensor's readings.
 void TForm1::SaveCsvSpan(std::int64_t from, std::int64_t to, const QString& path)
 {
-    const std::int64_t inMemory = History.Empty() ? to + 1 : std::max(History.At(0).Time, from);
-    const QString port = RunPort.isEmpty() ? cbPort->currentText() : RunPort;
-    Store().SaveCsv(port.toUtf8().toStdString(), from, inMemory, TicksOf(History, inMemory, to), path, Settings.Unit,
+    const std::vector<const TSensorHistories::TSeries*> memory = History.OnPort(ShownStablePort());
+    std::int64_t inMemory = from;
+    bool any = false;
+    for (const TSensorHistories::TSeries* series : memory) {
+        if (series->Readings.Empty())
+            continue;
+        inMemory = std::max(inMemory, series->Readings.At(0).Time);
+        any = true;
+    }
+    if (!any)
+        inMemory = to + 1;
+    std::vector<TSensor> sensors;
+    for (const TSensorHistories::TSeries* series : memory)
+        sensors.push_back(series->Sensor);
+    Store().SaveCsv(ShownPort().toUtf8().toStdString(), from, inMemory, TicksOf(memory, inMemory, to), sensors, path,
+                    Settings.Unit,
                   [this, path](const QString& reason) {
                       if (!reason.isEmpty())
                           Dialogs.ShowMessage(tr("CSV に保存できませんでした") + QLatin1Char('\n') +

@@ -57,7 +57,8 @@ protected:
     {
         Fixture.SyncStore();
         TReadingStore store(Fixture.StorePath().toStdString(), TReadingStore::TAccess::Read, Now);
-        return store.Calibration(TMeasuringEngine::ConverterOn("COM7"));
+        // The one sensor of the port: 0x68 channel 1.
+        return store.Calibration({TMeasuringEngine::StablePort("COM7", Form.Engine.PortDescriber()), 0x68, 1});
     }
 
     std::int64_t Now = 1'797'000'000'000;
@@ -95,8 +96,9 @@ TEST_F(Calibrate, APointMeasuredBesideTheReferenceCorrectsTheReadingsFromThenOn)
 
     ReadAt(25);
     EXPECT_EQ(Form.TempPnl->text(), QStringLiteral("25.50℃")) << "the mean read 24.9967: 0.5033 is added";
-    EXPECT_EQ(Form.History.Newest().Hundredths, 2550);
-    EXPECT_EQ(Form.History.Newest().Raw, 2500);
+    ASSERT_EQ(Form.History.All().size(), 1u);
+    EXPECT_EQ(Form.History.All()[0].Readings.Newest().Hundredths, 2550);
+    EXPECT_EQ(Form.History.All()[0].Readings.Newest().Raw, 2500);
 
     // Cleared: the next reading is the converter's own again.
     QTest::mouseClick(dialog->ClearBtn, Qt::LeftButton);

@@ -37,7 +37,8 @@ TEST_F(History, TheContextMenuComesByMouseMenuKeyAndShiftF10)
     const QStringList items{QStringLiteral("履歴グラフ(&H)…"), QStringLiteral("CSV に保存(&S)…"),
                             QStringLiteral("警報の設定(&A)…"), QStringLiteral("校正(&C)…"),
                             QStringLiteral("単位(&T)"), QString(),
-                            QStringLiteral("ボードを診断(&D)…"), QString(), QStringLiteral("&English")};
+                            QStringLiteral("ボードを診断(&D)…"), QStringLiteral("センサー(&N)…"), QString(),
+                            QStringLiteral("&English")};
     EXPECT_EQ(MenuShownBy([&] { QTest::mouseClick(Form.Label4, Qt::RightButton); }), QStringList())
         << "a click alone is no context menu request";
     EXPECT_EQ(MenuShownBy([&] {
@@ -63,7 +64,8 @@ TEST_F(History, EveryTickOfEveryRunIsKeptWithGapsForNoReading)
     Fixture.Click(Form.StartBtn);
     Fixture.Sample = 3200;
     Fixture.Tick();
-    const TReadingHistory& history = Form.History;
+    ASSERT_EQ(Form.History.All().size(), 1u) << "one sensor";
+    const TReadingHistory& history = Form.History.All()[0].Readings;
     ASSERT_EQ(history.Size(), 5u) << "Stop and Start again keep what was read";
     const std::int32_t expected[] = {2000, TReadingHistory::NoReading, 2200, 2100, 1000};
     for (std::size_t i = 0; i < history.Size(); ++i) {
@@ -178,13 +180,13 @@ TEST_F(History, SavingAsCsvWritesTheReadingsAndAFailureKeepsThemToTryAgain)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
     const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 5);
-    EXPECT_EQ(lines[0], "time,celsius,raw_celsius");
-    EXPECT_TRUE(lines[1].endsWith(",20.00,20.00"));
-    EXPECT_TRUE(lines[2].endsWith(",,")) << "no reading: empty fields";
-    EXPECT_TRUE(lines[3].endsWith(",22.00,22.00"));
-    EXPECT_TRUE(lines[4].endsWith(",21.00,21.00"));
+    EXPECT_EQ(lines[0], "time,celsius,raw_celsius,sensor");
+    EXPECT_TRUE(lines[1].endsWith(",20.00,20.00,COM1")) << "the one sensor, named after the port";
+    EXPECT_TRUE(lines[2].endsWith(",,,COM1")) << "no reading: empty fields";
+    EXPECT_TRUE(lines[3].endsWith(",22.00,22.00,COM1"));
+    EXPECT_TRUE(lines[4].endsWith(",21.00,21.00,COM1"));
     EXPECT_EQ(lines[1].section(',', 0, 0).toStdString(),
-              Iso8601(QDateTime::fromMSecsSinceEpoch(Form.History.At(0).Time)));
+              Iso8601(QDateTime::fromMSecsSinceEpoch(Form.History.All()[0].Readings.At(0).Time)));
 }
 
 }  // namespace

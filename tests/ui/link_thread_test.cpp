@@ -97,10 +97,15 @@ TEST_F(LinkThread, TheWindowHandlesEventsWhileAReadingIsUnderWayAndSkipsTheTicks
     Held->Let();
     Fixture.Sync();
     EXPECT_EQ(Form.TempPnl->text(), "25.00℃");
-    EXPECT_EQ(ReadsOnTheBus(), 1u) << "the ticks meanwhile were skipped, not queued";
+    // A reading may take more than one read transaction (the first waits for
+    // its conversion): the ticks are counted as the window kept them.
+    ASSERT_EQ(Form.History.All().size(), 1u);
+    EXPECT_EQ(Form.History.All()[0].Readings.Size(), 1u) << "the ticks meanwhile were skipped, not queued";
 
+    const std::size_t reads = ReadsOnTheBus();
     Fixture.Tick();  // and the next tick after it reads again
-    EXPECT_EQ(ReadsOnTheBus(), 2u);
+    EXPECT_EQ(Form.History.All()[0].Readings.Size(), 2u);
+    EXPECT_GT(ReadsOnTheBus(), reads);
     Form.close();
 }
 

@@ -69,8 +69,8 @@ TEST(StoredHistory, TheReadingsOfAnEarlierRunOfTheProgramAreShownAndSaved)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
     const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 4);
-    EXPECT_TRUE(lines[1].endsWith(",20.00"));
-    EXPECT_TRUE(lines[3].endsWith(",21.00"));
+    EXPECT_TRUE(lines[1].endsWith(",20.00,COM1")) << lines[1].toStdString();
+    EXPECT_TRUE(lines[3].endsWith(",21.00,COM1")) << lines[3].toStdString();
 
     // A new run adds to them; Stop writes at once.
     second.Click(second.Form.StartBtn);
