@@ -22,16 +22,21 @@ int ExportReadings(const TExportPlan& plan, std::FILE* out, std::FILE* err)
                          qPrintable(shown));
             return ExitNoStart;
         }
-        if (const std::optional<std::string> header = HeaderLine(plan.Format, plan.Unit))
+        if (const std::optional<std::string> header = HeaderLine(plan.Format, plan.Unit, true))
             std::fprintf(out, "%s\n", header->c_str());
-        store.ForEachTick(plan.Port, plan.Since, plan.Until, [&](const TReadingStore::TStoredTick& stored) {
+        // Text names the sensor only where there are several, as a reading does.
+        const bool named =
+            plan.Format != TLogFormat::Text || (plan.Sensor.empty() && store.Sensors(plan.Port).size() > 1);
+        const auto visit = [&](const TReadingStore::TStoredTick& stored) {
             const std::string time = Iso8601(QDateTime::fromMSecsSinceEpoch(stored.Tick.Time));
-            std::string line = ReadingLine(plan.Format, time, stored.Tick, plan.Unit);
+            std::string line = ReadingLine(plan.Format, time, stored.Tick, plan.Unit,
+                                           named ? std::optional<std::string>(stored.Sensor.Name) : std::nullopt);
             // Plain text says when, too: a stored reading is not from now.
             if (plan.Format == TLogFormat::Text)
                 line = time + ' ' + line;
             std::fputs((line + '\n').c_str(), out);
-        });
+        };
+        store.ForEachTick(plan.Port, plan.Since, plan.Until, visit, -1, plan.Sensor);
     } catch (const TSqliteError& error) {
         std::fprintf(err, "thermometer-cli: cannot read the stored readings in %s: %s\n", qPrintable(shown),
                      error.what());

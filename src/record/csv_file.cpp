@@ -3,11 +3,13 @@
 #include "reading_lines.h"
 #include "replace_file.h"
 
-QString SaveCsv(const std::vector<TTick>& ticks, const QString& path, TTempUnit unit)
+QString SaveCsv(const std::vector<TCsvRow>& rows, const QString& path, TTempUnit unit)
 {
-    std::string text = *HeaderLine(TLogFormat::Csv, unit) + '\n';
-    for (const TTick& tick : ticks)
-        text += ReadingLine(TLogFormat::Csv, Iso8601(QDateTime::fromMSecsSinceEpoch(tick.Time)), tick, unit) + '\n';
+    std::string text = *HeaderLine(TLogFormat::Csv, unit, true) + '\n';
+    for (const TCsvRow& row : rows)
+        text += ReadingLine(TLogFormat::Csv, Iso8601(QDateTime::fromMSecsSinceEpoch(row.Tick.Time)), row.Tick, unit,
+                            row.Sensor) +
+                '\n';
     // On Windows the lines end in CR LF, as the command-line program's do.
     return ReplaceFile(path, text, TLineEnds::Native);
 }

@@ -1,5 +1,8 @@
 #include "reading_store.h"
 
+#include "store_schema.h"
+#include "stored_sensor.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -15,78 +18,72 @@ namespace {
 // is what the disk sees every few seconds.
 constexpr const char* Setup = "PRAGMA page_size = 1024; PRAGMA journal_mode = WAL;";
 
-constexpr const char* Tables = R"(
-CREATE TABLE ports(id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE);
-CREATE TABLE runs(id INTEGER PRIMARY KEY, port INTEGER NOT NULL, started INTEGER NOT NULL, ended INTEGER,
-                  summarised INTEGER NOT NULL DEFAULT 0);
-CREATE TABLE ticks(t INTEGER PRIMARY KEY, run INTEGER NOT NULL, c INTEGER, cause INTEGER NOT NULL);
-CREATE TABLE minutes(m INTEGER NOT NULL, port INTEGER NOT NULL, n INTEGER NOT NULL, gaps INTEGER NOT NULL,
-                     lo INTEGER, hi INTEGER, sum INTEGER NOT NULL, last_t INTEGER, last_c INTEGER,
-                     PRIMARY KEY(m, port)) WITHOUT ROWID;
-CREATE TABLE hours(h INTEGER NOT NULL, port INTEGER NOT NULL, n INTEGER NOT NULL, gaps INTEGER NOT NULL,
-                   lo INTEGER, hi INTEGER, sum INTEGER NOT NULL, last_t INTEGER, last_c INTEGER,
-                   PRIMARY KEY(h, port)) WITHOUT ROWID;
-)";
-
-// Version 2 added the alarms: an alarm's start, and its end once it came.
-constexpr const char* AlarmsTable = R"(
-CREATE TABLE alarms(run INTEGER NOT NULL, kind INTEGER NOT NULL, started INTEGER NOT NULL, c INTEGER, lim INTEGER,
-                    ended INTEGER, end_c INTEGER, PRIMARY KEY(run, kind, started)) WITHOUT ROWID;
-PRAGMA user_version = 2;
-)";
-
-// Version 3 added calibration: each tick's reading before its correction
-// (raw, NULL when no calibration was in force), and the calibration points
-// of each converter, by its port, bus address and channel. A point replaced
-// or cleared keeps its row with the time it was retired, so that what was in
-// force at any time can still be told.
-constexpr const char* CalibrationTables = R"(
-ALTER TABLE ticks ADD COLUMN raw INTEGER;
-CREATE TABLE calibrations(id INTEGER PRIMARY KEY, port TEXT NOT NULL, address INTEGER NOT NULL,
-                          channel INTEGER NOT NULL, made INTEGER NOT NULL, mean REAL NOT NULL,
-                          spread INTEGER NOT NULL, n INTEGER NOT NULL, reference INTEGER NOT NULL,
-                          note TEXT NOT NULL, retired INTEGER);
-CREATE INDEX calibrations_converter ON calibrations(port, address, channel, retired);
-PRAGMA user_version = 3;
-)";
-
-// The runs of a port, or every run for an empty name (always parameter 3).
-constexpr const char* RunsOfPort =
-    "(?3 = '' OR run IN (SELECT runs.id FROM runs JOIN ports ON ports.id = runs.port WHERE ports.name = ?3))";
-constexpr const char* PortIs = "(?3 = '' OR port = (SELECT id FROM ports WHERE name = ?3))";
-
 QString Name(const std::string& path)
 {
     return QString::fromUtf8(path.c_str());
 }
 
+// "sensor IN (3,4)", for the store's own numbers.
+std::string SensorIn(const std::vector<std::int64_t>& ids, const char* column = "sensor")
+{
+    std::string list;
+    for (const std::int64_t id : ids)
+        list += (list.empty() ? "" : ",") + std::to_string(id);
+    return std::string(column) + " IN (" + list + ")";
+}
+
+void BindOptional(TSqliteStatement& statement, int index, const std::optional<std::int32_t>& value)
+{
+    if (value)
+        statement.Bind(index, *value);
+    else
+        statement.BindNull(index);
+}
+
+// Two sensors' buckets of the same time, as one.
+void Merge(THistoryBucket& into, const THistoryBucket& more)
+{
+    if (more.Readings > 0) {
+        into.Lowest = into.Readings > 0 ? std::min(into.Lowest, more.Lowest) : more.Lowest;
+        into.Highest = into.Readings > 0 ? std::max(into.Highest, more.Highest) : more.Highest;
+        if (into.Readings == 0 || more.LastTime > into.LastTime) {
+            into.LastTime = more.LastTime;
+            into.Last = more.Last;
+        }
+    }
+    into.Readings += more.Readings;
+    into.Gaps += more.Gaps;
+    into.Sum += more.Sum;
+}
+
 }  // namespace
 
-TReadingStore::TReadingStore(const std::string& path, TAccess access, std::int64_t now) : FilePath(path)
+TReadingStore::TReadingStore(const std::string& path, TAccess access, std::int64_t now, TPortResolver resolve)
+    : FilePath(path)
 {
     if (access == TAccess::Write)
         QDir().mkpath(QFileInfo(Name(path)).absolutePath());
     try {
-        Open(access);
+        Open(access, now, resolve);
     } catch (const TSqliteError& error) {
         if (!error.IsCorrupt() || access == TAccess::Read)
             throw;
         Connection.reset();
         MoveAside(now);
-        Open(access);
+        Open(access, now, resolve);
         How = TOpened::MovedAside;
     }
 }
 
-void TReadingStore::Open(TAccess access)
+void TReadingStore::Open(TAccess access, std::int64_t now, const TPortResolver& resolve)
 {
     Connection = std::make_unique<TSqliteDb>(
         FilePath, access == TAccess::Read ? TSqliteDb::TMode::ReadOnly : TSqliteDb::TMode::ReadWriteCreate);
     // Another program writing waits for less than a reading.
     Connection->Exec("PRAGMA busy_timeout = 400");
     // A file that is no database fails here, at its first read.
-    std::int64_t version = Connection->IntOf("PRAGMA user_version").value_or(0);
-    if (version == 0) {
+    Version = Connection->IntOf("PRAGMA user_version").value_or(0);
+    if (Version == 0) {
         if (Connection->IntOf("SELECT count(*) FROM sqlite_schema").value_or(0) == 0) {
             if (access == TAccess::Read)
                 throw TSqliteError(26 /* SQLITE_NOTADB */, "the store holds no readings yet");
@@ -94,28 +91,31 @@ void TReadingStore::Open(TAccess access)
                 How = TOpened::Created;
         }
         // Another writer may have made it since the version was read.
-        if (How != TOpened::Created)
-            version = Connection->IntOf("PRAGMA user_version").value_or(0);
+        Version = Connection->IntOf("PRAGMA user_version").value_or(0);
     }
-    if (version > SchemaVersion) {
+    if (Version > SchemaVersion) {
         How = TOpened::Newer;
         return;
     }
     if (How != TOpened::Created) {
-        if (version < 1)
+        if (Version < 1)
             throw TSqliteError(26 /* SQLITE_NOTADB */, "the file is an SQLite database, but not a store of readings");
         if (access == TAccess::Write) {
             Check();
-            if (version < SchemaVersion) {
+            if (Version < SchemaVersion) {
                 TSqliteTransaction transaction(*Connection);
-                if (version < 2)
-                    Connection->Exec(AlarmsTable);
-                Connection->Exec(CalibrationTables);
+                // Another writer may have upgraded it meanwhile.
+                const std::int64_t version = Connection->IntOf("PRAGMA user_version").value_or(0);
+                if (version < SchemaVersion)
+                    UpgradeTables(*Connection, version, now, resolve);
                 transaction.Commit();
+                Version = SchemaVersion;
+                // The whole store was written again: into the file with it,
+                // and the log emptied.
+                Connection->Exec("PRAGMA wal_checkpoint(TRUNCATE)");
             }
-        } else {
-            HasAlarms = version >= 2;
-            HasCalibration = version >= 3;
+        } else if (Version < SchemaVersion) {
+            ViewAsToday(*Connection, Version);
         }
     }
     // Commits reach the log without waiting for the disk; checkpoints flush.
@@ -141,9 +141,7 @@ bool TReadingStore::Create()
     TSqliteTransaction transaction(*Connection);
     if (Connection->IntOf("SELECT count(*) FROM sqlite_schema").value_or(0) != 0)
         return false;
-    Connection->Exec(Tables);
-    Connection->Exec(AlarmsTable);
-    Connection->Exec(CalibrationTables);
+    CreateTables(*Connection);
     transaction.Commit();
     Checkpoint();
     return true;
@@ -188,43 +186,117 @@ std::int64_t TReadingStore::PortId(const std::string& port)
     return id;
 }
 
+// The sensor's row, made where there is none, its name brought up to date.
+std::int64_t TReadingStore::SensorId(const TSensor& sensor)
+{
+    const TSensorId& id = sensor.Id;
+    const std::int64_t port = PortId(id.Port);
+    const std::string name = CheckedSensorName(id.Address, id.Channel, sensor.Name);
+    {
+        TSqliteStatement others(*Connection, "SELECT id, address, channel FROM sensors WHERE port = ?1 AND name = ?2 "
+                                             "AND NOT (address = ?3 AND channel = ?4)");
+        others.Bind(1, port).Bind(2, name).Bind(3, std::int64_t{id.Address}).Bind(4, std::int64_t{id.Channel});
+        std::vector<std::pair<std::int64_t, std::string>> renamed;
+        while (others.Step())
+            renamed.emplace_back(others.Int(0), DefaultSensorName(static_cast<std::int32_t>(others.Int(1)),
+                                                                  static_cast<std::int32_t>(others.Int(2))));
+        TSqliteStatement rename(*Connection, "UPDATE sensors SET name = ?2 WHERE id = ?1");
+        for (const auto& [row, own] : renamed)
+            rename.Bind(1, row).Bind(2, own).Run();
+    }
+    TSqliteStatement add(*Connection, "INSERT INTO sensors(port, address, channel, name) VALUES(?1, ?2, ?3, ?4) "
+                                      "ON CONFLICT(port, address, channel) DO UPDATE SET name = excluded.name "
+                                      "WHERE name != excluded.name");
+    add.Bind(1, port).Bind(2, std::int64_t{id.Address}).Bind(3, std::int64_t{id.Channel}).Bind(4, name).Run();
+    return *RowOf(id);
+}
+
+// Each place of the run: its sensor's row, or 0 for one out of range.
+std::vector<std::int64_t> TReadingStore::BeginSensors(std::int64_t run, const std::string& port,
+                                                      const std::vector<TSensor>& sensors)
+{
+    const std::vector<TSensor> one = {TSensor{TSensorId{port, TSensorId::FirstAddress, 1}, port}};
+    const std::vector<TSensor>& given = sensors.empty() ? one : sensors;
+    std::vector<std::int64_t> rows;
+    TSqliteStatement place(*Connection, "INSERT OR REPLACE INTO run_sensors(run, place, sensor) VALUES(?1, ?2, ?3)");
+    for (std::size_t i = 0; i < given.size(); ++i) {
+        const TSensorId& id = given[i].Id;
+        if (!SensorInRange(id.Address, id.Channel) || !PlausiblePortName(id.Port)) {
+            rows.push_back(0);
+            continue;
+        }
+        rows.push_back(SensorId(given[i]));
+        place.Bind(1, run).Bind(2, static_cast<std::int64_t>(i)).Bind(3, rows.back()).Run();
+    }
+    return rows;
+}
+
+const std::vector<std::int64_t>& TReadingStore::SensorsOfRun(std::int64_t run, TRunSensors& begun)
+{
+    const auto now = begun.find(run);
+    if (now != begun.end())
+        return now->second;
+    const auto known = RunSensors.find(run);
+    if (known != RunSensors.end())
+        return known->second;
+    std::vector<std::int64_t>& rows = RunSensors[run];
+    TSqliteStatement query(*Connection, "SELECT place, sensor FROM run_sensors WHERE run = ?1 ORDER BY place");
+    query.Bind(1, run);
+    while (query.Step()) {
+        const std::int64_t place = query.Int(0);
+        if (place < 0 || place > 255)
+            continue;
+        rows.resize(std::max(rows.size(), static_cast<std::size_t>(place) + 1), 0);
+        rows[static_cast<std::size_t>(place)] = query.Int(1);
+    }
+    return rows;
+}
+
 void TReadingStore::Write(const std::vector<TItem>& items, TRunIds& runs, std::vector<std::int64_t>& touched)
 {
     TRunIds begun;
+    TRunSensors begunSensors;
     std::vector<std::int64_t> minutes;
     TSqliteTransaction transaction(*Connection);
     TSqliteStatement beginRun(*Connection, "INSERT INTO runs(port, started) VALUES(?1, ?2)");
     TSqliteStatement endRun(*Connection, "UPDATE runs SET ended = ?2 WHERE id = ?1");
-    TSqliteStatement addTick(*Connection, "INSERT INTO ticks(t, run, c, cause, raw) VALUES(?1, ?2, ?3, ?4, ?5)");
-    TSqliteStatement startAlarm(*Connection,
-                                "INSERT OR IGNORE INTO alarms(run, kind, started, c, lim) VALUES(?1, ?2, ?3, ?4, ?5)");
-    TSqliteStatement endAlarm(*Connection, "UPDATE alarms SET ended = ?3, end_c = ?4 "
-                                           "WHERE run = ?1 AND kind = ?2 AND ended IS NULL");
-    const auto bindOptional = [](TSqliteStatement& statement, int index, const std::optional<std::int32_t>& value) {
-        if (value)
-            statement.Bind(index, *value);
-        else
-            statement.BindNull(index);
-    };
+    TSqliteStatement addTick(*Connection,
+                             "INSERT INTO ticks(t, sensor, run, c, cause, raw) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+    TSqliteStatement startAlarm(*Connection, "INSERT OR IGNORE INTO alarms(run, sensor, kind, started, c, lim) "
+                                             "VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+    TSqliteStatement endAlarm(*Connection, "UPDATE alarms SET ended = ?4, end_c = ?5 "
+                                           "WHERE run = ?1 AND sensor = ?2 AND kind = ?3 AND ended IS NULL");
     const auto storeRun = [&](std::int64_t run) {
         const auto found = begun.find(run);
         if (found != begun.end())
             return found->second;
         return runs.at(run);
     };
+    // The row of the sensor at a place of the run, or 0.
+    const auto sensorAt = [&](std::int64_t run, std::uint8_t place) {
+        const std::vector<std::int64_t>& rows = SensorsOfRun(run, begunSensors);
+        return place < rows.size() ? rows[place] : 0;
+    };
     for (const TItem& item : items) {
         switch (item.Kind) {
-        case TItem::Begin:
+        case TItem::Begin: {
             beginRun.Bind(1, PortId(item.Port)).Bind(2, item.Time).Run();
-            begun[item.Run] = Connection->LastInsertId();
+            const std::int64_t run = Connection->LastInsertId();
+            begun[item.Run] = run;
+            begunSensors[run] = BeginSensors(run, item.Port, item.Sensors);
             break;
+        }
         case TItem::End:
             endRun.Bind(1, storeRun(item.Run)).Bind(2, item.Time).Run();
             break;
         case TItem::Tick: {
-            addTick.Bind(2, storeRun(item.Run)).Bind(4, static_cast<std::int64_t>(item.Reading.Cause));
-            bindOptional(addTick, 3, item.Reading.Hundredths);
-            bindOptional(addTick, 5, item.Reading.Hundredths ? item.Reading.Raw : std::nullopt);
+            const std::int64_t run = storeRun(item.Run);
+            const std::int64_t sensor = sensorAt(run, item.Reading.Sensor);
+            if (sensor == 0)
+                break;
+            addTick.Bind(2, sensor).Bind(3, run).Bind(5, static_cast<std::int64_t>(item.Reading.Cause));
+            BindOptional(addTick, 4, item.Reading.Hundredths);
+            BindOptional(addTick, 6, item.Reading.Hundredths ? item.Reading.Raw : std::nullopt);
             for (std::int64_t time = item.Reading.Time;; ++time) {
                 try {
                     addTick.Bind(1, time).Run();
@@ -239,11 +311,15 @@ void TReadingStore::Write(const std::vector<TItem>& items, TRunIds& runs, std::v
         }
         case TItem::AlarmChange: {
             const TAlarmEvent& alarm = item.Alarm;
+            const std::int64_t run = storeRun(item.Run);
+            const std::int64_t sensor = sensorAt(run, alarm.Sensor);
+            if (sensor == 0)
+                break;
             TSqliteStatement& statement = alarm.Started ? startAlarm : endAlarm;
-            statement.Bind(1, storeRun(item.Run)).Bind(2, static_cast<std::int64_t>(alarm.Kind)).Bind(3, alarm.Time);
-            bindOptional(statement, 4, alarm.Hundredths);
+            statement.Bind(1, run).Bind(2, sensor).Bind(3, static_cast<std::int64_t>(alarm.Kind)).Bind(4, alarm.Time);
+            BindOptional(statement, 5, alarm.Hundredths);
             if (alarm.Started)
-                bindOptional(statement, 5, alarm.Limit);
+                BindOptional(statement, 6, alarm.Limit);
             statement.Run();
             break;
         }
@@ -251,6 +327,7 @@ void TReadingStore::Write(const std::vector<TItem>& items, TRunIds& runs, std::v
     }
     transaction.Commit();
     runs.insert(begun.begin(), begun.end());
+    RunSensors.insert(begunSensors.begin(), begunSensors.end());
     touched.insert(touched.end(), minutes.begin(), minutes.end());
 }
 
@@ -259,23 +336,22 @@ void TReadingStore::Write(const std::vector<TItem>& items, TRunIds& runs, std::v
 void TReadingStore::SummariseSpan(std::int64_t fromMinute, std::int64_t toMinute)
 {
     TSqliteStatement minutes(*Connection, R"(
-        INSERT OR REPLACE INTO minutes(m, port, n, gaps, lo, hi, sum, last_t)
-        SELECT t / 60000, runs.port, count(c), count(*) - count(c), min(c), max(c), coalesce(sum(c), 0),
+        INSERT OR REPLACE INTO minutes(m, sensor, n, gaps, lo, hi, sum, last_t)
+        SELECT t / 60000, sensor, count(c), count(*) - count(c), min(c), max(c), coalesce(sum(c), 0),
                max(CASE WHEN c IS NOT NULL THEN t END)
-        FROM ticks JOIN runs ON runs.id = ticks.run
-        WHERE t >= ?1 * 60000 AND t < (?2 + 1) * 60000 GROUP BY 1, 2)");
+        FROM ticks WHERE t >= ?1 * 60000 AND t < (?2 + 1) * 60000 GROUP BY 1, 2)");
     minutes.Bind(1, fromMinute).Bind(2, toMinute).Run();
     TSqliteStatement minuteLast(*Connection, R"(
-        UPDATE minutes SET last_c = (SELECT c FROM ticks WHERE t = minutes.last_t)
+        UPDATE minutes SET last_c = (SELECT c FROM ticks WHERE t = minutes.last_t AND sensor = minutes.sensor)
         WHERE m >= ?1 AND m <= ?2)");
     minuteLast.Bind(1, fromMinute).Bind(2, toMinute).Run();
     TSqliteStatement hours(*Connection, R"(
-        INSERT OR REPLACE INTO hours(h, port, n, gaps, lo, hi, sum, last_t)
-        SELECT m / 60, port, sum(n), sum(gaps), min(lo), max(hi), sum(sum), max(last_t) FROM minutes
+        INSERT OR REPLACE INTO hours(h, sensor, n, gaps, lo, hi, sum, last_t)
+        SELECT m / 60, sensor, sum(n), sum(gaps), min(lo), max(hi), sum(sum), max(last_t) FROM minutes
         WHERE m >= ?1 / 60 * 60 AND m < (?2 / 60 + 1) * 60 GROUP BY 1, 2)");
     hours.Bind(1, fromMinute).Bind(2, toMinute).Run();
     TSqliteStatement hourLast(*Connection, R"(
-        UPDATE hours SET last_c = (SELECT last_c FROM minutes WHERE m = hours.last_t / 60000 AND port = hours.port)
+        UPDATE hours SET last_c = (SELECT last_c FROM minutes WHERE m = hours.last_t / 60000 AND sensor = hours.sensor)
         WHERE h >= ?1 / 60 AND h <= ?2 / 60)");
     hourLast.Bind(1, fromMinute).Bind(2, toMinute).Run();
 }
@@ -350,138 +426,266 @@ void TReadingStore::Checkpoint()
     Connection->Exec("PRAGMA wal_checkpoint(PASSIVE)");
 }
 
-void TReadingStore::ForEachTick(const std::string& port, std::int64_t from, std::int64_t to,
-                                const std::function<void(const TStoredTick&)>& visit, std::int64_t limit)
+// Rows out of range, or with a port's name no port has, are left out.
+std::vector<TReadingStore::TRow> TReadingStore::Rows(const std::string& port, const std::string& sensorName)
 {
-    const std::string columns = HasCalibration ? "t, run, c, cause, raw" : "t, run, c, cause, NULL";
-    TSqliteStatement query(*Connection, ("SELECT " + columns + " FROM ticks WHERE t >= ?1 AND t <= ?2 AND " +
-                                         RunsOfPort + " ORDER BY t LIMIT ?4")
-                                            .c_str());
-    query.Bind(1, from).Bind(2, to).Bind(3, port).Bind(4, limit);
+    TSqliteStatement query(*Connection, R"(
+        SELECT s.id, p.name, s.address, s.channel, s.name FROM sensors s JOIN ports p ON p.id = s.port
+        WHERE ?1 = '' OR p.name = ?1 OR s.id IN (
+            SELECT rs.sensor FROM run_sensors rs JOIN runs r ON r.id = rs.run JOIN ports rp ON rp.id = r.port
+            WHERE rp.name = ?1)
+        ORDER BY CASE WHEN ?1 = '' THEN p.name END, s.address, s.channel, p.name, s.id)");
+    query.Bind(1, port);
+    std::vector<TRow> rows;
     while (query.Step()) {
-        TStoredTick stored{query.Int(1), {query.Int(0), std::nullopt, static_cast<TGapCause>(query.Int(3)), std::nullopt}};
+        const std::int64_t address = query.Int(2);
+        const std::int64_t channel = query.Int(3);
+        TRow row{query.Int(0),
+                 {{query.Text(1), static_cast<std::int32_t>(address), static_cast<std::int32_t>(channel)}, {}}};
+        if (!SensorInRange(address, channel) || !PlausiblePortName(row.Sensor.Id.Port))
+            continue;
+        row.Sensor.Name = CheckedSensorName(row.Sensor.Id.Address, row.Sensor.Id.Channel, query.Text(4));
+        if (sensorName.empty() || row.Sensor.Name == sensorName)
+            rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+std::optional<std::int64_t> TReadingStore::RowOf(const TSensorId& sensor)
+{
+    TSqliteStatement find(*Connection, "SELECT s.id FROM sensors s JOIN ports p ON p.id = s.port "
+                                       "WHERE p.name = ?1 AND s.address = ?2 AND s.channel = ?3");
+    find.Bind(1, sensor.Port).Bind(2, std::int64_t{sensor.Address}).Bind(3, std::int64_t{sensor.Channel});
+    if (!find.Step())
+        return std::nullopt;
+    const std::int64_t row = find.Int(0);
+    find.Reset();
+    return row;
+}
+
+std::vector<TSensor> TReadingStore::Sensors(const std::string& port)
+{
+    std::vector<TSensor> sensors;
+    for (TRow& row : Rows(port))
+        sensors.push_back(std::move(row.Sensor));
+    return sensors;
+}
+
+void TReadingStore::ForEachTick(const std::string& port, std::int64_t from, std::int64_t to,
+                                const std::function<void(const TStoredTick&)>& visit, std::int64_t limit,
+                                const std::string& sensorName)
+{
+    const std::vector<TRow> rows = Rows(port, sensorName);
+    if (rows.empty())
+        return;
+    // Each sensor's tick made once, its fields set for each row; at one
+    // time the sensors come in their order.
+    std::map<std::int64_t, TStoredTick> ticks;
+    std::vector<std::int64_t> ids;
+    std::string order = "CASE sensor";
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        ticks[rows[i].Id] = TStoredTick{0, {}, rows[i].Sensor};
+        ids.push_back(rows[i].Id);
+        order += " WHEN " + std::to_string(rows[i].Id) + " THEN " + std::to_string(i);
+    }
+    order += " END";
+    // Every sensor's: no list to look each row up in.
+    const bool all = port.empty() && sensorName.empty() &&
+                     static_cast<std::int64_t>(rows.size()) == Connection->IntOf("SELECT count(*) FROM sensors");
+    TSqliteStatement query(*Connection, ("SELECT t, run, c, cause, raw, sensor FROM ticks WHERE t >= ?1 AND t <= ?2" +
+                                         (all ? std::string() : " AND " + SensorIn(ids)) + " ORDER BY t, " + order +
+                                         " LIMIT ?3")
+                                            .c_str());
+    query.Bind(1, from).Bind(2, to).Bind(3, limit);
+    std::map<std::pair<std::int64_t, std::int64_t>, std::uint8_t> places;
+    TSqliteStatement placeOf(*Connection, "SELECT place FROM run_sensors WHERE run = ?1 AND sensor = ?2");
+    while (query.Step()) {
+        const auto found = ticks.find(query.Int(5));
+        if (found == ticks.end())
+            continue;
+        TStoredTick& stored = found->second;
+        stored.Run = query.Int(1);
+        stored.Tick = {query.Int(0), std::nullopt, static_cast<TGapCause>(query.Int(3) & 0xFF), std::nullopt};
         if (!query.IsNull(2)) {
             stored.Tick.Hundredths = static_cast<std::int32_t>(query.Int(2));
             if (!query.IsNull(4))
                 stored.Tick.Raw = static_cast<std::int32_t>(query.Int(4));
         }
+        const std::pair<std::int64_t, std::int64_t> key(stored.Run, found->first);
+        auto place = places.find(key);
+        if (place == places.end()) {
+            placeOf.Bind(1, key.first).Bind(2, key.second);
+            const std::int64_t at = placeOf.Step() ? placeOf.Int(0) : 0;
+            placeOf.Reset();
+            place = places.emplace(key, static_cast<std::uint8_t>(at >= 0 && at <= 255 ? at : 0)).first;
+        }
+        stored.Tick.Sensor = place->second;
         visit(stored);
     }
 }
 
-std::vector<THistoryBucket> TReadingStore::Buckets(const std::string& port, TStoreLevel level, std::int64_t from,
-                                                   std::int64_t to)
+void TReadingStore::ForEachBucket(const std::vector<TRow>& rows, TStoreLevel level, std::int64_t from,
+                                  std::int64_t to,
+                                  const std::function<void(std::int64_t, const THistoryBucket&)>& visit)
 {
-    std::vector<THistoryBucket> buckets;
+    std::vector<std::int64_t> ids;
+    for (const TRow& row : rows)
+        ids.push_back(row.Id);
+    if (ids.empty())
+        return;
     if (level == TStoreLevel::Ticks) {
-        ForEachTick(port, from, to, [&](const TStoredTick& stored) {
+        // The rows' own sensors: one port's are read by their numbers.
+        std::map<std::int64_t, const TRow*> byId;
+        for (const TRow& row : rows)
+            byId[row.Id] = &row;
+        TSqliteStatement query(*Connection, ("SELECT t, run, c, sensor FROM ticks WHERE t >= ?1 AND t <= ?2 AND " +
+                                             SensorIn(ids) + " ORDER BY t, sensor")
+                                                .c_str());
+        query.Bind(1, from).Bind(2, to);
+        while (query.Step()) {
             THistoryBucket bucket;
-            bucket.Time = stored.Tick.Time;
-            bucket.Run = stored.Run;
-            if (stored.Tick.Hundredths) {
+            bucket.Time = query.Int(0);
+            bucket.Run = query.Int(1);
+            if (!query.IsNull(2)) {
                 bucket.Readings = 1;
-                bucket.Lowest = bucket.Highest = bucket.Last = *stored.Tick.Hundredths;
-                bucket.Sum = *stored.Tick.Hundredths;
-                bucket.LastTime = stored.Tick.Time;
+                bucket.Lowest = bucket.Highest = bucket.Last = static_cast<std::int32_t>(query.Int(2));
+                bucket.Sum = bucket.Last;
+                bucket.LastTime = bucket.Time;
             } else {
                 bucket.Gaps = 1;
             }
-            buckets.push_back(bucket);
-        });
-        return buckets;
+            visit(query.Int(3), bucket);
+        }
+        return;
     }
     const std::int64_t length = LengthOf(level);
     const std::string table = level == TStoreLevel::Minutes ? "minutes" : "hours";
     const std::string key = level == TStoreLevel::Minutes ? "m" : "h";
-    // One port's rows as they are (a third of the time for a month of
-    // minutes); every port's summed, the last reading that of the row with
-    // the latest.
-    const std::string sql =
-        !port.empty()
-            ? "SELECT " + key + ", n, gaps, lo, hi, sum, last_t, last_c FROM " + table + " WHERE " + key +
-                  " >= ?1 AND " + key + " <= ?2 AND port = (SELECT id FROM ports WHERE name = ?3) ORDER BY 1"
-            : "SELECT g.k, g.n, g.gaps, g.lo, g.hi, g.total, g.lt, (SELECT last_c FROM " + table + " WHERE " + key +
-                  " = g.k AND last_t = g.lt) FROM (SELECT " + key +
-                  " AS k, sum(n) AS n, sum(gaps) AS gaps, min(lo) AS lo, max(hi) AS hi, sum(sum) AS total, "
-                  "max(last_t) AS lt FROM " + table + " WHERE " + key + " >= ?1 AND " + key + " <= ?2 AND " + PortIs +
-                  " GROUP BY 1) AS g ORDER BY 1";
-    TSqliteStatement query(*Connection, sql.c_str());
+    TSqliteStatement query(*Connection, ("SELECT " + key + ", sensor, n, gaps, lo, hi, sum, last_t, last_c FROM " +
+                                         table + " WHERE " + key + " >= ?1 AND " + key + " <= ?2 AND " +
+                                         SensorIn(ids) + " ORDER BY 1, 2")
+                                            .c_str());
     // Buckets that start in the span.
-    query.Bind(1, (from + length - 1) / length).Bind(2, to / length).Bind(3, port);
+    query.Bind(1, (from + length - 1) / length).Bind(2, to / length);
     while (query.Step()) {
         THistoryBucket bucket;
         bucket.Time = query.Int(0) * length;
         bucket.Length = length;
-        bucket.Readings = static_cast<std::uint32_t>(query.Int(1));
-        bucket.Gaps = static_cast<std::uint32_t>(query.Int(2));
-        bucket.Lowest = static_cast<std::int32_t>(query.Int(3));
-        bucket.Highest = static_cast<std::int32_t>(query.Int(4));
-        bucket.Sum = query.Int(5);
-        bucket.LastTime = query.Int(6);
-        bucket.Last = static_cast<std::int32_t>(query.Int(7));
-        buckets.push_back(bucket);
+        bucket.Readings = static_cast<std::uint32_t>(std::max<std::int64_t>(query.Int(2), 0));
+        bucket.Gaps = static_cast<std::uint32_t>(std::max<std::int64_t>(query.Int(3), 0));
+        bucket.Lowest = static_cast<std::int32_t>(query.Int(4));
+        bucket.Highest = static_cast<std::int32_t>(query.Int(5));
+        bucket.Sum = query.Int(6);
+        bucket.LastTime = query.Int(7);
+        bucket.Last = static_cast<std::int32_t>(query.Int(8));
+        visit(query.Int(1), bucket);
     }
+}
+
+std::vector<THistoryBucket> TReadingStore::Buckets(const std::string& port, TStoreLevel level, std::int64_t from,
+                                                   std::int64_t to, const std::string& sensorName)
+{
+    std::vector<THistoryBucket> buckets;
+    ForEachBucket(Rows(port, sensorName), level, from, to, [&](std::int64_t, const THistoryBucket& bucket) {
+        // Several sensors' summaries of one time are one bucket.
+        if (level != TStoreLevel::Ticks && !buckets.empty() && buckets.back().Time == bucket.Time)
+            Merge(buckets.back(), bucket);
+        else
+            buckets.push_back(bucket);
+    });
     return buckets;
 }
 
 // An alarm a killed program left without its end ends with its run, or at
-// the run's last tick.
-std::vector<TAlarmSpan> TReadingStore::Alarms(const std::string& port, std::int64_t from, std::int64_t to)
+// its sensor's last tick of the run.
+void TReadingStore::ForEachAlarm(const std::vector<TRow>& rows, std::int64_t from, std::int64_t to,
+                                 const std::function<void(std::int64_t, const TAlarmSpan&)>& visit)
+{
+    std::vector<std::int64_t> ids;
+    for (const TRow& row : rows)
+        ids.push_back(row.Id);
+    if (ids.empty())
+        return;
+    TSqliteStatement query(*Connection, ("SELECT sensor, kind, started, ended, end_of_run, lim FROM ("
+                                         "SELECT a.sensor, a.kind, a.started, a.ended, a.lim, "
+                                         "coalesce(r.ended, (SELECT max(t) FROM ticks WHERE t >= a.started AND "
+                                         "ticks.run = a.run AND ticks.sensor = a.sensor), a.started) AS end_of_run "
+                                         "FROM alarms a JOIN runs r ON r.id = a.run WHERE a.started <= ?2 AND " +
+                                         SensorIn(ids, "a.sensor") +
+                                         ") WHERE coalesce(ended, end_of_run) >= ?1 ORDER BY started, sensor")
+                                            .c_str());
+    query.Bind(1, from).Bind(2, to);
+    while (query.Step()) {
+        const std::int64_t kind = query.Int(1);
+        if (kind < 1 || kind > static_cast<std::int64_t>(TAlarmKind::NoReading))
+            continue;
+        TAlarmSpan span;
+        span.Kind = static_cast<TAlarmKind>(kind);
+        span.Started = query.Int(2);
+        span.Ended = query.IsNull(3) ? query.Int(4) : query.Int(3);
+        if (!query.IsNull(5))
+            span.Limit = static_cast<std::int32_t>(query.Int(5));
+        visit(query.Int(0), span);
+    }
+}
+
+std::vector<TAlarmSpan> TReadingStore::Alarms(const std::string& port, std::int64_t from, std::int64_t to,
+                                              const std::string& sensorName)
 {
     std::vector<TAlarmSpan> spans;
-    if (!HasAlarms)
-        return spans;
-    TSqliteStatement query(*Connection, (std::string(R"(
-        SELECT kind, started, ended, end_of_run, lim FROM (
-            SELECT alarms.kind, alarms.started, alarms.ended, alarms.lim, runs.port,
-                   coalesce(runs.ended, (SELECT max(t) FROM ticks WHERE ticks.run = alarms.run), alarms.started)
-                       AS end_of_run
-            FROM alarms JOIN runs ON runs.id = alarms.run)
-        WHERE started <= ?2 AND coalesce(ended, end_of_run) >= ?1 AND )") +
-                                         PortIs + " ORDER BY started")
-                                            .c_str());
-    query.Bind(1, from).Bind(2, to).Bind(3, port);
-    while (query.Step()) {
-        TAlarmSpan span;
-        span.Kind = static_cast<TAlarmKind>(query.Int(0));
-        span.Started = query.Int(1);
-        span.Ended = query.IsNull(2) ? query.Int(3) : query.Int(2);
-        if (!query.IsNull(4))
-            span.Limit = static_cast<std::int32_t>(query.Int(4));
-        spans.push_back(span);
-    }
+    ForEachAlarm(Rows(port, sensorName), from, to,
+                 [&](std::int64_t, const TAlarmSpan& span) { spans.push_back(span); });
     return spans;
 }
 
-std::optional<std::int64_t> TReadingStore::Oldest(const std::string& port)
+std::vector<TReadingStore::TSeries> TReadingStore::Series(const std::string& port, TStoreLevel level,
+                                                          std::int64_t from, std::int64_t to)
 {
-    std::optional<std::int64_t> oldest;
-    {
-        TSqliteStatement minutes(*Connection,
-                                 (std::string("SELECT min(m) * 60000 FROM minutes WHERE ") + PortIs)
-                                     .c_str());
-        minutes.Bind(3, port);
-        if (minutes.Step() && !minutes.IsNull(0))
-            oldest = minutes.Int(0);
-        minutes.Reset();
+    const std::vector<TRow> rows = Rows(port);
+    std::vector<TSeries> series;
+    std::map<std::int64_t, std::size_t> place;
+    for (const TRow& row : rows) {
+        place[row.Id] = series.size();
+        series.push_back({row.Sensor, {}, {}});
     }
-    TSqliteStatement ticks(*Connection,
-                           (std::string("SELECT min(t) FROM ticks WHERE ") + RunsOfPort).c_str());
-    ticks.Bind(3, port);
-    if (ticks.Step() && !ticks.IsNull(0))
-        oldest = oldest ? std::min(*oldest, ticks.Int(0)) : ticks.Int(0);
-    ticks.Reset();
+    ForEachBucket(rows, level, from, to, [&](std::int64_t row, const THistoryBucket& bucket) {
+        series[place.at(row)].Buckets.push_back(bucket);
+    });
+    ForEachAlarm(rows, from, to, [&](std::int64_t row, const TAlarmSpan& span) {
+        series[place.at(row)].Alarms.push_back(span);
+    });
+    return series;
+}
+
+std::optional<std::int64_t> TReadingStore::Oldest(const std::string& port, const std::string& sensorName)
+{
+    std::vector<std::int64_t> ids;
+    for (const TRow& row : Rows(port, sensorName))
+        ids.push_back(row.Id);
+    if (ids.empty())
+        return std::nullopt;
+    std::optional<std::int64_t> oldest;
+    for (const char* first : {"SELECT m * 60000 FROM minutes WHERE ", "SELECT t FROM ticks WHERE "}) {
+        TSqliteStatement query(*Connection, (first + SensorIn(ids) + " ORDER BY 1 LIMIT 1").c_str());
+        if (query.Step() && !query.IsNull(0))
+            oldest = oldest ? std::min(*oldest, query.Int(0)) : query.Int(0);
+        query.Reset();
+    }
     return oldest;
 }
 
-std::optional<std::int64_t> TReadingStore::LastTickOfOpenRun(const std::string& port)
+std::optional<std::int64_t> TReadingStore::LastTickOfOpenRun(const std::string& port, const std::string& sensorName)
 {
-    TSqliteStatement query(*Connection, R"(
-        SELECT max(t) FROM ticks WHERE run IN (
-            SELECT runs.id FROM runs JOIN ports ON ports.id = runs.port WHERE ports.name = ?1 AND runs.ended IS NULL))");
-    query.Bind(1, port);
+    std::vector<std::int64_t> ids;
+    for (const TRow& row : Rows(port, sensorName))
+        ids.push_back(row.Id);
+    if (ids.empty())
+        return std::nullopt;
+    TSqliteStatement query(*Connection, ("SELECT t FROM ticks WHERE run IN (SELECT id FROM runs WHERE ended IS NULL) "
+                                         "AND " + SensorIn(ids) + " ORDER BY t DESC LIMIT 1")
+                                            .c_str());
     std::optional<std::int64_t> last;
-    if (query.Step() && !query.IsNull(0))
+    if (query.Step())
         last = query.Int(0);
     query.Reset();
     return last;
@@ -492,15 +696,15 @@ std::int64_t TReadingStore::FileBytes()
     return Connection->IntOf("PRAGMA page_count").value_or(0) * Connection->IntOf("PRAGMA page_size").value_or(0);
 }
 
-std::vector<TCalibrationPoint> TReadingStore::Calibration(const TConverterKey& converter)
+std::vector<TCalibrationPoint> TReadingStore::Calibration(const TSensorId& sensor)
 {
     std::vector<TCalibrationPoint> points;
-    if (!HasCalibration)
+    const std::optional<std::int64_t> row = RowOf(sensor);
+    if (!row)
         return points;
     TSqliteStatement query(*Connection, "SELECT id, made, mean, spread, n, reference, note FROM calibrations "
-                                        "WHERE port = ?1 AND address = ?2 AND channel = ?3 AND retired IS NULL "
-                                        "ORDER BY made, id");
-    query.Bind(1, converter.Port).Bind(2, std::int64_t{converter.Address}).Bind(3, std::int64_t{converter.Channel});
+                                        "WHERE sensor = ?1 AND retired IS NULL ORDER BY made, id");
+    query.Bind(1, *row);
     while (query.Step()) {
         TCalibrationPoint point;
         point.Id = query.Int(0);
@@ -516,41 +720,48 @@ std::vector<TCalibrationPoint> TReadingStore::Calibration(const TConverterKey& c
 }
 
 // Read and written in one transaction, so that two programs calibrating at
-// once each plan from what the other left.
-TCalibrationPlan TReadingStore::AddCalibration(const TConverterKey& converter, const TCalibrationPoint& point)
+// once each plan from what the other left. A sensor never measured yet is
+// made, with its default name.
+TCalibrationPlan TReadingStore::AddCalibration(const TSensorId& sensor, const TCalibrationPoint& point)
 {
     TSqliteTransaction transaction(*Connection);
-    TCalibrationPlan plan = PlanPoint(Calibration(converter), point);
+    TCalibrationPlan plan = PlanPoint(Calibration(sensor), point);
     if (plan.Refusal != TCalibrationRefusal::None)
         return plan;
+    std::optional<std::int64_t> row = RowOf(sensor);
+    if (!row) {
+        TSqliteStatement add(*Connection, "INSERT INTO sensors(port, address, channel, name) VALUES(?1, ?2, ?3, ?4)");
+        add.Bind(1, PortId(sensor.Port))
+            .Bind(2, std::int64_t{sensor.Address})
+            .Bind(3, std::int64_t{sensor.Channel})
+            .Bind(4, DefaultSensorName(sensor.Address, sensor.Channel))
+            .Run();
+        row = Connection->LastInsertId();
+    }
     TSqliteStatement retire(*Connection, "UPDATE calibrations SET retired = ?2 WHERE id = ?1");
     for (const std::int64_t id : plan.Retired)
         retire.Bind(1, id).Bind(2, point.Made).Run();
-    TSqliteStatement add(*Connection, "INSERT INTO calibrations(port, address, channel, made, mean, spread, n, "
-                                      "reference, note) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
-    add.Bind(1, converter.Port)
-        .Bind(2, std::int64_t{converter.Address})
-        .Bind(3, std::int64_t{converter.Channel})
-        .Bind(4, point.Made)
-        .BindReal(5, point.Mean)
-        .Bind(6, std::int64_t{point.Spread})
-        .Bind(7, std::int64_t{point.Count})
-        .Bind(8, std::int64_t{point.Reference})
-        .Bind(9, point.Note)
+    TSqliteStatement add(*Connection, "INSERT INTO calibrations(sensor, made, mean, spread, n, reference, note) "
+                                      "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+    add.Bind(1, *row)
+        .Bind(2, point.Made)
+        .BindReal(3, point.Mean)
+        .Bind(4, std::int64_t{point.Spread})
+        .Bind(5, std::int64_t{point.Count})
+        .Bind(6, std::int64_t{point.Reference})
+        .Bind(7, point.Note)
         .Run();
     plan.Active.back().Id = Connection->LastInsertId();
     transaction.Commit();
     return plan;
 }
 
-std::int64_t TReadingStore::ClearCalibration(const TConverterKey& converter, std::int64_t now)
+std::int64_t TReadingStore::ClearCalibration(const TSensorId& sensor, std::int64_t now)
 {
-    TSqliteStatement clear(*Connection, "UPDATE calibrations SET retired = ?4 WHERE port = ?1 AND address = ?2 "
-                                        "AND channel = ?3 AND retired IS NULL");
-    clear.Bind(1, converter.Port)
-        .Bind(2, std::int64_t{converter.Address})
-        .Bind(3, std::int64_t{converter.Channel})
-        .Bind(4, now)
-        .Run();
+    const std::optional<std::int64_t> row = RowOf(sensor);
+    if (!row)
+        return 0;
+    TSqliteStatement clear(*Connection, "UPDATE calibrations SET retired = ?2 WHERE sensor = ?1 AND retired IS NULL");
+    clear.Bind(1, *row).Bind(2, now).Run();
     return Connection->Changes();
 }

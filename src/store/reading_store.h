@@ -3,6 +3,7 @@
 #include "alarm/alarm_rules.h"
 #include "calibration/calibration_rules.h"
 #include "record/tick.h"
+#include "sensor/sensor_id.h"
 #include "sqlite_db.h"
 #include "store_rules.h"
 
@@ -15,19 +16,21 @@
 #include <vector>
 
 // The readings kept on disk: one SQLite file with write-ahead logging. It
-// holds the runs (their port, start and end), every tick of the last days
-// (time, temperature or the cause of a gap), for ever a summary of each
-// minute and each hour (count, lowest, highest, sum), and the alarms (their
-// start, end and limit), and the calibration points of each converter.
-// Times are UTC. A store of an earlier version gains
-// what it lacks when it is first written.
+// holds the runs (their port, start and end, and their sensors), the sensors
+// (by their identity: port, converter address and channel, with the name
+// they were last given), every tick of each sensor of the last days (time,
+// temperature or the cause of a gap), for ever a summary of each sensor's
+// minutes and hours (count, lowest, highest, sum), the alarms of each sensor
+// (their start, end and limit), and each sensor's calibration points. Times
+// are UTC. A store of an earlier version gains what it lacks when it is
+// first written: what it holds becomes the port's sensor at 0x68 channel 1.
 //
-// A tick's time is its key. Should a tick come at a millisecond already
-// taken (the clock set back, or another program), it is kept a millisecond
-// later: nothing is overwritten.
+// A tick's key is its sensor and its time. Should a tick come at a
+// millisecond already taken for its sensor (the clock set back, or another
+// program), it is kept a millisecond later: nothing is overwritten.
 class TReadingStore {
 public:
-    static constexpr std::int64_t SchemaVersion = 3;
+    static constexpr std::int64_t SchemaVersion = 4;
 
     enum class TAccess { Write, Read };
     enum class TOpened {
@@ -41,14 +44,23 @@ public:
         Newer,
     };
 
+    // The stable name of a port as an earlier version stored it (the
+    // /dev/serial/by-id name of "/dev/ttyUSB0"), or empty to keep it.
+    using TPortResolver = std::function<std::string(const std::string& storedPort)>;
+
     // Opens the store, making it (and its folder) when there is none; for
     // Read, an absent store throws. Throws TSqliteError when it cannot be
-    // opened at all. `now` (UTC) names a file moved aside.
-    TReadingStore(const std::string& path, TAccess access, std::int64_t now);
+    // opened at all. `now` (UTC) names a file moved aside. A store of an
+    // earlier version opened to Write is upgraded, `resolve` moving what it
+    // holds of each port to the port's stable name; opened to Read it is
+    // read as it is.
+    TReadingStore(const std::string& path, TAccess access, std::int64_t now, TPortResolver resolve = {});
 
     TOpened Opened() const { return How; }
     const std::string& MovedAsideTo() const { return AsideName; }
     const std::string& Path() const { return FilePath; }
+    // Opened to Read, a store of an earlier version that a writer will upgrade.
+    bool Earlier() const { return Version < SchemaVersion; }
 
     // What the recorder writes, in the order it happened.
     struct TItem {
@@ -56,14 +68,20 @@ public:
         std::int64_t Run = 0;  // the writer's own number for the run
         std::string Port;      // for Begin
         std::int64_t Time = 0; // for Begin and End
-        TTick Reading;         // for Tick
-        TAlarmEvent Alarm;     // for AlarmChange: its start or its end
+        TTick Reading;         // for Tick: Reading.Sensor is its place in the run's sensors
+        TAlarmEvent Alarm;     // for AlarmChange: its start or its end, Alarm.Sensor likewise
+        // For Begin: the run's sensors in their places. None: one, at 0x68
+        // channel 1 of `Port`, named after it.
+        std::vector<TSensor> Sensors;
     };
     // The runs begun in this store so far: the writer's number to the store's.
     using TRunIds = std::map<std::int64_t, std::int64_t>;
     // Writes the items in one transaction. On success the runs begun are
     // added to `runs` and the minutes touched (their numbers since 1970)
-    // to `touched`; on failure nothing is written and it throws.
+    // to `touched`; on failure nothing is written and it throws. A sensor
+    // given a name another of the port's sensors had takes it from that
+    // one, which goes back to its default name: names on a port stay apart.
+    // A tick or alarm of a place the run has no sensor at is left out.
     void Write(const std::vector<TItem>& items, TRunIds& runs, std::vector<std::int64_t>& touched);
     // Makes the summaries of these minutes (and their hours) again from the
     // ticks, and marks the runs given as summarised to their end.
@@ -77,32 +95,50 @@ public:
     // Copies the log into the store file, flushing both to the disk.
     void Checkpoint();
 
-    // Reading. `port` empty: every port.
+    // Reading. `port` empty: every port. A port's sensors are those on it
+    // and those of the runs begun on it (by the name the port was opened
+    // by). `sensorName` empty: every sensor of those.
+
+    // The sensors the store has, by port, address and channel.
+    std::vector<TSensor> Sensors(const std::string& port = {});
     struct TStoredTick {
         std::int64_t Run;
-        TTick Tick;
+        TTick Tick;  // Tick.Sensor: its place in its run's sensors
+        TSensor Sensor;
     };
-    // The ticks from `from` to `to`, both included, in time order; the first
-    // `limit` of them when it is not negative.
+    // The ticks from `from` to `to`, both included, in time order (at one
+    // time, in the order of Sensors); the first `limit` of them when it is
+    // not negative.
     void ForEachTick(const std::string& port, std::int64_t from, std::int64_t to,
-                     const std::function<void(const TStoredTick&)>& visit, std::int64_t limit = -1);
+                     const std::function<void(const TStoredTick&)>& visit, std::int64_t limit = -1,
+                     const std::string& sensorName = {});
     // The span read at a level: single ticks, or the minute or hour
-    // summaries that start in it.
+    // summaries that start in it. Several sensors' summaries of one time are
+    // summed up; their ticks come one by one.
     std::vector<THistoryBucket> Buckets(const std::string& port, TStoreLevel level, std::int64_t from,
-                                        std::int64_t to);
+                                        std::int64_t to, const std::string& sensorName = {});
     // The alarms on at some time from `from` to `to`, by their start.
-    std::vector<TAlarmSpan> Alarms(const std::string& port, std::int64_t from, std::int64_t to);
-    std::optional<std::int64_t> Oldest(const std::string& port);
-    // The time of the last tick kept of a run of the port that has not
-    // ended: a recording under way (or one killed since).
-    std::optional<std::int64_t> LastTickOfOpenRun(const std::string& port);
-    // The calibration points in force for a converter, oldest first.
-    std::vector<TCalibrationPoint> Calibration(const TConverterKey& converter);
+    std::vector<TAlarmSpan> Alarms(const std::string& port, std::int64_t from, std::int64_t to,
+                                   const std::string& sensorName = {});
+    // One sensor's readings over a span, and its alarms.
+    struct TSeries {
+        TSensor Sensor;
+        std::vector<THistoryBucket> Buckets;
+        std::vector<TAlarmSpan> Alarms;
+    };
+    // Each of the port's sensors' (as Sensors gives them), read in one pass.
+    std::vector<TSeries> Series(const std::string& port, TStoreLevel level, std::int64_t from, std::int64_t to);
+    std::optional<std::int64_t> Oldest(const std::string& port, const std::string& sensorName = {});
+    // The time of the last tick kept of a run that has not ended (a
+    // recording under way, or one killed since) of the port's sensors.
+    std::optional<std::int64_t> LastTickOfOpenRun(const std::string& port, const std::string& sensorName = {});
+    // The calibration points in force for a sensor, oldest first.
+    std::vector<TCalibrationPoint> Calibration(const TSensorId& sensor);
     // Keeps a new point as PlanPoint says, retiring those it replaces; a
     // refused point changes nothing. The plan's new point gets its Id.
-    TCalibrationPlan AddCalibration(const TConverterKey& converter, const TCalibrationPoint& point);
+    TCalibrationPlan AddCalibration(const TSensorId& sensor, const TCalibrationPoint& point);
     // Retires every point in force at `now`; returns how many there were.
-    std::int64_t ClearCalibration(const TConverterKey& converter, std::int64_t now);
+    std::int64_t ClearCalibration(const TSensorId& sensor, std::int64_t now);
 
     // Bytes in the store file (without its log).
     std::int64_t FileBytes();
@@ -110,17 +146,38 @@ public:
     TSqliteDb& Db() { return *Connection; }
 
 private:
-    void Open(TAccess access);
+    // A sensor as the store numbers it.
+    struct TRow {
+        std::int64_t Id;
+        TSensor Sensor;
+    };
+    using TRunSensors = std::map<std::int64_t, std::vector<std::int64_t>>;
+
+    void Open(TAccess access, std::int64_t now, const TPortResolver& resolve);
     bool Create();
     void Check();
     void MoveAside(std::int64_t now);
     std::int64_t PortId(const std::string& port);
+    std::int64_t SensorId(const TSensor& sensor);
+    std::vector<std::int64_t> BeginSensors(std::int64_t run, const std::string& port,
+                                           const std::vector<TSensor>& sensors);
+    const std::vector<std::int64_t>& SensorsOfRun(std::int64_t run, TRunSensors& begun);
     void SummariseSpan(std::int64_t fromMinute, std::int64_t toMinute);
+    // The port's sensors (every one for an empty port), and of them those
+    // named so (every one for an empty name).
+    std::vector<TRow> Rows(const std::string& port, const std::string& sensorName = {});
+    std::optional<std::int64_t> RowOf(const TSensorId& sensor);
+    // Every bucket of the sensors, each told with its sensor's number.
+    void ForEachBucket(const std::vector<TRow>& rows, TStoreLevel level, std::int64_t from, std::int64_t to,
+                       const std::function<void(std::int64_t, const THistoryBucket&)>& visit);
+    void ForEachAlarm(const std::vector<TRow>& rows, std::int64_t from, std::int64_t to,
+                      const std::function<void(std::int64_t, const TAlarmSpan&)>& visit);
 
     std::string FilePath;
     std::string AsideName;
     TOpened How = TOpened::Existing;
-    bool HasAlarms = true;  // not in a store of version 1 only read
-    bool HasCalibration = true;  // nor in one of version 2
+    std::int64_t Version = SchemaVersion;
     std::unique_ptr<TSqliteDb> Connection;
+    // The store's numbers for the sensors of the runs written, by place.
+    TRunSensors RunSensors;
 };

@@ -2,8 +2,9 @@
 
 #include <utility>
 
-TStoreRecorder::TStoreRecorder(std::string path, TStoreTimes times, TNotify notify)
-    : FilePath(std::move(path)), Times(times), Notify(std::move(notify))
+TStoreRecorder::TStoreRecorder(std::string path, TStoreTimes times, TNotify notify,
+                               TReadingStore::TPortResolver resolve)
+    : FilePath(std::move(path)), Times(times), Notify(std::move(notify)), Resolve(std::move(resolve))
 {
 }
 
@@ -14,7 +15,7 @@ void TStoreRecorder::Open(std::int64_t steady, std::int64_t wall)
         return;
     LastOpenTry = steady;
     try {
-        Db = std::make_unique<TReadingStore>(FilePath, TReadingStore::TAccess::Write, wall);
+        Db = std::make_unique<TReadingStore>(FilePath, TReadingStore::TAccess::Write, wall, Resolve);
         switch (Db->Opened()) {
         case TReadingStore::TOpened::Newer:
             Db.reset();
@@ -42,7 +43,8 @@ void TStoreRecorder::Open(std::int64_t steady, std::int64_t wall)
     }
 }
 
-void TStoreRecorder::BeginRun(std::int64_t run, const std::string& port, std::int64_t time)
+void TStoreRecorder::BeginRun(std::int64_t run, const std::string& port, std::int64_t time,
+                              std::vector<TSensor> sensors)
 {
     Wanted = true;
     TReadingStore::TItem item;
@@ -50,6 +52,7 @@ void TStoreRecorder::BeginRun(std::int64_t run, const std::string& port, std::in
     item.Run = run;
     item.Port = port;
     item.Time = time;
+    item.Sensors = std::move(sensors);
     Items.push_back(std::move(item));
 }
 

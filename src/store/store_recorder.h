@@ -25,7 +25,7 @@ struct TStoreNotice {
 // seconds, summaries and a flush to the disk every half minute, ageing every
 // hour. While the store cannot be written (not writable, full, busy for
 // long, written by a newer program) the readings wait in memory, two days of
-// them at most, and are written once it can take them again.
+// one sensor's ticks at most, and are written once it can take them again.
 //
 // Plain code on one thread: the times are given to it. `steady` is a clock
 // that never steps (for the schedule); `wall` is UTC (for ageing).
@@ -34,7 +34,9 @@ public:
     using TNotify = std::function<void(const TStoreNotice&)>;
     static constexpr std::size_t MaxWaiting = 2 * 24 * 60 * 60;
 
-    TStoreRecorder(std::string path, TStoreTimes times, TNotify notify);
+    // `resolve` gives the stable names of the ports a store of an earlier
+    // version holds, for its upgrade.
+    TStoreRecorder(std::string path, TStoreTimes times, TNotify notify, TReadingStore::TPortResolver resolve = {});
 
     // Opens the store (again), repairs what a killed program left and ages
     // it. Failing is told, and tried again by Poll. Until it is first asked
@@ -42,8 +44,11 @@ public:
     // program started and closed without measuring never opens it.
     void Open(std::int64_t steady, std::int64_t wall);
 
-    // `run` is the caller's number for the run, given again with its ticks.
-    void BeginRun(std::int64_t run, const std::string& port, std::int64_t time);
+    // `run` is the caller's number for the run, given again with its ticks;
+    // `port` the name it was opened by; `sensors` those it reads, each
+    // tick's and alarm's Sensor its place among them (none: the one at 0x68
+    // channel 1, named after the port).
+    void BeginRun(std::int64_t run, const std::string& port, std::int64_t time, std::vector<TSensor> sensors);
     void Add(std::int64_t run, const TTick& tick);
     void EndRun(std::int64_t run, std::int64_t time);
     void AddAlarm(std::int64_t run, const TAlarmEvent& event);
@@ -69,6 +74,7 @@ private:
     std::string FilePath;
     TStoreTimes Times;
     TNotify Notify;
+    TReadingStore::TPortResolver Resolve;
     std::unique_ptr<TReadingStore> Db;
     bool Newer = false;  // never written: a newer program's store
     bool Wanted = false;  // asked to open, or given something to write

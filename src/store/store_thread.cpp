@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QFile>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -25,11 +26,13 @@ std::int64_t Wall()
 }  // namespace
 
 TStoreThread::TStoreThread(std::string path, TStoreTimes times, std::function<void()> wake,
-                           TStoreRecorder::TNotify notify)
-    : Recorder(std::move(path), times,
-               [this, notify = std::move(notify)](const TStoreNotice& notice) {
-                   Jobs.Reply([notify, notice] { notify(notice); });
-               }),
+                           TStoreRecorder::TNotify notify, TReadingStore::TPortResolver resolve)
+    : Recorder(
+          std::move(path), times,
+          [this, notify = std::move(notify)](const TStoreNotice& notice) {
+              Jobs.Reply([notify, notice] { notify(notice); });
+          },
+          std::move(resolve)),
       Jobs("thermometer-db", std::move(wake), std::chrono::milliseconds(1000), [this] { Poll(); })
 {
 }
@@ -43,7 +46,7 @@ TStoreThread::~TStoreThread()
 void TStoreThread::Poll()
 {
     Recorder.Poll(Steady(), Wall());
-    if (Watched && Steady() >= NextCalibrationLook)
+    if (!Watched.empty() && Steady() >= NextCalibrationLook)
         LookAtCalibration(false);
 }
 
@@ -64,50 +67,60 @@ TReadingStore& TStoreThread::WritableStore()
 void TStoreThread::LookAtCalibration(bool tellAnyway)
 {
     NextCalibrationLook = Steady() + CalibrationLookEvery;
-    TCorrection found;
+    std::vector<TCorrection> found(Watched.size());
     try {
         // At a run's start the store may not be open yet: it is read apart,
         // so that the first reading never waits for the repairs and ageing
         // that opening it for writing does. No store, no calibration: none
         // is made just to look. A failing store is opened again on the
-        // recorder's schedule, not here.
+        // recorder's schedule, not here. A store of an earlier version is
+        // upgraded first: its points may move to the port's stable name.
         TReadingStore* store = Recorder.Store();
         std::unique_ptr<TReadingStore> reader;
         if (!store && tellAnyway && QFile::exists(QString::fromUtf8(Recorder.Path().c_str()))) {
             reader = std::make_unique<TReadingStore>(Recorder.Path(), TReadingStore::TAccess::Read, Wall());
             if (reader->Opened() != TReadingStore::TOpened::Newer)
                 store = reader.get();
+            if (reader->Earlier()) {
+                reader.reset();
+                store = OpenStore();
+            }
         }
         if (store)
-            found = TCorrection(store->Calibration(*Watched));
+            for (std::size_t i = 0; i < Watched.size(); ++i)
+                found[i] = TCorrection(store->Calibration(Watched[i]));
     } catch (const TSqliteError&) {
         // Busy or failing for a moment: what is in force stays.
         if (!tellAnyway)
             return;
+        found.assign(Watched.size(), TCorrection());
     }
-    if (!tellAnyway && found == Told)
-        return;
-    Told = found;
-    Jobs.Reply([changed = CalibrationChanged, found] { changed(found); });
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        if (tellAnyway || found[i] != Told[i])
+            Jobs.Reply([changed = CalibrationChanged, i, correction = found[i]] { changed(i, correction); });
+    }
+    Told = std::move(found);
 }
 
-void TStoreThread::WatchCalibration(const TConverterKey& converter, std::function<void(const TCorrection&)> changed)
+void TStoreThread::WatchCalibration(std::vector<TSensorId> sensors,
+                                    std::function<void(std::size_t, const TCorrection&)> changed)
 {
-    Jobs.Send([this, converter, changed = std::move(changed)] {
-        Watched = converter;
+    Jobs.Send([this, sensors = std::move(sensors), changed = std::move(changed)] {
+        Watched = sensors;
+        Told.assign(Watched.size(), TCorrection());
         CalibrationChanged = changed;
         LookAtCalibration(true);
     });
 }
 
-void TStoreThread::ReadCalibration(const TConverterKey& converter,
+void TStoreThread::ReadCalibration(const TSensorId& sensor,
                                    std::function<void(const std::vector<TCalibrationPoint>&)> done)
 {
-    Jobs.Send([this, converter, done = std::move(done)] {
+    Jobs.Send([this, sensor, done = std::move(done)] {
         std::vector<TCalibrationPoint> points;
         if (TReadingStore* store = OpenStore()) {
             try {
-                points = store->Calibration(converter);
+                points = store->Calibration(sensor);
             } catch (const TSqliteError&) {
                 points.clear();
             }
@@ -116,45 +129,46 @@ void TStoreThread::ReadCalibration(const TConverterKey& converter,
     });
 }
 
-void TStoreThread::AddCalibration(const TConverterKey& converter, const TCalibrationPoint& point,
+void TStoreThread::AddCalibration(const TSensorId& sensor, const TCalibrationPoint& point,
                                   std::function<void(const TCalibrationPlan&, const std::string&)> done)
 {
-    Jobs.Send([this, converter, point, done = std::move(done)] {
+    Jobs.Send([this, sensor, point, done = std::move(done)] {
         TCalibrationPlan plan;
         std::string failure;
         try {
-            plan = WritableStore().AddCalibration(converter, point);
+            plan = WritableStore().AddCalibration(sensor, point);
         } catch (const TSqliteError& error) {
             failure = error.what();
         }
-        if (Watched && failure.empty())
+        if (!Watched.empty() && failure.empty())
             LookAtCalibration(false);
         Jobs.Reply([done, plan, failure] { done(plan, failure); });
     });
 }
 
-void TStoreThread::ClearCalibration(const TConverterKey& converter, std::int64_t now,
+void TStoreThread::ClearCalibration(const TSensorId& sensor, std::int64_t now,
                                     std::function<void(const std::string&)> done)
 {
-    Jobs.Send([this, converter, now, done = std::move(done)] {
+    Jobs.Send([this, sensor, now, done = std::move(done)] {
         std::string failure;
         try {
-            WritableStore().ClearCalibration(converter, now);
+            WritableStore().ClearCalibration(sensor, now);
         } catch (const TSqliteError& error) {
             failure = error.what();
         }
-        if (Watched && failure.empty())
+        if (!Watched.empty() && failure.empty())
             LookAtCalibration(false);
         Jobs.Reply([done, failure] { done(failure); });
     });
 }
 
-void TStoreThread::BeginRun(std::int64_t run, const std::string& port, std::int64_t time)
+void TStoreThread::BeginRun(std::int64_t run, const std::string& port, std::int64_t time,
+                            std::vector<TSensor> sensors)
 {
     // The store is opened here, not at start: what is wrong with it is told
     // as measuring begins.
-    Jobs.Send([this, run, port, time] {
-        Recorder.BeginRun(run, port, time);
+    Jobs.Send([this, run, port, time, sensors = std::move(sensors)]() mutable {
+        Recorder.BeginRun(run, port, time, std::move(sensors));
         Poll();
     });
 }
@@ -194,9 +208,12 @@ void TStoreThread::Read(const std::string& port, TStoreLevel level, std::int64_t
         TSpan span;
         if (TReadingStore* store = OpenStore()) {
             try {
-                span.Buckets = store->Buckets(port, level, from, before - 1);
+                span.Series = store->Series(port, level, from, before - 1);
                 span.Oldest = store->Oldest(port);
-                span.Alarms = store->Alarms(port, from, before - 1);
+                if (!span.Series.empty()) {
+                    span.Buckets = span.Series.front().Buckets;
+                    span.Alarms = span.Series.front().Alarms;
+                }
             } catch (const TSqliteError&) {
                 // The history shows what the window has; a failing store is
                 // told by the writes.
@@ -208,20 +225,26 @@ void TStoreThread::Read(const std::string& port, TStoreLevel level, std::int64_t
 }
 
 void TStoreThread::SaveCsv(const std::string& port, std::int64_t from, std::int64_t before, std::vector<TTick> newer,
-                           const QString& path, TTempUnit unit, std::function<void(const QString&)> done)
+                           std::vector<TSensor> newerSensors, const QString& path, TTempUnit unit,
+                           std::function<void(const QString&)> done)
 {
-    Jobs.Send([this, port, from, before, newer = std::move(newer), path, unit, done = std::move(done)] {
-        std::vector<TTick> ticks;
+    Jobs.Send([this, port, from, before, newer = std::move(newer), newerSensors = std::move(newerSensors), path, unit,
+               done = std::move(done)] {
+        std::vector<TCsvRow> rows;
         if (TReadingStore* store = OpenStore()) {
             try {
-                store->ForEachTick(port, from, before - 1,
-                                   [&](const TReadingStore::TStoredTick& stored) { ticks.push_back(stored.Tick); });
+                store->ForEachTick(port, from, before - 1, [&](const TReadingStore::TStoredTick& stored) {
+                    rows.push_back({stored.Tick, stored.Sensor.Name});
+                });
             } catch (const TSqliteError&) {
-                ticks.clear();  // what the window has is saved all the same
+                rows.clear();  // what the window has is saved all the same
             }
         }
-        ticks.insert(ticks.end(), newer.begin(), newer.end());
-        const QString reason = ::SaveCsv(ticks, path, unit);
+        for (const TTick& tick : newer)
+            rows.push_back({tick, tick.Sensor < newerSensors.size() ? newerSensors[tick.Sensor].Name : std::string()});
+        std::stable_sort(rows.begin(), rows.end(),
+                         [](const TCsvRow& a, const TCsvRow& b) { return a.Tick.Time < b.Tick.Time; });
+        const QString reason = ::SaveCsv(rows, path, unit);
         Jobs.Reply([done, reason] { done(reason); });
     });
 }

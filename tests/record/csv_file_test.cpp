@@ -11,13 +11,16 @@ namespace {
 
 constexpr std::int64_t T0 = 1'797'000'000'123;
 
-std::vector<TTick> SomeReadings()
+std::vector<TCsvRow> SomeReadings()
 {
-    return {{T0, 2500, TGapCause::None}, {T0 + 1000, std::nullopt, TGapCause::NoAnswer}, {T0 + 2000, -62, TGapCause::None}};
+    return {{{T0, 2500, TGapCause::None}, "COM1"},
+            {{T0 + 1000, std::nullopt, TGapCause::NoAnswer}, "COM1"},
+            {{T0 + 2000, -62, TGapCause::None}, "freezer"}};
 }
 
 // The command-line program's CSV: a header, ISO 8601 local times with
-// milliseconds and the offset, two decimals, an empty field for no reading.
+// milliseconds and the offset, two decimals, an empty field for no reading,
+// the sensor's name last.
 TEST(CsvFile, WritesTheCommandLineProgramsFormat)
 {
     QTemporaryDir folder;
@@ -28,8 +31,8 @@ TEST(CsvFile, WritesTheCommandLineProgramsFormat)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
     const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 4);
-    EXPECT_EQ(lines[0], "time,celsius,raw_celsius");
-    const char* const values[] = {"25.00,25.00", ",", "-0.62,-0.62"};
+    EXPECT_EQ(lines[0], "time,celsius,raw_celsius,sensor");
+    const char* const values[] = {"25.00,25.00,COM1", ",,COM1", "-0.62,-0.62,freezer"};
     for (int i = 0; i < 3; ++i) {
         const QString time = lines[i + 1].section(',', 0, 0);
         EXPECT_EQ(lines[i + 1].section(',', 1), values[i]);

@@ -1,9 +1,12 @@
 // The store file itself: what it keeps, how it sums up and ages, and what it
 // does with a file it cannot trust.
+#include "earlier_store.h"
 #include "store_fixture.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <map>
 
 namespace {
 
@@ -225,67 +228,303 @@ TEST_F(TStoreTest, AlarmsAreKeptWithTheirRunsAndPort)
     EXPECT_EQ(store.Alarms("COM2", T0 + 5 * Second, T0 + 6 * Second).size(), 1u) << "on all through the span";
 }
 
-// A store of the program before alarms is read as it is, and gains the
-// alarms when first written, with its readings kept.
-// Stores of earlier versions are read as they are, and gain what they lack
-// when first written: every reading kept.
-TEST_F(TStoreTest, AStoreOfAnEarlierVersionIsUpgradedInPlace)
+// What the program before sensors kept of COM1: a summed-up run of three
+// ticks (one a gap, one corrected), its minute and hour, an alarm, and two
+// calibration points of its one converter (channel 0), one retired.
+constexpr const char* Version3Content = R"(
+INSERT INTO ports VALUES(1, 'COM1');
+INSERT INTO runs VALUES(1, 1, 1797000000000, 1797000010000, 1);
+INSERT INTO ticks VALUES(1797000001000, 1, 2500, 0, NULL);
+INSERT INTO ticks VALUES(1797000002000, 1, NULL, 1, NULL);
+INSERT INTO ticks VALUES(1797000003000, 1, 2550, 0, 2500);
+INSERT INTO minutes VALUES(29950000, 1, 2, 1, 2500, 2550, 5050, 1797000003000, 2550);
+INSERT INTO hours VALUES(499166, 1, 2, 1, 2500, 2550, 5050, 1797000003000, 2550);
+INSERT INTO alarms VALUES(1, 1, 1797000003000, 2550, 2520, 1797000004000, 2400);
+INSERT INTO calibrations VALUES(1, 'COM1', 104, 0, 1796990000000, 2480.0, 10, 30, 2500, 'ice', 1796995000000);
+INSERT INTO calibrations VALUES(2, 'COM1', 104, 0, 1796995000000, 2500.0, 12, 30, 2550, 'glass', NULL);
+)";
+
+// Stores of earlier versions are read as they are, and upgraded when first
+// written: what they hold is the port's sensor at 0x68 channel 1, named
+// after the port, every reading, summary, alarm and point kept.
+TEST_F(TStoreTest, AStoreOfTodaysFormatOrEarlierOpensWithItsReadingsAndPointsUnderTheDefaultSensor)
 {
-    struct TOlder {
-        std::int64_t Version;
-        const char* Undo;  // what makes today's store one of that version
-    };
-    const char* const beforeCalibration =
-        "DROP TABLE calibrations; ALTER TABLE ticks DROP COLUMN raw; PRAGMA user_version = 2;";
-    for (const TOlder& older : {TOlder{1, "DROP TABLE alarms; PRAGMA user_version = 1;"}, TOlder{2, ""}}) {
-        SCOPED_TRACE(older.Version);
-        QFile::remove(QString::fromStdString(Path()));
+    const TSensorId com1{"COM1", 0x68, 1};
+    for (const std::int64_t version : {3, 2, 1}) {
+        SCOPED_TRACE(version);
+        for (const char* suffix : {"", "-wal", "-shm"})
+            QFile::remove(QString::fromStdString(Path() + suffix));
+        MakeVersion3Store(Path(), Version3Content);
         {
-            TReadingStore store(Path(), TReadingStore::TAccess::Write, T0);
-            TReadingStore::TRunIds runs;
-            std::vector<std::int64_t> touched;
-            store.Write({Begin(1, "COM1", T0), Tick(1, T0 + Second, 2500)}, runs, touched);
-            store.Db().Exec(beforeCalibration);
-            store.Db().Exec(older.Undo);
+            TSqliteDb db(Path(), TSqliteDb::TMode::ReadWriteCreate);
+            db.Exec(BackToVersion(version));
         }
+        const auto holdsWhatItHeld = [&](TReadingStore& store) {
+            ASSERT_EQ(store.Sensors().size(), 1u);
+            EXPECT_EQ(store.Sensors("COM1")[0].Id, com1);
+            EXPECT_EQ(store.Sensors("COM1")[0].Name, "COM1");
+            std::vector<TReadingStore::TStoredTick> ticks;
+            store.ForEachTick("COM1", 0, INT64_MAX, [&](const TReadingStore::TStoredTick& t) { ticks.push_back(t); });
+            ASSERT_EQ(ticks.size(), 3u);
+            EXPECT_EQ(ticks[0].Tick.Hundredths, 2500);
+            EXPECT_EQ(ticks[0].Sensor.Id, com1);
+            EXPECT_EQ(ticks[1].Tick.Cause, TGapCause::NoAnswer);
+            EXPECT_EQ(ticks[2].Tick.Raw, version >= 3 ? std::optional<std::int32_t>(2500) : std::nullopt);
+            const auto minutes = store.Buckets("COM1", TStoreLevel::Minutes, T0, T0 + 60 * Second, "COM1");
+            ASSERT_EQ(minutes.size(), 1u);
+            EXPECT_EQ(minutes[0].Readings, 2u);
+            EXPECT_EQ(minutes[0].Last, 2550);
+            ASSERT_EQ(store.Buckets("", TStoreLevel::Hours, 0, INT64_MAX).size(), 1u);
+            const auto alarms = store.Alarms("COM1", 0, INT64_MAX);
+            ASSERT_EQ(alarms.size(), version >= 2 ? 1u : 0u);
+            if (!alarms.empty()) {
+                EXPECT_EQ(alarms[0].Limit, 2520);
+                EXPECT_EQ(alarms[0].Ended, T0 + 4 * Second);
+            }
+            const auto points = store.Calibration(com1);
+            ASSERT_EQ(points.size(), version >= 3 ? 1u : 0u);
+            if (!points.empty()) {
+                EXPECT_EQ(points[0].Note, "glass");
+                EXPECT_EQ(points[0].Spread, 12);
+            }
+            EXPECT_EQ(store.Oldest("COM1"), T0);
+        };
         {
             TReadingStore store(Path(), TReadingStore::TAccess::Read, T0);
-            EXPECT_TRUE(store.Alarms("", 0, INT64_MAX).empty());
-            EXPECT_TRUE(store.Calibration({"COM1"}).empty());
-            std::vector<TTick> read;
-            store.ForEachTick("COM1", 0, INT64_MAX, [&](const TReadingStore::TStoredTick& stored) {
-                read.push_back(stored.Tick);
-            });
-            ASSERT_EQ(read.size(), 1u);
-            EXPECT_EQ(read[0].Hundredths, 2500);
-            EXPECT_FALSE(read[0].Raw);
+            EXPECT_TRUE(store.Earlier());
+            holdsWhatItHeld(store);
         }
-        {
-            TReadingStore store(Path(), TReadingStore::TAccess::Write, T0);
-            EXPECT_EQ(store.Opened(), TReadingStore::TOpened::Existing);
-            EXPECT_EQ(store.Db().IntOf("PRAGMA user_version"), TReadingStore::SchemaVersion);
-            TReadingStore::TRunIds runs;
-            std::vector<std::int64_t> touched;
-            TTick corrected{T0 + 12 * Second, 2550, TGapCause::None, 2500};
-            store.Write({Begin(2, "COM1", T0 + 10 * Second),
-                         AlarmChange(2, {TAlarmKind::Low, true, T0 + 11 * Second, 500, 1000}),
-                         TReadingStore::TItem{TReadingStore::TItem::Tick, 2, {}, 0, corrected, {}}},
-                        runs, touched);
-            EXPECT_EQ(store.Alarms("COM1", 0, INT64_MAX).size(), 1u);
-            TCalibrationPoint point;
-            point.Made = T0;
-            point.Mean = 2500;
-            point.Count = 30;
-            point.Reference = 2550;
-            EXPECT_EQ(store.AddCalibration({"COM1"}, point).Refusal, TCalibrationRefusal::None);
-        }
-        const auto ticks = StoredTicks();
-        ASSERT_EQ(ticks.size(), 2u);
-        EXPECT_EQ(ticks[0].Tick.Hundredths, 2500);
-        EXPECT_FALSE(ticks[0].Tick.Raw);
-        EXPECT_EQ(ticks[1].Tick.Hundredths, 2550);
-        EXPECT_EQ(ticks[1].Tick.Raw, 2500);
+        TReadingStore store(Path(), TReadingStore::TAccess::Write, T0);
+        EXPECT_EQ(store.Opened(), TReadingStore::TOpened::Existing);
+        EXPECT_FALSE(store.Earlier());
+        EXPECT_EQ(store.Db().IntOf("PRAGMA user_version"), TReadingStore::SchemaVersion);
+        holdsWhatItHeld(store);
+        EXPECT_EQ(store.Db().IntOf("SELECT count(*) FROM calibrations"), version >= 3 ? 2 : 0) << "retired ones kept";
+        EXPECT_EQ(store.Db().TextOf("SELECT ports.name FROM runs JOIN ports ON ports.id = runs.port"), "COM1");
+
+        // Recording goes on under the same sensor.
+        TReadingStore::TRunIds runs;
+        std::vector<std::int64_t> touched;
+        TTick corrected{T0 + 12 * Second, 2550, TGapCause::None, 2500};
+        store.Write({Begin(2, "COM1", T0 + 10 * Second, {Sensor("COM1", 0x68, 1, "COM1")}),
+                     AlarmChange(2, {TAlarmKind::Low, true, T0 + 11 * Second, 500, 1000}),
+                     TReadingStore::TItem{TReadingStore::TItem::Tick, 2, {}, 0, corrected, {}, {}}},
+                    runs, touched);
+        EXPECT_EQ(store.Sensors().size(), 1u);
+        EXPECT_EQ(store.Alarms("COM1", 0, INT64_MAX).size(), version >= 2 ? 2u : 1u);
+        EXPECT_EQ(StoredTicks("COM1").size(), 4u);
+        EXPECT_EQ(StoredTicks("COM1").back().Tick.Raw, 2500);
     }
+}
+
+// The program before sensors kept a port by the name it was opened by.
+// Upgraded, each port's runs, ticks, summaries, alarms and points move to
+// its stable name, where given; where that name has some already, both are
+// kept, its own points staying in force.
+TEST_F(TStoreTest, AnUpgradeMovesEachPortToItsStableName)
+{
+    const std::string a1 = "/dev/serial/by-id/usb-FTDI_A1-if00-port0";
+    const std::string b2 = "/dev/serial/by-id/usb-FTDI_B2-if00-port0";
+    const std::string c3 = "/dev/serial/by-id/usb-Arduino_C3-if00";
+    MakeVersion3Store(Path(), R"(
+        INSERT INTO ports VALUES(1, '/dev/ttyUSB0');
+        INSERT INTO ports VALUES(2, '/dev/serial/by-id/usb-FTDI_A1-if00-port0');
+        INSERT INTO ports VALUES(3, 'COM7');
+        INSERT INTO ports VALUES(4, '/dev/ttyACM0');
+        INSERT INTO runs VALUES(1, 1, 1797000000000, 1797000020000, 1);
+        INSERT INTO runs VALUES(2, 2, 1797000030000, 1797000050000, 1);
+        INSERT INTO runs VALUES(3, 3, 1797000000000, 1797000050000, 1);
+        INSERT INTO runs VALUES(4, 4, 1797000060000, NULL, 0);
+        INSERT INTO ticks VALUES(1797000001000, 1, 2000, 0, NULL);
+        INSERT INTO ticks VALUES(1797000002000, 1, 2010, 0, NULL);
+        INSERT INTO ticks VALUES(1797000031000, 2, 2100, 0, NULL);
+        INSERT INTO ticks VALUES(1797000032000, 2, NULL, 1, NULL);
+        INSERT INTO ticks VALUES(1797000033000, 3, 1500, 0, NULL);
+        INSERT INTO ticks VALUES(1797000061000, 4, 3000, 0, NULL);
+        INSERT INTO minutes VALUES(29950000, 1, 2, 0, 2000, 2010, 4010, 1797000002000, 2010);
+        INSERT INTO minutes VALUES(29950000, 2, 1, 1, 2100, 2100, 2100, 1797000031000, 2100);
+        INSERT INTO minutes VALUES(29950000, 3, 1, 0, 1500, 1500, 1500, 1797000033000, 1500);
+        INSERT INTO hours VALUES(499166, 1, 2, 0, 2000, 2010, 4010, 1797000002000, 2010);
+        INSERT INTO hours VALUES(499166, 2, 1, 1, 2100, 2100, 2100, 1797000031000, 2100);
+        INSERT INTO alarms VALUES(1, 1, 1797000002000, 2010, 2005, 1797000003000, 1990);
+        INSERT INTO calibrations VALUES(1, '/dev/ttyUSB0', 104, 0, 1796990000000, 2480.0, 10, 30, 2500, 'typed', NULL);
+        INSERT INTO calibrations VALUES(2, '/dev/serial/by-id/usb-FTDI_A1-if00-port0', 104, 0, 1796980000000,
+                                        2990.0, 10, 30, 3000, 'stable', NULL);
+        INSERT INTO calibrations VALUES(3, '/dev/ttyUSB1', 104, 0, 1796990000000, 2000.0, 10, 30, 2020, 'alone', NULL);
+        INSERT INTO calibrations VALUES(4, 'COM7', 104, 0, 1796990000000, 1000.0, 10, 30, 1010, 'com', NULL);
+    )");
+    const std::map<std::string, std::string> stable = {{"/dev/ttyUSB0", a1}, {"/dev/ttyUSB1", b2}, {"/dev/ttyACM0", c3}};
+    const std::int64_t now = T0 + 3600 * Second;
+    TReadingStore store(Path(), TReadingStore::TAccess::Write, now, [&](const std::string& port) {
+        const auto found = stable.find(port);
+        return found == stable.end() ? std::string() : found->second;
+    });
+
+    const std::vector<TSensor> sensors = store.Sensors();
+    ASSERT_EQ(sensors.size(), 4u);
+    const std::map<std::string, std::string> names = {
+        {a1, a1}, {b2, "/dev/ttyUSB1"}, {c3, "/dev/ttyACM0"}, {"COM7", "COM7"}};
+    for (const TSensor& sensor : sensors) {
+        EXPECT_EQ(sensor.Id.Address, 0x68);
+        EXPECT_EQ(sensor.Id.Channel, 1);
+        ASSERT_TRUE(names.count(sensor.Id.Port)) << sensor.Id.Port;
+        EXPECT_EQ(sensor.Name, names.at(sensor.Id.Port));
+    }
+    EXPECT_EQ(store.Db().IntOf("SELECT count(*) FROM ports WHERE name = '/dev/ttyUSB0'"), 0);
+    EXPECT_EQ(store.Db().IntOf("SELECT count(*) FROM runs JOIN ports ON ports.id = runs.port WHERE ports.name = "
+                               "'/dev/serial/by-id/usb-FTDI_A1-if00-port0'"),
+              2);
+
+    // Both names' ticks, their summaries of one minute summed up.
+    std::vector<std::int64_t> times;
+    store.ForEachTick(a1, 0, INT64_MAX, [&](const TReadingStore::TStoredTick& t) { times.push_back(t.Tick.Time); });
+    EXPECT_EQ(times, (std::vector<std::int64_t>{T0 + 1000, T0 + 2000, T0 + 31000, T0 + 32000}));
+    EXPECT_EQ(StoredTicks(c3).size(), 1u);
+    EXPECT_EQ(store.LastTickOfOpenRun(c3), T0 + 61000);
+    EXPECT_TRUE(StoredTicks("/dev/ttyUSB0").empty());
+    for (const TStoreLevel level : {TStoreLevel::Minutes, TStoreLevel::Hours}) {
+        const auto summaries = store.Buckets(a1, level, T0 - T0 % (3600 * Second), T0 + 60 * Second);
+        ASSERT_EQ(summaries.size(), 1u);
+        EXPECT_EQ(summaries[0].Readings, 3u);
+        EXPECT_EQ(summaries[0].Gaps, 1u);
+        EXPECT_EQ(summaries[0].Lowest, 2000);
+        EXPECT_EQ(summaries[0].Highest, 2100);
+        EXPECT_EQ(summaries[0].Sum, 6110);
+        EXPECT_EQ(summaries[0].LastTime, T0 + 31000);
+        EXPECT_EQ(summaries[0].Last, 2100);
+    }
+    EXPECT_EQ(store.Buckets("COM7", TStoreLevel::Minutes, T0, T0)[0].Readings, 1u) << "a port with none stays";
+    EXPECT_EQ(store.Alarms(a1, 0, INT64_MAX).size(), 1u);
+
+    const auto a1Points = store.Calibration({a1, 0x68, 1});
+    ASSERT_EQ(a1Points.size(), 1u);
+    EXPECT_EQ(a1Points[0].Note, "stable") << "the stable name's own stay in force";
+    EXPECT_EQ(store.Db().IntOf("SELECT retired FROM calibrations WHERE note = 'typed'"), now) << "kept, retired";
+    ASSERT_EQ(store.Calibration({b2, 0x68, 1}).size(), 1u);
+    EXPECT_EQ(store.Calibration({b2, 0x68, 1})[0].Note, "alone");
+    EXPECT_EQ(store.Calibration({"COM7", 0x68, 1}).size(), 1u);
+    EXPECT_TRUE(store.Calibration({"/dev/ttyUSB0", 0x68, 1}).empty());
+}
+
+// Several sensors of a run tick at the same millisecond: each keeps its own;
+// only a sensor's own time taken moves its tick on.
+TEST_F(TStoreTest, SensorsTickingAtTheSameMillisecondAreKeptApart)
+{
+    TReadingStore store(Path(), TReadingStore::TAccess::Write, T0);
+    TReadingStore::TRunIds runs;
+    std::vector<std::int64_t> touched;
+    store.Write({Begin(1, "COM1", T0,
+                       {Sensor("COM1", 0x68, 1, "inside"), Sensor("COM1", 0x6A, 2, "outside"),
+                        Sensor("COM1", 0x68, 2, "fridge")}),
+                 Tick(1, T0, 2000, TGapCause::None, 0), Tick(1, T0, 500, TGapCause::None, 1),
+                 Tick(1, T0, std::nullopt, TGapCause::NoAnswer, 2), Tick(1, T0, 2001, TGapCause::None, 0),
+                 Tick(1, T0 + 1, 501, TGapCause::None, 1), Tick(1, T0, 9999, TGapCause::None, 7),
+                 AlarmChange(1, {TAlarmKind::Low, true, T0, 500, 600}, 1)},
+                runs, touched);
+    struct TSeen {
+        std::int64_t Time;
+        std::string Sensor;
+        std::optional<std::int32_t> Value;
+        std::uint8_t Place;
+        bool operator==(const TSeen& o) const
+        {
+            return Time == o.Time && Sensor == o.Sensor && Value == o.Value && Place == o.Place;
+        }
+    };
+    std::vector<TSeen> seen;
+    for (const auto& stored : StoredTicks("COM1"))
+        seen.push_back({stored.Tick.Time, stored.Sensor.Name, stored.Tick.Hundredths, stored.Tick.Sensor});
+    const std::vector<TSeen> expected = {{T0, "inside", 2000, 0},     {T0, "fridge", std::nullopt, 2},
+                                         {T0, "outside", 500, 1},         {T0 + 1, "inside", 2001, 0},
+                                         {T0 + 1, "outside", 501, 1}};
+    EXPECT_TRUE(seen == expected) << "a place without a sensor is left out; the rest in time order, at one time "
+                                     "by address and channel";
+    const auto outside = StoredTicks("COM1", "outside");
+    ASSERT_EQ(outside.size(), 2u);
+    EXPECT_EQ(outside[0].Sensor.Id, (TSensorId{"COM1", 0x6A, 2}));
+
+    std::vector<std::string> order;
+    for (const TSensor& sensor : store.Sensors("COM1"))
+        order.push_back(sensor.Name);
+    EXPECT_EQ(order, (std::vector<std::string>{"inside", "fridge", "outside"})) << "by address, then channel";
+
+    store.Summarise(touched);
+    const auto fridge = store.Buckets("COM1", TStoreLevel::Minutes, T0, T0, "fridge");
+    ASSERT_EQ(fridge.size(), 1u);
+    EXPECT_EQ(fridge[0].Readings, 0u);
+    EXPECT_EQ(fridge[0].Gaps, 1u);
+    const auto all = store.Buckets("COM1", TStoreLevel::Minutes, T0, T0);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].Readings, 4u);
+    EXPECT_EQ(all[0].Gaps, 1u);
+    EXPECT_EQ(all[0].Lowest, 500);
+    EXPECT_EQ(all[0].Highest, 2001);
+    EXPECT_EQ(all[0].Sum, 2000 + 500 + 2001 + 501);
+    EXPECT_EQ(store.Alarms("COM1", T0, T0 + Second, "outside").size(), 1u);
+    EXPECT_TRUE(store.Alarms("COM1", T0, T0 + Second, "inside").empty());
+    EXPECT_EQ(store.Oldest("COM1", "fridge"), T0);
+}
+
+// A sensor is its identity: renamed, it keeps its history, whatever its
+// place in the run; a name taken by another sensor of the port leaves the
+// one that had it with its default name.
+TEST_F(TStoreTest, ARenamedSensorKeepsItsHistory)
+{
+    TReadingStore store(Path(), TReadingStore::TAccess::Write, T0);
+    TReadingStore::TRunIds runs;
+    std::vector<std::int64_t> touched;
+    store.Write({Begin(1, "COM1", T0, {Sensor("COM1", 0x68, 1, "fridge"), Sensor("COM1", 0x68, 2, "freezer")}),
+                 Tick(1, T0, 400, TGapCause::None, 0), Tick(1, T0, -1800, TGapCause::None, 1), End(1, T0 + Second),
+                 Begin(2, "COM1", T0 + 2 * Second,
+                       {Sensor("COM1", 0x68, 2, "fridge"), Sensor("COM1", 0x68, 1, "kitchen")}),
+                 Tick(2, T0 + 3 * Second, -1900, TGapCause::None, 0), Tick(2, T0 + 3 * Second, 2100, TGapCause::None, 1)},
+                runs, touched);
+    const auto values = [&](const std::string& name) {
+        std::vector<std::int32_t> found;
+        for (const auto& stored : StoredTicks("COM1", name))
+            found.push_back(*stored.Tick.Hundredths);
+        return found;
+    };
+    EXPECT_EQ(values("fridge"), (std::vector<std::int32_t>{-1800, -1900})) << "0x68:2's, under its new name";
+    EXPECT_EQ(values("kitchen"), (std::vector<std::int32_t>{400, 2100}));
+    EXPECT_TRUE(values("freezer").empty()) << "no sensor is called so any more";
+
+    store.Write({Begin(3, "COM1", T0 + 4 * Second, {Sensor("COM1", 0x68, 3, "kitchen")})}, runs, touched);
+    std::vector<std::pair<std::int32_t, std::string>> named;
+    for (const TSensor& sensor : store.Sensors("COM1"))
+        named.emplace_back(sensor.Id.Channel, sensor.Name);
+    EXPECT_EQ(named, (std::vector<std::pair<std::int32_t, std::string>>{{1, "0x68-1"}, {2, "fridge"}, {3, "kitchen"}}));
+    EXPECT_EQ(values("0x68-1"), (std::vector<std::int32_t>{400, 2100}));
+}
+
+// The store's rows are input: a sensor out of range is passed over, a name
+// no sensor may have read as the default, an unknown alarm left out.
+TEST_F(TStoreTest, WhatTheStoreHoldsIsCheckedAsItIsRead)
+{
+    TReadingStore store(Path(), TReadingStore::TAccess::Write, T0);
+    TReadingStore::TRunIds runs;
+    std::vector<std::int64_t> touched;
+    store.Write({Begin(1, "COM1", T0,
+                       {Sensor("COM1", 0x68, 1, "a"), Sensor("COM1", 0x68, 2, "b"), Sensor("COM1", 0x68, 3, "c"),
+                        Sensor("COM1", 0x70, 1, "beyond"), Sensor("COM1", 0x68, 3, "twice")}),
+                 Tick(1, T0, 100, TGapCause::None, 0), Tick(1, T0, 200, TGapCause::None, 1),
+                 Tick(1, T0, 300, TGapCause::None, 2), Tick(1, T0, 400, TGapCause::None, 3),
+                 AlarmChange(1, {TAlarmKind::High, true, T0, 100, 50}, 0)},
+                runs, touched);
+    store.Summarise(touched);
+    store.Db().Exec(("UPDATE sensors SET name = '" + std::string(2000, 'x') + "' WHERE channel = 1;"
+                     "UPDATE sensors SET name = 'a,b' || char(10) || 'c' WHERE channel = 2;"
+                     "UPDATE sensors SET channel = 9 WHERE name = 'twice';"
+                     "UPDATE alarms SET kind = 77;")
+                        .c_str());
+    std::vector<std::string> names;
+    for (const TSensor& sensor : store.Sensors())
+        names.push_back(sensor.Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"0x68-1", "0x68-2"}));
+    EXPECT_EQ(StoredTicks().size(), 2u);
+    EXPECT_EQ(store.Series("COM1", TStoreLevel::Minutes, T0, T0).size(), 2u);
+    EXPECT_EQ(store.Buckets("", TStoreLevel::Minutes, T0, T0)[0].Readings, 2u);
+    EXPECT_TRUE(store.Alarms("", 0, INT64_MAX).empty());
 }
 
 // Each converter has its own points; a near point replaces, a clear retires
@@ -305,7 +544,7 @@ TEST_F(TStoreTest, CalibrationPointsAreKeptPerConverterReplacedAndCleared)
     };
     const TConverterKey usb{"/dev/serial/by-id/usb-FTDI_A1-if00-port0"};
     TConverterKey otherChannel = usb;
-    otherChannel.Channel = 1;
+    otherChannel.Channel = 2;
     TReadingStore store(Path(), TReadingStore::TAccess::Write, T0);
     EXPECT_EQ(store.AddCalibration(usb, point(T0, 30.5, 0, "ice bath")).Refusal, TCalibrationRefusal::None);
     const TCalibrationPlan second = store.AddCalibration(usb, point(T0 + 1, 4000, 4200, "glass thermometer 4711"));

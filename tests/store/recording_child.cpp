@@ -16,7 +16,7 @@ int main(int argc, char** argv)
         return 1;
     }
     TStoreThread store(argv[1], TStoreTimes(), [] {}, [](const TStoreNotice&) {});
-    store.BeginRun(1, "COM1", QDateTime::currentMSecsSinceEpoch());
+    store.BeginRun(1, "COM1", QDateTime::currentMSecsSinceEpoch(), {});
     for (std::int32_t i = 0;; ++i) {
         const std::int64_t time = QDateTime::currentMSecsSinceEpoch();
         store.Add(1, {time, i, TGapCause::None});

@@ -23,39 +23,51 @@ class TStoreTest : public testing::Test {
 protected:
     std::string Path() const { return Folder.filePath(QStringLiteral("readings.sqlite")).toStdString(); }
 
-    // The stored ticks of a port (every port when empty), as the export reads them.
-    std::vector<TReadingStore::TStoredTick> StoredTicks(const std::string& port = {})
+    // The stored ticks of a port (every port when empty), and of a sensor
+    // (every sensor when empty), as the export reads them.
+    std::vector<TReadingStore::TStoredTick> StoredTicks(const std::string& port = {}, const std::string& sensor = {})
     {
         TReadingStore store(Path(), TReadingStore::TAccess::Read, T0);
         std::vector<TReadingStore::TStoredTick> ticks;
-        store.ForEachTick(port, 0, INT64_MAX, [&](const TReadingStore::TStoredTick& tick) { ticks.push_back(tick); });
+        store.ForEachTick(
+            port, 0, INT64_MAX, [&](const TReadingStore::TStoredTick& tick) { ticks.push_back(tick); }, -1, sensor);
         return ticks;
     }
 
-    static TReadingStore::TItem Begin(std::int64_t run, const std::string& port, std::int64_t time)
+    // A run's start; no sensors: the one at 0x68 channel 1, named after the port.
+    static TReadingStore::TItem Begin(std::int64_t run, const std::string& port, std::int64_t time,
+                                      std::vector<TSensor> sensors = {})
     {
         TReadingStore::TItem item;
         item.Kind = TReadingStore::TItem::Begin;
         item.Run = run;
         item.Port = port;
         item.Time = time;
+        item.Sensors = std::move(sensors);
         return item;
     }
     static TReadingStore::TItem Tick(std::int64_t run, std::int64_t time, std::optional<std::int32_t> hundredths,
-                                     TGapCause cause = TGapCause::None)
+                                     TGapCause cause = TGapCause::None, std::uint8_t sensor = 0)
     {
         TReadingStore::TItem item;
         item.Run = run;
         item.Reading = {time, hundredths, hundredths ? TGapCause::None : cause};
+        item.Reading.Sensor = sensor;
         return item;
     }
-    static TReadingStore::TItem AlarmChange(std::int64_t run, const TAlarmEvent& event)
+    static TReadingStore::TItem AlarmChange(std::int64_t run, const TAlarmEvent& event, std::uint8_t sensor = 0)
     {
         TReadingStore::TItem item;
         item.Kind = TReadingStore::TItem::AlarmChange;
         item.Run = run;
         item.Alarm = event;
+        item.Alarm.Sensor = sensor;
         return item;
+    }
+    // A sensor on `port`.
+    static TSensor Sensor(const std::string& port, std::int32_t address, std::int32_t channel, const std::string& name)
+    {
+        return {{port, address, channel}, name};
     }
     static TReadingStore::TItem End(std::int64_t run, std::int64_t time)
     {

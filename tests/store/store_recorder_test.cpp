@@ -34,7 +34,7 @@ protected:
 
 TEST_F(TRecorderTest, CommitsEveryFiveSecondsAndAtAFlush)
 {
-    Recorder.BeginRun(1, "COM1", Wall);
+    Recorder.BeginRun(1, "COM1", Wall, {});
     Measure(4);
     EXPECT_EQ(Stored(), 0u) << "not a page a second";
     Measure(1);
@@ -53,7 +53,7 @@ TEST_F(TRecorderTest, CommitsEveryFiveSecondsAndAtAFlush)
 // flushed, so the file alone holds all but the last 35 seconds.
 TEST_F(TRecorderTest, TheStoreFileAloneHoldsAllButTheLastHalfMinute)
 {
-    Recorder.BeginRun(1, "COM1", Wall);
+    Recorder.BeginRun(1, "COM1", Wall, {});
     for (int round = 0; round < 8; ++round) {
         Measure(17);
         if (Wall - T0 <= 35 * Second)
@@ -91,7 +91,7 @@ TEST_F(TRecorderTest, AStoreThatCannotBeOpenedIsTriedAgainAndLosesNothing)
     EXPECT_EQ(notices[0].Kind, TStoreNotice::Failing);
     EXPECT_EQ(notices[0].Path, path);
     EXPECT_FALSE(notices[0].Reason.empty());
-    recorder.BeginRun(1, "COM1", T0);
+    recorder.BeginRun(1, "COM1", T0, {});
     for (int s = 0; s < 100; ++s) {
         recorder.Add(1, {T0 + s * Second, 1500, TGapCause::None});
         recorder.Poll(s * Second, T0 + s * Second);
@@ -116,7 +116,7 @@ TEST_F(TRecorderTest, AStoreThatCannotBeOpenedIsTriedAgainAndLosesNothing)
 // kept, one notice; when there is room again they are all written.
 TEST_F(TRecorderTest, AFullDiskKeepsTheReadingsUntilThereIsRoom)
 {
-    Recorder.BeginRun(1, "COM1", Wall);
+    Recorder.BeginRun(1, "COM1", Wall, {});
     Measure(10);
     ASSERT_EQ(Stored(), 10u);
     TSqliteDb& db = Recorder.Store()->Db();
@@ -143,7 +143,7 @@ TEST_F(TRecorderTest, ReadingsWaitingInMemoryAreBoundedToTwoDays)
 {
     TStoreRecorder recorder(Folder.filePath(QStringLiteral("readings.sqlite")).toStdString(), TStoreTimes(),
                             [](const TStoreNotice&) {});
-    recorder.BeginRun(1, "COM1", T0);
+    recorder.BeginRun(1, "COM1", T0, {});
     for (std::size_t s = 0; s < TStoreRecorder::MaxWaiting + 500; ++s)
         recorder.Add(1, {T0 + static_cast<std::int64_t>(s) * Second, 1000, TGapCause::None});
     EXPECT_EQ(recorder.Waiting(), TStoreRecorder::MaxWaiting + 1) << "the ticks and the run's start";
@@ -160,7 +160,7 @@ TEST_F(TRecorderTest, ANewerProgramsStoreIsNeverWrittenAndToldOnce)
     std::vector<TStoreNotice> notices;
     TStoreRecorder recorder(Path(), TStoreTimes(), [&](const TStoreNotice& n) { notices.push_back(n); });
     recorder.Open(0, T0);
-    recorder.BeginRun(1, "COM1", T0);
+    recorder.BeginRun(1, "COM1", T0, {});
     for (int s = 0; s < 200; ++s) {
         recorder.Add(1, {T0 + s * Second, 1000, TGapCause::None});
         recorder.Poll(s * Second, T0 + s * Second);
@@ -180,8 +180,8 @@ TEST_F(TRecorderTest, TwoWritersLoseNothingAndABriefLockIsNoFailure)
     std::vector<TStoreNotice> notices;
     TStoreRecorder other(Path(), TStoreTimes(), [&](const TStoreNotice& n) { notices.push_back(n); });
     other.Open(Steady, Wall);
-    Recorder.BeginRun(1, "COM1", Wall);
-    other.BeginRun(1, "COM2", Wall);
+    Recorder.BeginRun(1, "COM1", Wall, {});
+    other.BeginRun(1, "COM2", Wall, {});
     for (int s = 0; s < 30; ++s) {
         Recorder.Add(1, {Wall, 1000 + s, TGapCause::None});
         other.Add(1, {Wall, 3000 + s, TGapCause::None});  // the very same millisecond
@@ -209,7 +209,7 @@ TEST_F(TRecorderTest, TwoWritersLoseNothingAndABriefLockIsNoFailure)
 
 TEST_F(TRecorderTest, TheWallClockSteppingBackLosesNothingAndTheSummariesCountAll)
 {
-    Recorder.BeginRun(1, "COM1", Wall);
+    Recorder.BeginRun(1, "COM1", Wall, {});
     Measure(120, 1000);
     Wall -= 60 * Second;  // time sync sets the clock back a minute
     Measure(120, 3000);
@@ -234,7 +234,7 @@ TEST_F(TRecorderTest, RawTicksOlderThanTheKeptDaysAgeIntoTheirSummaries)
     std::int64_t wall = T0;
     TStoreRecorder recorder(Path(), times, [](const TStoreNotice&) {});
     recorder.Open(0, wall);
-    recorder.BeginRun(1, "COM1", wall);
+    recorder.BeginRun(1, "COM1", wall, {});
     // A tick a minute for 30 hours, polled as time goes.
     for (int m = 0; m < 30 * 60; ++m) {
         recorder.Add(1, {wall, 1000 + m % 100, TGapCause::None});
@@ -272,10 +272,141 @@ TEST_F(TStoreTest, TheStoreIsOpenedOnlyWhenFirstNeeded)
     QFile::remove(path);
     {
         TStoreThread measuring(Path(), TStoreTimes(), [] {}, [](const TStoreNotice&) {});
-        measuring.BeginRun(1, "COM1", T0);
+        measuring.BeginRun(1, "COM1", T0, {});
         measuring.AwaitIdle();
         EXPECT_TRUE(QFile::exists(path)) << "opened as the run begins, before its first commit";
     }
+}
+
+// The window's thread and the store's: each tick handed over with its
+// sensor's place, the answers delivered back.
+class TStoreThreadTest : public TStoreTest {
+protected:
+    // Runs what was sent, then what came back.
+    void Settle()
+    {
+        Store.AwaitIdle();
+        while (Store.Deliver()) {
+        }
+    }
+
+    const TSensor Outside = Sensor("COM1", 0x6A, 1, "outside");
+    const TSensor Inside = Sensor("COM1", 0x68, 1, "inside");
+    TStoreThread Store{Path(), TStoreTimes(), [] {}, [](const TStoreNotice&) {}};
+};
+
+// A read has a series for each sensor the store has for the port, by
+// address and channel, whatever their places in the run; the span's own
+// buckets and alarms are the first sensor's.
+TEST_F(TStoreThreadTest, AReadHasASeriesForEachSensorOfThePort)
+{
+    Store.BeginRun(1, "COM1", T0, {Outside, Inside});
+    for (int s = 0; s < 10; ++s) {
+        Store.Add(1, {T0 + s * Second, 100 + s, TGapCause::None, std::nullopt, 0});
+        Store.Add(1, {T0 + s * Second, 2000 + s, TGapCause::None, std::nullopt, 1});
+    }
+    Store.AddAlarm(1, {TAlarmKind::Low, true, T0 + 5 * Second, 105, 106, 0});
+    Store.BeginRun(2, "COM2", T0, {Sensor("COM2", 0x68, 1, "COM2")});
+    Store.Add(2, {T0, 1500, TGapCause::None});
+    Store.EndRun(1, T0 + 10 * Second);
+    Store.EndRun(2, T0 + 10 * Second);
+    Store.FlushAndWait();
+
+    for (const TStoreLevel level : {TStoreLevel::Ticks, TStoreLevel::Minutes}) {
+        SCOPED_TRACE(static_cast<int>(level));
+        std::optional<TStoreThread::TSpan> span;
+        Store.Read("COM1", level, T0, T0 + 60 * Second, [&](const TStoreThread::TSpan& answer) { span = answer; });
+        Settle();
+        ASSERT_TRUE(span);
+        ASSERT_EQ(span->Series.size(), 2u);
+        EXPECT_EQ(span->Series[0].Sensor.Name, "inside");
+        EXPECT_EQ(span->Series[1].Sensor.Id, Outside.Id);
+        const std::size_t buckets = level == TStoreLevel::Ticks ? 10u : 1u;
+        ASSERT_EQ(span->Series[0].Buckets.size(), buckets);
+        ASSERT_EQ(span->Series[1].Buckets.size(), buckets);
+        EXPECT_EQ(span->Series[0].Buckets.back().Last, 2009);
+        EXPECT_EQ(span->Series[1].Buckets.back().Last, 109);
+        EXPECT_EQ(span->Series[1].Buckets.front().Lowest, 100);
+        EXPECT_TRUE(span->Series[0].Alarms.empty());
+        ASSERT_EQ(span->Series[1].Alarms.size(), 1u);
+        EXPECT_EQ(span->Series[1].Alarms[0].Limit, 106);
+        EXPECT_EQ(span->Buckets.size(), buckets);
+        EXPECT_EQ(span->Buckets.back().Last, 2009) << "the first sensor's";
+        EXPECT_TRUE(span->Alarms.empty());
+        EXPECT_EQ(span->Oldest, T0);
+    }
+}
+
+// The CSV of the stored ticks and those the window has: today's columns,
+// then each row's sensor, every sensor's rows in time order.
+TEST_F(TStoreThreadTest, TheSavedCsvHasEachRowsSensorInTimeOrder)
+{
+    Store.BeginRun(1, "COM1", T0, {Outside, Inside});
+    for (int s = 0; s < 3; ++s) {
+        Store.Add(1, {T0 + s * Second, 100 + s, TGapCause::None, std::nullopt, 0});
+        Store.Add(1, {T0 + s * Second, 2000 + s, TGapCause::None, std::nullopt, 1});
+    }
+    Store.FlushAndWait();
+    const QString path = Folder.filePath(QStringLiteral("saved.csv"));
+    // The window's own, in its order of sensors: the inside one first.
+    const std::vector<TTick> newer = {{T0 + 3 * Second, 2003, TGapCause::None, std::nullopt, 0},
+                                      {T0 + 3 * Second, std::nullopt, TGapCause::NoAnswer, std::nullopt, 1},
+                                      {T0 + 4 * Second, 2004, TGapCause::None, std::nullopt, 0}};
+    std::optional<QString> reason;
+    Store.SaveCsv("COM1", T0, T0 + 3 * Second, newer, {Inside, Outside}, path, TTempUnit::Fahrenheit,
+                  [&](const QString& why) { reason = why; });
+    Settle();
+    ASSERT_EQ(reason, QString());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 10);
+    EXPECT_EQ(lines[0], "time,celsius,raw_celsius,fahrenheit,sensor");
+    const char* const rows[] = {"20.00,20.00,68.00,inside",  "1.00,1.00,33.80,outside", "20.01,20.01,68.02,inside",
+                                "1.01,1.01,33.82,outside",  "20.02,20.02,68.04,inside", "1.02,1.02,33.84,outside",
+                                "20.03,20.03,68.05,inside", ",,,outside",              "20.04,20.04,68.07,inside"};
+    std::int64_t last = 0;
+    for (int i = 0; i < 9; ++i) {
+        EXPECT_EQ(lines[i + 1].section(',', 1), rows[i]) << i;
+        const std::int64_t time =
+            QDateTime::fromString(lines[i + 1].section(',', 0, 0), Qt::ISODateWithMs).toMSecsSinceEpoch();
+        EXPECT_GE(time, last);
+        last = time;
+    }
+}
+
+// Each sensor's correction is told at once, and again when it changes.
+TEST_F(TStoreThreadTest, TheCalibrationOfEachSensorWatchedIsToldAtOnceAndWhenItChanges)
+{
+    TCalibrationPoint point;
+    point.Made = T0;
+    point.Mean = 2000;
+    point.Count = 30;
+    point.Reference = 2050;
+    {
+        TReadingStore writer(Path(), TReadingStore::TAccess::Write, T0);
+        ASSERT_EQ(writer.AddCalibration(Outside.Id, point).Refusal, TCalibrationRefusal::None);
+    }
+    std::vector<std::pair<std::size_t, TCorrection>> told;
+    Store.WatchCalibration({Inside.Id, Outside.Id},
+                           [&](std::size_t index, const TCorrection& correction) { told.emplace_back(index, correction); });
+    Settle();
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0].first, 0u);
+    EXPECT_TRUE(told[0].second.None());
+    EXPECT_EQ(told[1].first, 1u);
+    EXPECT_EQ(told[1].second.Apply(2000), 2050);
+
+    told.clear();
+    point.Made = T0 + 1;
+    point.Reference = 1970;
+    std::string failure = "not yet";
+    Store.AddCalibration(Inside.Id, point, [&](const TCalibrationPlan&, const std::string& why) { failure = why; });
+    Settle();
+    EXPECT_EQ(failure, "");
+    ASSERT_EQ(told.size(), 1u) << "only the sensor whose correction changed";
+    EXPECT_EQ(told[0].first, 0u);
+    EXPECT_EQ(told[0].second.Apply(2000), 1970);
 }
 
 TEST(StoreRules, WhatIsDueWhen)
