@@ -13,8 +13,3 @@ struct TPortInfo {
 // opened to find them: opening a port raises DTR and RTS, which starts a bus
 // transaction on our board and resets many others.
 std::vector<TPortInfo> ListSerialPorts();
-
-// The name of a port that stays the same across re-plugging, for labels: the
-// /dev/serial/by-id name of the device where it has one, otherwise the name
-// as given. Nothing is opened.
-std::string StablePortName(const std::string& portName);

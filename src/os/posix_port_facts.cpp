@@ -3,6 +3,7 @@
 #include "posix_device_path.h"
 #include "posix_port_list.h"
 #include "posix_serial_device.h"
+#include "posix_stable_port_name.h"
 
 #include <grp.h>
 #include <sys/stat.h>
@@ -64,9 +65,7 @@ TPortFacts DescribePort(const std::string& portName, const fs::path& sysRoot, co
     if (const group* owner = getgrgid(device.st_gid))
         facts.Group = owner->gr_name;
     facts.InGroup = device.st_uid == geteuid() || MayUseGroup(device.st_gid);
-    const std::string stable = StablePortName(portName, devRoot);
-    if (stable != portName)
-        facts.StableName = "/dev/serial/by-id/" + stable;
+    facts.StableName = ByIdPortName(portName, devRoot);
 
     const fs::path node = sysRoot / "dev" / "char" /
                           (std::to_string(major(device.st_rdev)) + ":" + std::to_string(minor(device.st_rdev)));

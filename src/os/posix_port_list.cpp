@@ -1,7 +1,6 @@
 #include "posix_port_list.h"
 
 #include "port_name_order.h"
-#include "posix_device_path.h"
 #include "posix_serial_device.h"
 
 #include <sys/sysmacros.h>
@@ -109,25 +108,4 @@ std::vector<TPortInfo> ListSerialPorts(const fs::path& sysRoot, const fs::path& 
 std::vector<TPortInfo> ListSerialPorts()
 {
     return ListSerialPorts("/sys", "/dev");
-}
-
-std::string StablePortName(const std::string& portName, const fs::path& devRoot)
-{
-    const fs::path device = fs::path(PosixDevicePath(portName)).lexically_relative("/dev");
-    std::error_code error;
-    const fs::path target = fs::canonical(devRoot / device, error);
-    if (error)
-        return portName;
-    const fs::path byId = devRoot / "serial" / "by-id";
-    for (fs::directory_iterator entry(byId, error), end; !error && entry != end; entry.increment(error)) {
-        std::error_code linkError;
-        if (fs::canonical(entry->path(), linkError) == target && !linkError)
-            return entry->path().filename().string();
-    }
-    return portName;
-}
-
-std::string StablePortName(const std::string& portName)
-{
-    return StablePortName(portName, "/dev");
 }

@@ -10,9 +10,6 @@
 // out: a real one hangs off a PNP or PCI device.
 std::vector<TPortInfo> ListSerialPorts(const std::filesystem::path& sysRoot, const std::filesystem::path& devRoot);
 
-// StablePortName with /dev at `devRoot`.
-std::string StablePortName(const std::string& portName, const std::filesystem::path& devRoot);
-
 // What the hardware at `dir` (below sysfs's `devices`) says of itself: a USB
 // device its vendor, model and ids; a PCI card its ids; a mainboard port its
 // PNP id. Empty when none of these is found.

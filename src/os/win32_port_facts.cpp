@@ -1,9 +1,7 @@
-#include "port_facts.h"
+#include "win32_port_facts.h"
 
 #include "win32_device_path.h"
-#include "win32_port_list.h"
-
-#include <windows.h>
+#include "win32_registry_key.h"
 
 #include <algorithm>
 #include <cctype>
@@ -19,74 +17,75 @@ bool SameName(const std::string& a, const std::string& b)
            });
 }
 
-std::string StringValue(HKEY key, const char* subKey, const char* name)
+std::string StringValue(HKEY key, const std::string& subKey, const char* name)
 {
     char data[512];
     DWORD length = sizeof data;
-    if (RegGetValueA(key, subKey, name, RRF_RT_REG_SZ, nullptr, data, &length) != ERROR_SUCCESS)
+    if (RegGetValueA(key, subKey.c_str(), name, RRF_RT_REG_SZ, nullptr, data, &length) != ERROR_SUCCESS)
         return {};
     return data;
 }
 
-// Calls `visit` with each subkey's name of `key`.
-void ForEachSubkey(HKEY key, const std::function<void(const char*)>& visit)
+// Calls `visit` with each subkey's name of `key`; none of a key that did not
+// open.
+void ForEachSubkey(HKEY key, const std::function<void(const std::string&)>& visit)
 {
     for (DWORD index = 0;; ++index) {
         char name[256];
         DWORD length = sizeof name;
         const LONG result = RegEnumKeyExA(key, index, name, &length, nullptr, nullptr, nullptr, nullptr);
-        if (result == ERROR_NO_MORE_ITEMS)
-            return;
         if (result == ERROR_SUCCESS)
-            visit(name);
-    }
-}
-
-// Every device instance under HKLM\SYSTEM\CurrentControlSet\Enum names its
-// port in "Device Parameters\PortName"; its own key has the name Device
-// Manager shows.
-std::string FriendlyName(const std::string& portName)
-{
-    HKEY enumKey = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SYSTEM\\CurrentControlSet\\Enum", 0, KEY_READ, &enumKey) != ERROR_SUCCESS)
-        return {};
-    std::string found;
-    ForEachSubkey(enumKey, [&](const char* bus) {
-        HKEY busKey = nullptr;
-        if (!found.empty() || RegOpenKeyExA(enumKey, bus, 0, KEY_READ, &busKey) != ERROR_SUCCESS)
+            visit(std::string(name, length));
+        else if (result != ERROR_MORE_DATA)
             return;
-        ForEachSubkey(busKey, [&](const char* model) {
-            HKEY modelKey = nullptr;
-            if (!found.empty() || RegOpenKeyExA(busKey, model, 0, KEY_READ, &modelKey) != ERROR_SUCCESS)
-                return;
-            ForEachSubkey(modelKey, [&](const char* instance) {
-                const std::string parameters = std::string(instance) + "\\Device Parameters";
-                if (found.empty() && SameName(StringValue(modelKey, parameters.c_str(), "PortName"), portName))
-                    found = StringValue(modelKey, instance, "FriendlyName");
-            });
-            RegCloseKey(modelKey);
-        });
-        RegCloseKey(busKey);
-    });
-    RegCloseKey(enumKey);
-    return found;
+    }
 }
 
 }  // namespace
 
+// Every device instance, at <bus>\<model>\<instance> under the Enum key,
+// names its port in "Device Parameters\PortName"; its own key has the name
+// Device Manager shows. An unplugged adapter's key stays.
+TPortDevice FindPortDevice(const std::string& comName, HKEY enumKey)
+{
+    TPortDevice found;
+    ForEachSubkey(enumKey, [&](const std::string& bus) {
+        const TRegistryKey busKey(enumKey, bus);
+        ForEachSubkey(busKey.Handle(), [&](const std::string& model) {
+            const TRegistryKey modelKey(busKey.Handle(), model);
+            ForEachSubkey(modelKey.Handle(), [&](const std::string& instance) {
+                const std::string id = bus + "\\" + model + "\\" + instance;
+                if ((found.Instance.empty() || id < found.Instance) &&
+                    SameName(StringValue(modelKey.Handle(), instance + "\\Device Parameters", "PortName"), comName))
+                    found = {id, StringValue(modelKey.Handle(), instance, "FriendlyName")};
+            });
+        });
+    });
+    return found;
+}
+
 // Whether a port is there, and a communications device, Windows tells only
 // when it is opened, which refuses anything else; the registry names the
 // driver and the device of the ports their drivers announce.
-TPortFacts DescribePort(const std::string& portName)
+TPortFacts DescribePort(const std::string& portName, const TSerialCommValues& serialComm, HKEY enumKey)
 {
     TPortFacts facts;
     facts.Device = Win32DevicePath(portName);
     facts.Exists = facts.Serial = true;
-    for (const auto& [driverDevice, port] : ReadSerialCommKey()) {
-        if (!SameName(port, portName))
+    const std::string name = Win32PortName(portName);
+    const TPortDevice device = FindPortDevice(name, enumKey);
+    facts.StableName = device.Instance;
+    for (const auto& [driverDevice, port] : serialComm) {
+        if (!SameName(port, name))
             continue;
         facts.Driver = driverDevice;
-        facts.Hardware = FriendlyName(portName);
+        facts.Hardware = device.FriendlyName;
     }
     return facts;
+}
+
+TPortFacts DescribePort(const std::string& portName)
+{
+    const TRegistryKey enumKey(HKEY_LOCAL_MACHINE, DeviceEnumKey);
+    return DescribePort(portName, ReadSerialCommKey(), enumKey.Handle());
 }

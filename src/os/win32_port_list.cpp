@@ -46,9 +46,3 @@ std::vector<TPortInfo> ListSerialPorts()
 {
     return ListComPorts(ReadSerialCommKey());
 }
-
-// COM names are stable on Windows: the port keeps its number for the device.
-std::string StablePortName(const std::string& portName)
-{
-    return portName;
-}

@@ -1,7 +1,9 @@
 // What the check learns of a port before it opens it, on a fake sysfs tree
-// and a fake process table, with a pseudo-terminal as the device.
+// and a fake process table, with a pseudo-terminal as the device; and the
+// port's stable name, on a fake /dev.
 #include "fake_sysfs.h"
 #include "os/posix_port_facts.h"
+#include "os/posix_stable_port_name.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +103,130 @@ TEST_F(PortFacts, AMissingDeviceAndOneThatIsNotSerialAreToldApart)
     const TPortFacts null = DescribePort("/dev/null", Sys.Root(), Sys.Root(), Proc.Root());
     EXPECT_TRUE(null.Exists);
     EXPECT_FALSE(null.Serial);
+}
+
+// The check names the by-id link of a port that has one, beside the name typed.
+TEST_F(PortFacts, AnAdapterWithAByIdLinkSaysIt)
+{
+    AddAdapter();
+    const fs::path dev = Sys.Root() / "fake-dev";
+    fs::create_directories(dev / "serial" / "by-id");
+    fs::create_directories(dev / fs::path(Slave).lexically_relative("/dev").parent_path());
+    fs::create_symlink(Slave, dev / fs::path(Slave).lexically_relative("/dev"));
+    fs::create_symlink(Slave, dev / "ttyUSB0");
+    fs::create_symlink("../../ttyUSB0", dev / "serial" / "by-id" / "usb-1a86_USB_Serial-if00-port0");
+
+    EXPECT_EQ(DescribePort(Slave, Sys.Root(), dev, Proc.Root()).StableName,
+              "/dev/serial/by-id/usb-1a86_USB_Serial-if00-port0");
+    EXPECT_EQ(DescribePort(Slave, Sys.Root(), Sys.Root() / "no-dev", Proc.Root()).StableName, "");
+}
+
+// A /dev with two FTDI adapters (ttyUSB0 and ttyUSB1, each with its by-id
+// and by-path links, and a link of a udev rule to the first), a standard port
+// with a link of its own, and the by-id link of an adapter pulled out whose
+// node is gone.
+class StableNames : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(Dev.Root().empty());
+        for (const char* node : {"ttyUSB0", "ttyUSB1", "ttyS0", "ttyACM0"})
+            TFakeSysfs::Write(Dev.Root() / node, "");
+        Link("../../ttyUSB0", "serial/by-id/" + First);
+        Link("../../ttyUSB0", "serial/by-path/pci-0000:00:14.0-usb-0:2:1.0-port0");
+        Link("../../ttyUSB1", "serial/by-id/" + Second);
+        Link("../../ttyUSB1", "serial/by-path/pci-0000:00:14.0-usb-0:3:1.0-port0");
+        Link("ttyUSB0", "thermometer");
+        Link("ttyS0", "serial0");
+        Link("../../ttyUSB7", "serial/by-id/" + Gone);
+    }
+
+    void Link(const fs::path& target, const fs::path& name) const
+    {
+        fs::create_directories((Dev.Root() / name).parent_path());
+        fs::create_symlink(target, Dev.Root() / name);
+    }
+
+    const std::string First = "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0";
+    const std::string Second = "usb-FTDI_FT232R_USB_UART_A7000001-if00-port0";
+    const std::string Gone = "usb-FTDI_FT232R_USB_UART_A9999999-if00-port0";
+    TFakeSysfs Dev;
+};
+
+TEST_F(StableNames, EveryNameOfAnAdapterGivesItsByIdLinkAndTwoAdaptersTwoNames)
+{
+    const std::string first = "/dev/serial/by-id/" + First;
+    const std::string second = "/dev/serial/by-id/" + Second;
+    const struct {
+        std::string Given;
+        std::string Stable;
+    } cases[] = {
+        {"ttyUSB0", first},
+        {"/dev/ttyUSB0", first},
+        {"/dev/../dev/ttyUSB0", first},
+        {first, first},
+        {"/dev/serial/by-path/pci-0000:00:14.0-usb-0:2:1.0-port0", first},
+        {"/dev/thermometer", first},
+        {"ttyUSB1", second},
+        {"/dev/serial/by-path/pci-0000:00:14.0-usb-0:3:1.0-port0", second},
+        {second, second},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(StablePortName(c.Given, Dev.Root()), c.Stable) << c.Given;
+        EXPECT_EQ(ByIdPortName(c.Given, Dev.Root()), c.Stable) << c.Given;
+    }
+}
+
+// Without a by-id link, the device path under the kernel's name, whichever
+// link led to it; nothing there, the path the name gives.
+TEST_F(StableNames, APortWithoutAByIdLinkIsNamedByItsDevicePath)
+{
+    const struct {
+        const char* Given;
+        const char* Stable;
+    } cases[] = {
+        {"ttyS0", "/dev/ttyS0"},
+        {"/dev/ttyS0", "/dev/ttyS0"},
+        {"COM1", "/dev/ttyS0"},
+        {"/dev/serial0", "/dev/ttyS0"},
+        {"ttyACM0", "/dev/ttyACM0"},
+        {"ttyUSB9", "/dev/ttyUSB9"},
+        {"/dev/pts/../pts/7", "/dev/pts/7"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(StablePortName(c.Given, Dev.Root()), c.Stable) << c.Given;
+        EXPECT_EQ(ByIdPortName(c.Given, Dev.Root()), "") << c.Given;
+    }
+}
+
+// A by-id link left behind leads nowhere: it names no port, not even the
+// one its name points at. An adapter pulled out keeps the name typed.
+TEST_F(StableNames, AByIdLinkWhoseDeviceIsGoneIsNotUsed)
+{
+    EXPECT_EQ(StablePortName("ttyUSB7", Dev.Root()), "/dev/ttyUSB7");
+    EXPECT_EQ(ByIdPortName("/dev/serial/by-id/" + Gone, Dev.Root()), "");
+
+    fs::remove(Dev.Root() / "ttyUSB1");
+    EXPECT_EQ(StablePortName("ttyUSB1", Dev.Root()), "/dev/ttyUSB1");
+    EXPECT_EQ(StablePortName("/dev/serial/by-id/" + Second, Dev.Root()), "/dev/serial/by-id/" + Second);
+    EXPECT_EQ(StablePortName("ttyUSB0", Dev.Root()), "/dev/serial/by-id/" + First) << "the other adapter keeps its";
+}
+
+// Two by-id links to one device: the first by name, in whichever order they
+// were made.
+TEST_F(StableNames, OfTwoByIdLinksToOneDeviceTheFirstByNameIsChosen)
+{
+    const std::string early = "usb-0403_6001_A50285BI-if00-port0";
+    const std::string late = "usb-ZZ_Adapter_A50285BI-if00-port0";
+    for (const auto& order : {std::vector<std::string>{early, late}, std::vector<std::string>{late, early}}) {
+        TFakeSysfs dev;
+        TFakeSysfs::Write(dev.Root() / "ttyUSB0", "");
+        fs::create_directories(dev.Root() / "serial" / "by-id");
+        for (const std::string& name : order)
+            fs::create_symlink("../../ttyUSB0", dev.Root() / "serial" / "by-id" / name);
+        EXPECT_EQ(StablePortName("ttyUSB0", dev.Root()), "/dev/serial/by-id/" + early) << order.front() << " first";
+        EXPECT_EQ(StablePortName("/dev/serial/by-id/" + late, dev.Root()), "/dev/serial/by-id/" + early);
+    }
 }
 
 }  // namespace

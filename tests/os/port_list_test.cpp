@@ -79,27 +79,6 @@ TEST_F(PortList, DetailsNameTheAdapterAndItsStableName)
 }
 
 // What the list offers, the check before opening accepts.
-// Labels for monitoring: the by-id name where the device has one, so that a
-// re-plugged adapter keeps its series; otherwise the name as given.
-TEST_F(PortList, TheStableNameIsTheByIdNameWhereThereIsOne)
-{
-    TFakeSysfs::Write(Dev / "ttyUSB0", "");
-    TFakeSysfs::Write(Dev / "ttyACM0", "");
-    const struct {
-        const char* Given;
-        const char* Stable;
-    } cases[] = {
-        {"ttyUSB0", "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"},
-        {"/dev/ttyUSB0", "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"},
-        {"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0", "usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"},
-        {"ttyACM0", "ttyACM0"},
-        {"ttyUSB9", "ttyUSB9"},
-        {"COM1", "COM1"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(StablePortName(c.Given, Dev), c.Stable) << c.Given;
-}
-
 TEST_F(PortList, EveryListedPortPassesTheCheckBeforeOpening)
 {
     const std::vector<TPortInfo> ports = ListSerialPorts(Sys.Root(), Dev);
