@@ -59,7 +59,7 @@ public:
     }
     // The adapter pulled out: every call on the open handle fails as a
     // removed device's does, and opens fail until it is plugged in again,
-    // when the converter powers up with its defaults.
+    // when every converter powers up with its defaults.
     void Unplug();
     // The same, once `callsFromNow` more line calls have been made.
     void UnplugAfter(std::size_t callsFromNow);
@@ -89,7 +89,7 @@ public:
 
     // Recording (off by default, so a long demo run keeps no history).
     void SetRecording(bool on);
-    void ClearRecord();  // the converter keeps its own log
+    void ClearRecord();  // the converters keep their own logs
     const std::vector<TEvent>& Events() const { return Record; }
     const std::vector<std::string>& OpenedPorts() const { return Opened; }
     int CloseCalls() const { return Closes; }
