@@ -137,6 +137,28 @@ std::optional<std::int64_t> TimeBound(const std::map<std::string, std::string>& 
     return ParseTimeBound(QString::fromUtf8(found->second.c_str()), end);
 }
 
+bool RunHasSensor(const TWebState& state, const std::string& name)
+{
+    const TWebState::TNow now = state.Now();
+    return std::any_of(now.Sensors.begin(), now.Sensors.end(),
+                       [&](const TWebState::TSensorNow& sensor) { return sensor.Sensor.Name == name; });
+}
+
+// A name as sensors are named, or the name of a run's sensor (the one
+// sensor of a port is named after the port, which may hold any character).
+bool SensorNameAsked(const TWebState& state, const std::string& name)
+{
+    return ValidSensorName(name) || RunHasSensor(state, name);
+}
+
+// One of the run's sensors, or one the store has for the port.
+bool SensorKnown(const TWebState& state, TReadingStore& store, const std::string& name)
+{
+    const std::vector<TSensor> stored = store.Sensors(state.Port());
+    return RunHasSensor(state, name) ||
+           std::any_of(stored.begin(), stored.end(), [&](const TSensor& sensor) { return sensor.Name == name; });
+}
+
 struct TReadingsResponse {
     std::unique_ptr<TReadingsStream> Stream;
     std::string Pending;
@@ -528,19 +550,27 @@ int THttpServer::Serve(MHD_Connection* connection, TWebRoute route, const std::m
     const bool csv = format == query.end() || format->second == "csv";
     if (!csv && format->second != "json")
         return Refuse(connection, 400, "format is csv or json");
+    const auto sensor = query.find("sensor");
+    const std::string sensorName = sensor == query.end() ? std::string() : sensor->second;
+    if (sensor != query.end() && !SensorNameAsked(State, sensorName))
+        return Refuse(connection, 400,
+                      "sensor is a sensor's name: 1 to 32 letters, digits, - and _, or the port's name for its one "
+                      "sensor");
     // The service makes its store as it starts; a moment before, there is none.
     if (!QFile::exists(QString::fromStdString(Setup.StorePath)))
         return Refuse(connection, 503, "nothing is stored yet; try again soon");
     try {
         auto store = std::make_unique<TReadingStore>(Setup.StorePath, TReadingStore::TAccess::Read, wallNow);
+        if (!sensorName.empty() && !SensorKnown(State, *store, sensorName))
+            return Refuse(connection, 400, "this port has no sensor named " + sensorName);
         if (route == TWebRoute::Alarms)
-            return Send(connection, 200, AlarmsJson(*store, State.Port(), *since, *until), JsonType);
+            return Send(connection, 200, AlarmsJson(*store, State.Port(), *since, *until, sensorName), JsonType);
         if (route == TWebRoute::History)
             return Send(connection, 200, HistoryJson(*store, State, *end - *span, *end, static_cast<int>(*columns)),
                         JsonType);
         auto readings = std::make_unique<TReadingsResponse>();
         readings->Stream = std::make_unique<TReadingsStream>(std::move(store), State.Port(), *since, *until,
-                                                             csv ? TLogFormat::Csv : TLogFormat::Json);
+                                                             csv ? TLogFormat::Csv : TLogFormat::Json, sensorName);
         MHD_Response* response =
             MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 16 * 1024, &ReadReadings, readings.get(), &FreeReadings);
         if (!response)
@@ -600,8 +630,11 @@ std::ptrdiff_t THttpServer::StreamRead(TWebStream& stream, char* buffer, std::si
             stream.Begun = true;
         }
         if (now.Change != stream.Seen) {
+            // Each sensor changed since, in the run's order, with its newest.
+            for (const TWebState::TSensorNow& sensor : now.Sensors)
+                if (sensor.Change > stream.Seen)
+                    stream.Pending += "data: " + SensorEventJson(sensor, State.Port(), State.IntervalMs()) + "\n\n";
             stream.Seen = now.Change;
-            stream.Pending += "data: " + NowJson(now, State.Port(), State.IntervalMs()) + "\n\n";
         } else if (stream.Pending.empty() && time - stream.LastSent >= HeartbeatMs) {
             stream.Pending = ": still here\n\n";
         }

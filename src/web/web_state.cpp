@@ -6,34 +6,104 @@
 #include <chrono>
 #include <cstdio>
 
-TWebState::TWebState(std::string port, const TAlarmSettings& alarms, std::int64_t intervalMs)
-    : PortName(std::move(port)), Settings(alarms), Interval(intervalMs), Metrics(PortName)
+namespace {
+
+std::string TemperatureJson(const std::optional<std::int32_t>& hundredths)
 {
-    Metrics.SetAlarms(alarms);
+    return hundredths ? TempText(*hundredths) : std::string("null");
 }
 
-void TWebState::Touch()
+std::string TimeJson(std::int64_t ms)
+{
+    return ms ? '"' + Iso8601(QDateTime::fromMSecsSinceEpoch(ms)) + '"' : std::string("null");
+}
+
+std::string AlarmsOnJson(const std::vector<TAlarmKind>& on)
+{
+    std::string alarms;
+    for (const TAlarmKind kind : on)
+        alarms += std::string(alarms.empty() ? "" : ",") + '"' + AlarmKindName(kind) + '"';
+    return "[" + alarms + "]";
+}
+
+// "time", "celsius", "port" and "alarms", without the braces.
+std::string ReadingFields(const TWebState::TSensorNow& sensor, const std::string& port)
+{
+    return "\"time\":" + TimeJson(sensor.Time) + ",\"celsius\":" + TemperatureJson(sensor.Hundredths) +
+           ",\"port\":" + JsonString(port) + ",\"alarms\":" + AlarmsOnJson(sensor.AlarmsOn);
+}
+
+}  // namespace
+
+TWebState::TWebState(std::string port, const TAlarmSettings& alarms, std::int64_t intervalMs)
+    : PortName(std::move(port)), Every(alarms), Interval(intervalMs), Metrics(PortName)
+{
+    Metrics.SetAlarms(alarms);
+    SetSensors(std::vector<TSensor>(Metrics.Sensors()));  // a copy: the metrics' own list is replaced
+}
+
+void TWebState::Touch(std::optional<std::size_t> sensor)
 {
     ++Current.Change;
+    for (std::size_t i = 0; i < Current.Sensors.size(); ++i)
+        if (!sensor || *sensor == i)
+            Current.Sensors[i].Change = Current.Change;
     Changed.notify_all();
+}
+
+void TWebState::SetSensors(const std::vector<TSensor>& sensors)
+{
+    const std::lock_guard<std::mutex> hold(Lock);
+    Metrics.SetSensors(sensors);
+    Current.Sensors.clear();
+    for (const TSensor& sensor : sensors) {
+        Current.Sensors.emplace_back();
+        Current.Sensors.back().Sensor = sensor;
+        Current.Sensors.back().Alarms = Every;
+    }
+    Touch();
+}
+
+void TWebState::SetAlarms(std::size_t sensor, const TAlarmSettings& alarms)
+{
+    const std::lock_guard<std::mutex> hold(Lock);
+    if (sensor >= Current.Sensors.size())
+        return;
+    Current.Sensors[sensor].Alarms = alarms;
+    Metrics.SetAlarms(sensor, alarms);
+    Touch(sensor);
 }
 
 void TWebState::NoteTick(const TTick& tick, const std::vector<TAlarmKind>& alarmsOn)
 {
     const std::lock_guard<std::mutex> hold(Lock);
-    Current.Time = tick.Time;
-    Current.Hundredths = tick.Hundredths;
-    Current.AlarmsOn = alarmsOn;
+    if (tick.Sensor >= Current.Sensors.size())
+        return;
+    TSensorNow& sensor = Current.Sensors[tick.Sensor];
+    sensor.Time = tick.Time;
+    sensor.Hundredths = tick.Hundredths;
+    sensor.Raw = tick.Hundredths ? tick.Uncorrected() : std::nullopt;
+    sensor.AlarmsOn = alarmsOn;
     Metrics.NoteTick(tick);
-    Touch();
+    Touch(tick.Sensor);
 }
 
 void TWebState::NoteAlarm(const TAlarmEvent& event, const std::vector<TAlarmKind>& alarmsOn)
 {
     const std::lock_guard<std::mutex> hold(Lock);
-    Current.AlarmsOn = alarmsOn;
-    Metrics.SetAlarm(event.Kind, event.Started);
-    Touch();
+    if (event.Sensor >= Current.Sensors.size())
+        return;
+    Current.Sensors[event.Sensor].AlarmsOn = alarmsOn;
+    Metrics.SetAlarm(event);
+    Touch(event.Sensor);
+}
+
+void TWebState::ForgetReadings()
+{
+    for (TSensorNow& sensor : Current.Sensors) {
+        sensor.Hundredths.reset();
+        sensor.Raw.reset();
+    }
 }
 
 void TWebState::NoteConnected(bool connected)
@@ -41,7 +111,7 @@ void TWebState::NoteConnected(bool connected)
     const std::lock_guard<std::mutex> hold(Lock);
     Metrics.SetConnected(connected);
     if (!connected)
-        Current.Hundredths.reset();
+        ForgetReadings();
     Touch();
 }
 
@@ -49,8 +119,9 @@ void TWebState::NoteEnded()
 {
     const std::lock_guard<std::mutex> hold(Lock);
     Metrics.SetUp(false);
-    Current.Hundredths.reset();
-    Current.AlarmsOn.clear();
+    ForgetReadings();
+    for (TSensorNow& sensor : Current.Sensors)
+        sensor.AlarmsOn.clear();
     Touch();
 }
 
@@ -93,16 +164,21 @@ std::string JsonString(const std::string& text)
     return json + '"';
 }
 
-std::string NowJson(const TWebState::TNow& now, const std::string& port, std::int64_t intervalMs)
+std::string NowJson(const TWebState::TNow& now, const std::string& port)
 {
-    std::string alarms;
-    for (const TAlarmKind kind : now.AlarmsOn)
-        alarms += std::string(alarms.empty() ? "" : ",") + '"' + AlarmKindName(kind) + '"';
-    std::string json = "{\"time\":" +
-                       (now.Time ? '"' + Iso8601(QDateTime::fromMSecsSinceEpoch(now.Time)) + '"' : std::string("null")) +
-                       ",\"celsius\":" + (now.Hundredths ? TempText(*now.Hundredths) : std::string("null")) +
-                       ",\"port\":" + JsonString(port) + ",\"alarms\":[" + alarms + "]";
-    if (intervalMs > 0)
-        json += ",\"interval_ms\":" + std::to_string(intervalMs);
-    return json + "}";
+    std::string json =
+        "{" + ReadingFields(now.Sensors.empty() ? TWebState::TSensorNow() : now.Sensors.front(), port) + ",\"sensors\":[";
+    for (const TWebState::TSensorNow& sensor : now.Sensors)
+        json += std::string(&sensor == &now.Sensors.front() ? "" : ",") + "{\"name\":" + JsonString(sensor.Sensor.Name) +
+                ",\"address\":" + std::to_string(sensor.Sensor.Id.Address) +
+                ",\"channel\":" + std::to_string(sensor.Sensor.Id.Channel) + ",\"time\":" + TimeJson(sensor.Time) +
+                ",\"celsius\":" + TemperatureJson(sensor.Hundredths) + ",\"raw_celsius\":" + TemperatureJson(sensor.Raw) +
+                ",\"alarms\":" + AlarmsOnJson(sensor.AlarmsOn) + "}";
+    return json + "]}";
+}
+
+std::string SensorEventJson(const TWebState::TSensorNow& sensor, const std::string& port, std::int64_t intervalMs)
+{
+    return "{" + ReadingFields(sensor, port) + ",\"interval_ms\":" + std::to_string(intervalMs) +
+           ",\"sensor\":" + JsonString(sensor.Sensor.Name) + "}";
 }

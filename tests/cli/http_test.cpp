@@ -104,6 +104,22 @@ protected:
         EXPECT_LE(latest, 400) << "a reading was held up";
     }
 
+    // Prometheus's own check of the metrics' format.
+    void ExpectPromtoolPasses(const QByteArray& metrics)
+    {
+        QFile file(Folder.filePath("metrics.prom"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(metrics);
+        file.close();
+        ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("promtool")).isEmpty()) << "Debian's prometheus";
+        QProcess promtool;
+        promtool.setStandardInputFile(file.fileName());
+        promtool.start(QStringLiteral("promtool"), {"check", "metrics"});
+        ASSERT_TRUE(promtool.waitForFinished(30000));
+        EXPECT_EQ(promtool.exitCode(), 0) << promtool.readAllStandardError().toStdString()
+                                          << promtool.readAllStandardOutput().toStdString();
+    }
+
     QTemporaryDir Folder;
     QProcess Service;
     int Port = 0;
@@ -132,13 +148,15 @@ TEST_F(Http, TheApiAnswersWithTheReadingsAlarmsAndMetrics)
     EXPECT_TRUE(csv.Headers.contains(QLatin1String("content-type: text/csv")));
     const QStringList lines = QString::fromUtf8(csv.Body).split('\n', Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 10) << csv.Body.toStdString();
-    EXPECT_EQ(WithoutTimes(lines.mid(0, 4).join('\n')), "time,celsius,raw_celsius\nTIME,21.50,21.50\nTIME,21.75,21.75\nTIME,22.00,22.00");
+    EXPECT_EQ(WithoutTimes(lines.mid(0, 4).join('\n')),
+              "time,celsius,raw_celsius,sensor\nTIME,21.50,21.50,COM1\nTIME,21.75,21.75,COM1\nTIME,22.00,22.00,COM1");
     const QJsonArray json = QJsonDocument::fromJson(Curl({Url("/api/v1/readings?format=json")}).Body).array();
     ASSERT_GE(json.size(), lines.size() - 1);
     EXPECT_EQ(json[1].toObject()["celsius"].toDouble(), 21.75);
+    EXPECT_EQ(json[1].toObject()["sensor"].toString(), "COM1");
     const TAnswer bounded = Curl({Url("/api/v1/readings?since=2001-01-01T00:00%2B09:00&until=2001-01-02")});
     EXPECT_EQ(bounded.Status, 200) << "a time with its offset, the + encoded";
-    EXPECT_EQ(bounded.Body, "time,celsius,raw_celsius\n") << "a span with nothing stored";
+    EXPECT_EQ(bounded.Body, "time,celsius,raw_celsius,sensor\n") << "a span with nothing stored";
 
     // The high alarm started at the first 21.75 and ended at 21.50.
     const QJsonArray alarms = QJsonDocument::fromJson(Curl({Url("/api/v1/alarms")}).Body).array();
@@ -148,8 +166,11 @@ TEST_F(Http, TheApiAnswersWithTheReadingsAlarmsAndMetrics)
     EXPECT_TRUE(alarms[0].toObject()["end"].isString());
 
     // The history the page draws: columns, figures, the alarms and limits.
-    const QJsonObject history =
-        QJsonDocument::fromJson(Curl({Url("/api/v1/history?span=600000&columns=100")}).Body).object();
+    const QJsonObject history = QJsonDocument::fromJson(Curl({Url("/api/v1/history?span=600000&columns=100")}).Body)
+                                    .object()["series"]
+                                    .toArray()[0]
+                                    .toObject();
+    EXPECT_EQ(history["name"].toString(), "COM1");
     EXPECT_EQ(history["columns"].toArray().size(), 100);
     EXPECT_EQ(history["upper"].toInt(), 2160);
     EXPECT_EQ(history["highest"].toArray()[1].toInt(), 2200);
@@ -159,18 +180,8 @@ TEST_F(Http, TheApiAnswersWithTheReadingsAlarmsAndMetrics)
     const TAnswer metrics = Curl({Url("/metrics")});
     EXPECT_TRUE(metrics.Headers.contains(QLatin1String("content-type: text/plain; version=0.0.4")));
     EXPECT_TRUE(metrics.Body.contains("thermometer_up{port=\"COM1\"} 1")) << metrics.Body.toStdString();
-    EXPECT_TRUE(metrics.Body.contains("thermometer_alarm{port=\"COM1\",kind=\"high\"}"));
-    QFile file(Folder.filePath("metrics.prom"));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(metrics.Body);
-    file.close();
-    ASSERT_FALSE(QStandardPaths::findExecutable(QStringLiteral("promtool")).isEmpty()) << "Debian's prometheus";
-    QProcess promtool;
-    promtool.setStandardInputFile(file.fileName());
-    promtool.start(QStringLiteral("promtool"), {"check", "metrics"});
-    ASSERT_TRUE(promtool.waitForFinished(30000));
-    EXPECT_EQ(promtool.exitCode(), 0) << promtool.readAllStandardError().toStdString()
-                                      << promtool.readAllStandardOutput().toStdString();
+    EXPECT_TRUE(metrics.Body.contains("thermometer_alarm{port=\"COM1\",sensor=\"COM1\",kind=\"high\"}"));
+    ExpectPromtoolPasses(metrics.Body);
 
     // The live stream: the state now, then each reading as it comes.
     const TAnswer events = Curl({"-N", "--max-time", "2", Url("/events")});
@@ -199,8 +210,86 @@ TEST_F(Http, TheCalibratedReadingIsWhatEveryAnswerCarries)
     ASSERT_FALSE(readings.isEmpty());
     EXPECT_EQ(readings[0].toObject()["celsius"].toDouble(), 21.25);
     EXPECT_EQ(readings[0].toObject()["raw_celsius"].toDouble(), 21.5);
-    EXPECT_TRUE(Curl({Url("/metrics")}).Body.contains("thermometer_celsius{port=\"COM1\"} 21.25"));
+    EXPECT_TRUE(Curl({Url("/metrics")}).Body.contains("thermometer_celsius{port=\"COM1\",sensor=\"COM1\"} 21.25"));
     EXPECT_TRUE(Curl({Url("/")}).Body.contains("data-unit=\"F\"")) << "the page starts in the service's unit";
+}
+
+// Three sensors of the demo board: the API's sensors, one sensor's stored
+// readings, refusals of a name that is not one of them, the stream naming
+// each, and the metrics of each.
+TEST_F(Http, EachSensorInTheApiTheStreamAndTheMetrics)
+{
+    Start({"--http", QString::number(Port), "--interval", "0.2", "--sensor", "0x68:1=fridge", "--sensor",
+           "0x68:2=freezer", "--sensor", "0x69:1", "--high", "freezer=-30", "--no-reading", "0"},
+          QStringLiteral("4.10/-18.20/9.30,4.20/-18.10/9.40"));
+    QThread::msleep(6000);  // a commit or more
+
+    const QJsonObject now = QJsonDocument::fromJson(Curl({Url("/api/v1/now")}).Body).object();
+    const QJsonArray sensors = now["sensors"].toArray();
+    ASSERT_EQ(sensors.size(), 3) << QJsonDocument(now).toJson().toStdString();
+    const struct {
+        const char* Name;
+        int Address;
+        int Channel;
+    } expected[] = {{"fridge", 0x68, 1}, {"freezer", 0x68, 2}, {"0x69-1", 0x69, 1}};
+    for (int i = 0; i < 3; ++i) {
+        const QJsonObject sensor = sensors[i].toObject();
+        EXPECT_EQ(sensor["name"].toString(), expected[i].Name);
+        EXPECT_EQ(sensor["address"].toInt(), expected[i].Address);
+        EXPECT_EQ(sensor["channel"].toInt(), expected[i].Channel);
+        EXPECT_TRUE(sensor["celsius"].isDouble()) << expected[i].Name;
+        EXPECT_TRUE(sensor["raw_celsius"].isDouble()) << expected[i].Name;
+    }
+    EXPECT_EQ(now["celsius"], sensors[0].toObject()["celsius"]) << "the first fields are the first sensor's";
+    EXPECT_EQ(sensors[1].toObject()["alarms"].toArray(), QJsonArray({"high"})) << "-18 °C is above -30 °C";
+    EXPECT_TRUE(sensors[0].toObject()["alarms"].toArray().isEmpty()) << "the freezer's limit is its own";
+    const QList<double> read[] = {{4.1, 4.2}, {-18.2, -18.1}, {9.3, 9.4}};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(read[i].contains(sensors[i].toObject()["celsius"].toDouble()))
+            << "each sensor's own reading: " << expected[i].Name;
+
+    // All the readings, each with its sensor; one sensor's alone.
+    const QStringList all = QString::fromUtf8(Curl({Url("/api/v1/readings")}).Body).split('\n', Qt::SkipEmptyParts);
+    ASSERT_GE(all.size(), 31);
+    EXPECT_EQ(all[0], "time,celsius,raw_celsius,sensor");
+    EXPECT_EQ(QStringList({all[1].section(',', 3), all[2].section(',', 3), all[3].section(',', 3)}),
+              QStringList({"fridge", "freezer", "0x69-1"}));
+    const QJsonArray freezer =
+        QJsonDocument::fromJson(Curl({Url("/api/v1/readings?sensor=freezer&format=json")}).Body).array();
+    ASSERT_GE(freezer.size(), 10);
+    EXPECT_TRUE(std::all_of(freezer.begin(), freezer.end(), [](const QJsonValue& reading) {
+        return reading.toObject()["sensor"].toString() == "freezer" && reading.toObject()["celsius"].toDouble() < -10;
+    }));
+    const QJsonArray alarms = QJsonDocument::fromJson(Curl({Url("/api/v1/alarms?sensor=freezer")}).Body).array();
+    ASSERT_FALSE(alarms.isEmpty());
+    EXPECT_EQ(alarms[0].toObject()["sensor"].toString(), "freezer");
+    for (const char* query : {"sensor=cellar", "sensor=fridge%22", "sensor=", "sensor=COM1"}) {
+        const TAnswer refused = Curl({Url(QStringLiteral("/api/v1/readings?") + query)});
+        EXPECT_EQ(refused.Status, 400) << query;
+        EXPECT_TRUE(refused.Body.contains("sensor")) << query << refused.Body.toStdString();
+    }
+
+    // The history: a series for each sensor.
+    const QJsonArray series =
+        QJsonDocument::fromJson(Curl({Url("/api/v1/history?span=600000&columns=100")}).Body).object()["series"].toArray();
+    ASSERT_EQ(series.size(), 3);
+    EXPECT_EQ(series[1].toObject()["name"].toString(), "freezer");
+    EXPECT_EQ(series[1].toObject()["upper"].toInt(), -3000);
+    EXPECT_TRUE(series[1].toObject()["latest"].isArray());
+
+    // The stream names the sensor of each reading.
+    const TAnswer events = Curl({"-N", "--max-time", "2", Url("/events")});
+    for (const char* name : {"fridge", "freezer", "0x69-1"})
+        EXPECT_GE(events.Body.count(QByteArray(",\"sensor\":\"") + name + "\"}\n\n"), 5) << name;
+
+    const TAnswer metrics = Curl({Url("/metrics")});
+    for (const char* line : {"thermometer_up{port=\"COM1\"} 1", "thermometer_alarm{port=\"COM1\",sensor=\"freezer\",kind=\"high\"} 1",
+                             "thermometer_failed_readings_total{port=\"COM1\",sensor=\"0x69-1\",reason=\"no_answer\"} 0"})
+        EXPECT_TRUE(metrics.Body.contains(line)) << line << '\n' << metrics.Body.toStdString();
+    for (const char* name : {"fridge", "freezer", "0x69-1"})
+        EXPECT_TRUE(metrics.Body.contains(QByteArray("thermometer_celsius{port=\"COM1\",sensor=\"") + name + "\"} "))
+            << name;
+    ExpectPromtoolPasses(metrics.Body);
 }
 
 TEST_F(Http, BeyondLoopbackALoginIsNeeded)

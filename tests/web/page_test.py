@@ -4,7 +4,10 @@ chromium-driver): the temperature appears and changes as readings come, the
 history graph draws (its pixels checked), the keys and the mouse move it
 through time, a span downloads as CSV, the page
 lays out at a phone's width, follows the browser's language, shows --.-- once
-the service has gone and takes up the readings again when it is back.
+the service has gone and takes up the readings again when it is back. With
+three sensors: a card each with its name, value and alarms, a line each in
+its own colour with a legend, at a desktop's and a phone's width; names put
+in as text, never as markup.
 
 Usage: page_test.py THERMOMETER_CLI [SCREENSHOT_FOLDER]"""
 
@@ -51,8 +54,8 @@ def wait_for(check, seconds=15.0, every=0.1):
 class Service_:
     """thermometer-cli --demo --record --http on a free loopback port."""
 
-    def __init__(self, folder, port, *more):
-        self.folder, self.port, self.more = folder, port, more
+    def __init__(self, folder, port, *more, interval="1"):
+        self.folder, self.port, self.more, self.interval = folder, port, more, interval
         self.process = None
 
     def start(self):
@@ -61,7 +64,7 @@ class Service_:
         with open(os.path.join(self.folder, "service.log"), "ab") as log:
             self.process = subprocess.Popen(
                 [CLI, "--demo", "--record", "--store", os.path.join(self.folder, "readings.sqlite"),
-                 "--http", str(self.port), *self.more],
+                 "--http", str(self.port), "--interval", self.interval, *self.more],
                 stdout=subprocess.DEVNULL, stderr=log, env=environment)
         if not wait_for(self.answers, 15):
             raise RuntimeError("the service did not answer")
@@ -100,6 +103,9 @@ def browser(width, height, language="en-US", downloads=None, phone=False):
     driver = webdriver.Chrome(service=Service("/usr/bin/chromedriver"), options=options)
     driver.set_page_load_timeout(20)
     return driver
+
+
+FIRST_CELSIUS = "#sensors .celsius"
 
 
 # Counts the graph's pixels of each colour the window's graph uses.
@@ -142,15 +148,20 @@ class Page(unittest.TestCase):
         driver = browser(1000, 900, downloads=downloads)
         try:
             driver.get(self.url)
-            shown = lambda: driver.find_element(By.ID, "celsius").text
+            shown = lambda: driver.find_element(By.CSS_SELECTOR, FIRST_CELSIUS).text
             first = wait_for(lambda: re.fullmatch(r"-?\d+\.\d\d", shown()) and shown(), 10)
             self.assertTrue(first, f"the temperature appears, not {shown()!r}")
-            times = {driver.find_element(By.ID, "time").text}
-            self.assertTrue(wait_for(lambda: times.add(driver.find_element(By.ID, "time").text) or len(times) >= 3, 10),
+            time_shown = lambda: driver.find_element(By.CSS_SELECTOR, "#sensors .time").text
+            times = {time_shown()}
+            self.assertTrue(wait_for(lambda: times.add(time_shown()) or len(times) >= 3, 10),
                             "each reading arrives live")
             # What it shows is the service's reading, to the hundredth.
-            self.assertEqual(driver.find_element(By.ID, "alarms").text.strip(), "Temperature above the upper limit")
+            self.assertEqual(driver.find_element(By.CSS_SELECTOR, "#sensors .alarms").text.strip(),
+                             "Temperature above the upper limit")
             self.assertEqual(driver.find_element(By.TAG_NAME, "h1").text, "Digital Thermometer")
+            # One sensor: one card, named after the port, and no legend.
+            self.assertEqual([e.text for e in driver.find_elements(By.CSS_SELECTOR, "#sensors .name")], ["COM1"])
+            self.assertFalse(driver.find_element(By.CSS_SELECTOR, "#figures .key").is_displayed())
 
             # The history: the red line, the alarm shaded, the limit dashed.
             time.sleep(6)  # the store commits every few seconds
@@ -158,7 +169,7 @@ class Page(unittest.TestCase):
             counts = wait_for(lambda: (c := driver.execute_script(COUNT_COLOURS)) and c["line"] > 50 and
                               c["limitAlarm"] > 1000 and c, 10)
             self.assertTrue(counts, f"the graph draws its line and the alarm: {driver.execute_script(COUNT_COLOURS)}")
-            self.assertRegex(driver.find_element(By.ID, "lowest").text, r"^\d+\.\d\d℃$")
+            self.assertRegex(driver.find_element(By.CSS_SELECTOR, "#figures .lowest").text, r"^\d+\.\d\d℃$")
             self.shot(driver, "web-page.png")
 
             # Moving back half a span with the keys, and to the newest again.
@@ -183,15 +194,16 @@ class Page(unittest.TestCase):
             with open(path, encoding="utf-8") as csv:
                 lines = csv.read().splitlines()
             self.assertGreater(len(lines), 3, lines)
-            self.assertEqual(lines[0], "time,celsius,raw_celsius")
-            self.assertRegex(lines[1], r"^\d{4}-\d\d-\d\dT[\d:.]+[+-]\d\d:\d\d,-?\d+\.\d\d,-?\d+\.\d\d$")
+            self.assertEqual(lines[0], "time,celsius,raw_celsius,sensor")
+            self.assertRegex(lines[1], r"^\d{4}-\d\d-\d\dT[\d:.]+[+-]\d\d:\d\d,-?\d+\.\d\d,-?\d+\.\d\d,COM1$")
         finally:
             driver.quit()
 
     def test_the_unit_is_the_services_until_the_browser_chooses_and_then_kept(self):
         driver = browser(900, 800)
-        shown = """return [now.celsius, document.getElementById('celsius').textContent,
-                           document.querySelector('.reading .unit').textContent];"""
+        shown = """const card = [...now.cards.values()][0];
+                   return [card.celsius, card.element.querySelector('.celsius').textContent,
+                           card.element.querySelector('.reading .unit').textContent];"""
         try:
             driver.get(self.url)
             self.assertTrue(wait_for(lambda: driver.execute_script(shown)[0] is not None, 10))
@@ -202,8 +214,8 @@ class Page(unittest.TestCase):
             celsius, text, sign = driver.execute_script(shown)
             self.assertEqual(sign, "°F")
             self.assertEqual(text, f"{round(celsius * 1.8 + 3200) / 100:.2f}")
-            self.assertTrue(wait_for(lambda: re.fullmatch(r"\d+\.\d\d°F", driver.find_element(By.ID, "lowest").text),
-                                     10), driver.find_element(By.ID, "lowest").text)
+            lowest = lambda: driver.find_element(By.CSS_SELECTOR, "#figures .lowest").text
+            self.assertTrue(wait_for(lambda: re.fullmatch(r"\d+\.\d\d°F", lowest()), 10), lowest())
             self.shot(driver, "web-page-fahrenheit.png")
 
             # Kept by the browser across visits.
@@ -221,9 +233,10 @@ class Page(unittest.TestCase):
         driver = browser(360, 740, language="ja", phone=True)
         try:
             driver.get(self.url)
-            self.assertTrue(wait_for(lambda: re.fullmatch(r"\d+\.\d\d", driver.find_element(By.ID, "celsius").text), 10))
+            self.assertTrue(wait_for(lambda: re.fullmatch(r"\d+\.\d\d",
+                                                          driver.find_element(By.CSS_SELECTOR, FIRST_CELSIUS).text), 10))
             self.assertEqual(driver.find_element(By.TAG_NAME, "h1").text, "デジタル温度計")
-            self.assertEqual(driver.find_element(By.ID, "alarms").text.strip(), "温度が上限を超えました")
+            self.assertEqual(driver.find_element(By.CSS_SELECTOR, "#sensors .alarms").text.strip(), "温度が上限を超えました")
             wide = driver.execute_script("return document.documentElement.scrollWidth")
             self.assertLessEqual(wide, 360, "nothing runs off a phone's screen")
             reading = driver.find_element(By.CLASS_NAME, "reading").rect
@@ -238,13 +251,137 @@ class Page(unittest.TestCase):
         driver = browser(800, 700)
         try:
             driver.get(self.url)
-            self.assertTrue(wait_for(lambda: driver.find_element(By.ID, "celsius").text != "--.--", 10))
+            shown = lambda: driver.find_element(By.CSS_SELECTOR, FIRST_CELSIUS).text
+            self.assertTrue(wait_for(lambda: shown() != "--.--", 10))
             self.service.stop()
-            self.assertTrue(wait_for(lambda: driver.find_element(By.ID, "celsius").text == "--.--", 10),
-                            "a stream that has gone shows no reading")
+            self.assertTrue(wait_for(lambda: shown() == "--.--", 10), "a stream that has gone shows no reading")
             self.service.start()
-            self.assertTrue(wait_for(lambda: driver.find_element(By.ID, "celsius").text != "--.--", 20),
-                            "the page reconnects by itself")
+            self.assertTrue(wait_for(lambda: shown() != "--.--", 20), "the page reconnects by itself")
+        finally:
+            driver.quit()
+
+
+# Counts the graph's pixels of each sensor's line colour, the first three.
+COUNT_SERIES = """
+const canvas = document.getElementById('graph');
+const data = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+const wanted = SeriesColours.slice(0, 3).map((c) => [1, 3, 5].map((i) => parseInt(c.line.substr(i, 2), 16)));
+const counts = wanted.map(() => 0);
+for (let i = 0; i < data.length; i += 4)
+  wanted.forEach((w, n) => {
+    if (Math.abs(data[i] - w[0]) < 40 && Math.abs(data[i + 1] - w[1]) < 40 && Math.abs(data[i + 2] - w[2]) < 40) counts[n]++;
+  });
+return counts;
+"""
+NAMES = ["fridge", "freezer", "room"]
+
+
+class PageWithSensors(unittest.TestCase):
+    """A service reading three sensors of the demo board, the room's above its limit."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp(prefix="thermometer-sensors-")
+        cls.port = free_port()
+        cls.service = Service_(cls.folder, cls.port, "--sensor", "0x68:1=fridge", "--sensor", "0x68:2=freezer",
+                               "--sensor", "0x68:3=room", "--high", "15", "--no-reading", "0")
+        cls.service.start()
+        cls.url = f"http://127.0.0.1:{cls.port}/"
+        time.sleep(6)  # the store commits every few seconds
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.service.stop()
+
+    def cards(self, driver):
+        """Each card's name, reading, unit and alarms, in order."""
+        return driver.execute_script("""return [...document.querySelectorAll('#sensors .now')].map((card) => [
+            card.querySelector('.name').textContent, card.querySelector('.celsius').textContent,
+            card.querySelector('.unit').textContent, card.querySelector('.alarms').textContent]);""")
+
+    def check(self, driver, width, shot):
+        driver.get(self.url)
+        reading = re.compile(r"-?\d+\.\d\d")
+        self.assertTrue(wait_for(lambda: all(reading.fullmatch(c[1]) for c in self.cards(driver)) and
+                                 len(self.cards(driver)) == 3, 10), self.cards(driver))
+        cards = self.cards(driver)
+        self.assertEqual([c[0] for c in cards], NAMES)
+        # The service's reading of each, to the hundredth.
+        service = {s["name"]: s for s in self.service.now()["sensors"]}
+        for name, value, sign, alarms in cards:
+            self.assertAlmostEqual(float(value), service[name]["celsius"], delta=1.0)
+            self.assertEqual(sign, "℃")
+        self.assertEqual([c[3] for c in cards], ["", "", "Temperature above the upper limit"],
+                         "the room alone is above 15 °C")
+        self.assertLess(float(cards[1][1]), float(cards[0][1]), "the freezer colder than the fridge")
+
+        # A line each, in its own colour, and a legend naming them in those colours.
+        counts = wait_for(lambda: (c := driver.execute_script(COUNT_SERIES)) and min(c) > 20 and c, 10)
+        self.assertTrue(counts, f"each sensor's line is drawn: {driver.execute_script(COUNT_SERIES)}")
+        legend = driver.execute_script("""return [...document.querySelectorAll('#figures .series')].map((s) => [
+            s.querySelector('.name').textContent, getComputedStyle(s.querySelector('.swatch')).backgroundColor,
+            s.querySelector('.key').offsetHeight > 0, s.querySelector('.lowest').textContent]);""")
+        self.assertEqual([entry[0] for entry in legend], NAMES)
+        self.assertEqual([entry[1] for entry in legend],
+                         ["rgb(255, 0, 0)", "rgb(0, 80, 208)", "rgb(0, 128, 0)"])
+        self.assertTrue(all(entry[2] for entry in legend), "the legend shows")
+        self.assertTrue(all(re.fullmatch(r"-?\d+\.\d\d℃", entry[3]) for entry in legend), legend)
+
+        # Nothing runs off the screen; the cards side by side at a desktop's width, above each other on a phone.
+        self.assertLessEqual(driver.execute_script("return document.documentElement.scrollWidth"), width)
+        tops = driver.execute_script(
+            "return [...document.querySelectorAll('#sensors .now')].map((c) => c.getBoundingClientRect().top)")
+        if width >= 1000:
+            self.assertEqual(len(set(tops)), 1, tops)
+        else:
+            self.assertEqual(len(set(tops)), 3, tops)
+        if SHOTS:
+            driver.save_screenshot(os.path.join(SHOTS, shot))
+
+        # Another unit: every card and figure in it.
+        Select(driver.find_element(By.ID, "unit")).select_by_value("F")
+        self.assertEqual({c[2] for c in self.cards(driver)}, {"°F"})
+        latest = lambda: driver.execute_script(
+            "return [...document.querySelectorAll('#figures .latest')].map((e) => e.textContent)")
+        self.assertTrue(wait_for(lambda: all(text.endswith("°F") for text in latest()), 5), latest())
+        driver.execute_script("localStorage.removeItem('thermometer-unit')")
+
+    def test_desktop(self):
+        driver = browser(1280, 900)
+        try:
+            self.check(driver, 1280, "web-sensors-1280.png")
+        finally:
+            driver.quit()
+
+    def test_phone(self):
+        driver = browser(360, 740, phone=True)
+        try:
+            self.check(driver, 360, "web-sensors-360.png")
+            if SHOTS:
+                driver.execute_script("window.scrollTo(0, document.body.scrollHeight)")
+                time.sleep(0.3)
+                driver.save_screenshot(os.path.join(SHOTS, "web-sensors-360-graph.png"))
+        finally:
+            driver.quit()
+
+    def test_names_are_text_never_markup(self):
+        driver = browser(900, 700)
+        try:
+            driver.get(self.url)
+            self.assertTrue(wait_for(lambda: len(self.cards(driver)) == 3, 10))
+            hostile = '<img src=x onerror="window.injected=1">'
+            # The stream's readings of the real sensors must not bring their cards back meanwhile.
+            driver.execute_script("""
+                askNow = () => {};
+                showNow({sensors: [{name: arguments[0], celsius: 1.5, time: new Date().toISOString(),
+                                    alarms: ['<b>high</b>']}]});
+                showFigures([{name: arguments[0], columns: [], latest: null, lowest: null, highest: null,
+                              mean: null, alarms: [], upper: null, lower: null}]);""", hostile)
+            time.sleep(0.5)
+            self.assertEqual(driver.execute_script("return document.querySelectorAll('main img, main b').length"), 0)
+            self.assertIsNone(driver.execute_script("return window.injected"))
+            self.assertEqual(self.cards(driver)[0][0], hostile)
+            self.assertEqual(self.cards(driver)[0][3], "<b>high</b>")
         finally:
             driver.quit()
 

@@ -233,15 +233,31 @@ TEST(WebRules, AClientIsItsIpv4AddressOrItsIpv6Slash64)
 TEST(WebRules, TheNowAndThePageSayNoWrongThing)
 {
     TWebState::TNow now;
-    EXPECT_EQ(NowJson(now, "COM1"), R"({"time":null,"celsius":null,"port":"COM1","alarms":[]})");
-    now.Time = 1797420000000;  // 2026-12-16T11:20:00Z
-    now.Hundredths = -505;
-    now.AlarmsOn = {TAlarmKind::Low, TAlarmKind::NoReading};
-    const std::string json = NowJson(now, "/dev/tty\"USB\\0\n", 1000);
-    EXPECT_NE(json.find(R"("celsius":-5.05,)"), std::string::npos) << json;
-    EXPECT_NE(json.find(R"("port":"/dev/tty\"USB\\0\u000a")"), std::string::npos) << json;
-    EXPECT_NE(json.find(R"("alarms":["low","no_reading"],"interval_ms":1000})"), std::string::npos) << json;
-    EXPECT_NE(json.find(R"("time":"2026-12-16T)"), std::string::npos) << json;
+    EXPECT_EQ(NowJson(now, "COM1"), R"({"time":null,"celsius":null,"port":"COM1","alarms":[],"sensors":[]})");
+    TWebState::TSensorNow sensor;
+    sensor.Sensor = {{"COM1", 0x6B, 3}, "a\"b"};
+    now.Sensors = {sensor, sensor};
+    now.Sensors[0].Time = 1797420000000;  // 2026-12-16T11:20:00Z
+    now.Sensors[0].Hundredths = -505;
+    now.Sensors[0].Raw = -498;
+    now.Sensors[0].AlarmsOn = {TAlarmKind::Low, TAlarmKind::NoReading};
+    const std::string json = NowJson(now, "/dev/tty\"USB\\0\n");
+    EXPECT_EQ(json.find(R"({"time":"2026-12-16T)"), 0u) << json;
+    EXPECT_NE(json.find(R"(,"celsius":-5.05,"port":"/dev/tty\"USB\\0\u000a","alarms":["low","no_reading"],"sensors":[)"),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find(R"({"name":"a\"b","address":107,"channel":3,"time":"2026-12-16T)"), std::string::npos) << json;
+    EXPECT_NE(json.find(R"(,"celsius":-5.05,"raw_celsius":-4.98,"alarms":["low","no_reading"]},)"), std::string::npos)
+        << json;
+    EXPECT_NE(json.find(R"({"name":"a\"b","address":107,"channel":3,"time":null,"celsius":null,"raw_celsius":null,)"
+                        R"("alarms":[]}]})"),
+              std::string::npos)
+        << "a sensor not yet read: " << json;
+    const std::string event = SensorEventJson(now.Sensors[0], "COM1", 1000);
+    EXPECT_NE(event.find(R"(,"celsius":-5.05,"port":"COM1","alarms":["low","no_reading"],"interval_ms":1000,)"
+                         R"("sensor":"a\"b"})"),
+              std::string::npos)
+        << event;
 
     const std::string page = PageHtml(TWebLanguage::Japanese, "<script>alert(1)</script>", TTempUnit::Celsius);
     EXPECT_EQ(page.find("<script>alert"), std::string::npos) << "a port name is text, never markup";

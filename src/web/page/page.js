@@ -1,12 +1,21 @@
-// The thermometer's page: the temperature as each reading comes (a stream
-// the browser reopens by itself), and the history graph drawn from the
-// columns the service reduces it to, as the window draws them.
+// The thermometer's page: a card for each sensor with its temperature as
+// each reading comes (a stream the browser reopens by itself), and the
+// history graph, a line a sensor, drawn from the columns the service
+// reduces it to, as the window draws them. Whatever the service sends is
+// put in as text, never as markup.
 'use strict';
 
 const Colours = {
-  plot: '#ffffff', grid: '#dcdcdc', axis: '#808080', line: '#ff0000', band: '#ffc8c8',
-  limitAlarm: '#ffe4e4', missingAlarm: '#e6e6e6', text: '#000000',
+  plot: '#ffffff', grid: '#dcdcdc', axis: '#808080', limitAlarm: '#ffe4e4', missingAlarm: '#e6e6e6', text: '#000000',
 };
+// Each sensor's line and band, by its place in the run's list: the first
+// is the window's red.
+const SeriesColours = [
+  { line: '#ff0000', band: '#ffc8c8' }, { line: '#0050d0', band: '#c8d8ff' }, { line: '#008000', band: '#c0e8c0' },
+  { line: '#e07000', band: '#ffe0c0' }, { line: '#8000c0', band: '#e8c8ff' }, { line: '#008080', band: '#c0e8e8' },
+  { line: '#804000', band: '#e8d8c8' }, { line: '#d00080', band: '#ffc8e8' },
+];
+const colourOf = (index) => SeriesColours[index % SeriesColours.length];
 const lang = document.documentElement.lang;
 const $ = (id) => document.getElementById(id);
 
@@ -48,49 +57,78 @@ function timeText(ms, withDate) {
   return new Date(ms).toLocaleString(lang, options);
 }
 
-// The temperature now. A reading is shown only while it is fresh: a stream
-// that is closed, or silent for longer than the readings' interval allows,
-// shows --.-- rather than an old value as new.
-const now = { time: 0, interval: 1000, timer: 0, celsius: null };
+// The temperature now, a card a sensor. A reading is shown only while it is
+// fresh: a stream that is closed, or silent for longer than the readings'
+// interval allows, shows --.-- rather than an old value as new.
+const now = { interval: 1000, cards: new Map() };
 
-function showStale() {
-  now.celsius = null;
-  $('celsius').textContent = '--.--';
-  $('now').classList.add('stale');
+function showStale(card) {
+  card.celsius = null;
+  card.element.querySelector('.celsius').textContent = '--.--';
+  card.element.classList.add('stale');
 }
 
-function showNow(state) {
-  const alarms = $('alarms');
+function makeCards(sensors) {
+  const holder = $('sensors');
+  now.cards.forEach((card) => clearTimeout(card.timer));
+  now.cards.clear();
+  holder.replaceChildren(...sensors.map((sensor) => {
+    const element = $('card').content.firstElementChild.cloneNode(true);
+    element.querySelector('.name').textContent = sensor.name;
+    element.querySelector('.unit').textContent = Units[unit.letter].sign.trim();
+    now.cards.set(sensor.name, { element, celsius: null, timer: 0 });
+    return element;
+  }));
+  holder.classList.toggle('many', sensors.length > 1);
+}
+
+// A sensor's state: `name` its name, the rest as the service sends it.
+function showSensor(name, state) {
+  const card = now.cards.get(name);
+  if (!card) return false;
+  const alarms = card.element.querySelector('.alarms');
+  const words = $('sensors').dataset;
   alarms.replaceChildren(...state.alarms.map((kind) => {
     const item = document.createElement('li');
     item.className = kind;
-    item.textContent = alarms.dataset[kind] || kind;
+    item.textContent = words[kind] || kind;
     return item;
   }));
-  now.interval = state.interval_ms || now.interval;
-  clearTimeout(now.timer);
+  card.element.classList.toggle('alarm', state.alarms.length > 0);
+  clearTimeout(card.timer);
   if (state.celsius === null || !state.time) {
-    showStale();
+    showStale(card);
   } else {
-    now.celsius = Math.round(state.celsius * 100);
-    $('celsius').textContent = hundredthsText(unitHundredths(now.celsius));
+    card.celsius = Math.round(state.celsius * 100);
+    card.element.querySelector('.celsius').textContent = hundredthsText(unitHundredths(card.celsius));
     if (!performance.getEntriesByName('reading-shown').length) performance.mark('reading-shown');
-    $('now').classList.remove('stale');
-    now.timer = setTimeout(showStale, 2 * now.interval + 5000);
+    card.element.classList.remove('stale');
+    card.timer = setTimeout(() => showStale(card), 2 * now.interval + 5000);
   }
-  if (state.time) {
-    now.time = Date.parse(state.time);
-    $('time').textContent = timeText(now.time, true);
-  }
+  if (state.time) card.element.querySelector('.time').textContent = timeText(Date.parse(state.time), true);
+  return true;
+}
+
+function showNow(state) {
+  const names = state.sensors.map((sensor) => sensor.name);
+  if (names.join('\n') !== [...now.cards.keys()].join('\n')) makeCards(state.sensors);
+  for (const sensor of state.sensors) showSensor(sensor.name, sensor);
+}
+
+function askNow() {
+  fetch('/api/v1/now', { cache: 'no-store' }).then((r) => r.json()).then(showNow).catch(() => {});
 }
 
 function listen() {
   const events = new EventSource('/events');
   events.onmessage = (message) => {
-    showNow(JSON.parse(message.data));
+    const state = JSON.parse(message.data);
+    now.interval = state.interval_ms || now.interval;
+    // A sensor the page has no card for: the run's sensors have changed.
+    if (!showSensor(state.sensor, state)) askNow();
     view.live();
   };
-  events.onerror = () => showStale();
+  events.onerror = () => now.cards.forEach(showStale);
 }
 
 // The history: a span ending at `end` (or at the newest reading), a column
@@ -153,18 +191,21 @@ const view = {
     const data = this.data;
     if (!data) return;
     const m = this.margin();
-    const area = { x: m.left, y: m.top, w: data.columns.length, h: height - m.top - m.bottom };
+    const series = data.series;
+    const area = { x: m.left, y: m.top, w: series.length ? series[0].columns.length : 0, h: height - m.top - m.bottom };
     const span = data.to - data.from;
     const xOf = (time) => area.x + ((time - data.from) / span) * area.w;
 
-    // The range holds the readings and the limits.
+    // The range holds every sensor's readings and limits.
     let low = Infinity;
     let high = -Infinity;
-    for (const column of data.columns) {
-      if (column) { low = Math.min(low, onAxis(column[0])); high = Math.max(high, onAxis(column[1])); }
-    }
-    for (const limit of [data.upper, data.lower]) {
-      if (limit !== null) { low = Math.min(low, onAxis(limit)); high = Math.max(high, onAxis(limit)); }
+    for (const one of series) {
+      for (const column of one.columns) {
+        if (column) { low = Math.min(low, onAxis(column[0])); high = Math.max(high, onAxis(column[1])); }
+      }
+      for (const limit of [one.upper, one.lower]) {
+        if (limit !== null) { low = Math.min(low, onAxis(limit)); high = Math.max(high, onAxis(limit)); }
+      }
     }
     if (low === Infinity) { low = onAxis(0); high = onAxis(3000); }
     if (high - low < 100) { const mid = (high + low) / 2; low = mid - 50; high = mid + 50; }
@@ -173,13 +214,15 @@ const view = {
     const yOnAxis = (value) => area.y + area.h - ((value - low) / (high - low)) * area.h;
     const yOf = (hundredths) => yOnAxis(onAxis(hundredths));
 
-    // Alarms shaded behind everything.
-    for (const alarm of data.alarms) {
-      const from = Math.max(area.x, xOf(alarm.start));
-      const to = Math.min(area.x + area.w, xOf(alarm.end === null ? data.to : alarm.end));
-      if (to <= from) continue;
-      g.fillStyle = alarm.kind === 'no_reading' ? Colours.missingAlarm : Colours.limitAlarm;
-      g.fillRect(from, area.y, to - from, area.h);
+    // Alarms shaded behind everything, whichever sensor's.
+    for (const one of series) {
+      for (const alarm of one.alarms) {
+        const from = Math.max(area.x, xOf(alarm.start));
+        const to = Math.min(area.x + area.w, xOf(alarm.end === null ? data.to : alarm.end));
+        if (to <= from) continue;
+        g.fillStyle = alarm.kind === 'no_reading' ? Colours.missingAlarm : Colours.limitAlarm;
+        g.fillRect(from, area.y, to - from, area.h);
+      }
     }
 
     // Grid and the temperature scale.
@@ -202,47 +245,75 @@ const view = {
     g.textAlign = 'right';
     g.fillText(timeText(data.to, span >= 86400000), area.x + area.w, area.y + area.h + 4);
 
-    // Limits dashed.
-    g.strokeStyle = Colours.line;
+    // Limits dashed, in their sensor's colour.
     g.setLineDash([5, 4]);
-    for (const limit of [data.upper, data.lower]) {
-      if (limit === null) continue;
-      const y = Math.round(yOf(limit)) + 0.5;
-      g.beginPath(); g.moveTo(area.x, y); g.lineTo(area.x + area.w, y); g.stroke();
-    }
-    g.setLineDash([]);
-
-    // Bands of summaries, then the line through each column.
-    g.fillStyle = Colours.band;
-    data.columns.forEach((column, i) => {
-      if (column && column[4]) {
-        const top = yOf(column[1]);
-        g.fillRect(area.x + i, top, 1, Math.max(1, yOf(column[0]) - top));
+    series.forEach((one, index) => {
+      g.strokeStyle = colourOf(index).line;
+      for (const limit of [one.upper, one.lower]) {
+        if (limit === null) continue;
+        const y = Math.round(yOf(limit)) + 0.5;
+        g.beginPath(); g.moveTo(area.x, y); g.lineTo(area.x + area.w, y); g.stroke();
       }
     });
-    g.strokeStyle = Colours.line;
-    g.lineWidth = 1.5;
-    g.beginPath();
-    let drawing = false;
-    data.columns.forEach((column, i) => {
-      const x = area.x + i + 0.5;
-      if (!column) { drawing = false; return; }
-      if (column[5] || !drawing) g.moveTo(x, yOf(column[2])); else g.lineTo(x, yOf(column[2]));
-      if (!column[4]) { g.lineTo(x, yOf(column[0])); g.lineTo(x, yOf(column[1])); }
-      g.lineTo(x, yOf(column[3]));
-      drawing = true;
+    g.setLineDash([]);
+
+    // Every sensor's bands of summaries, then the line through each column.
+    series.forEach((one, index) => {
+      g.fillStyle = colourOf(index).band;
+      one.columns.forEach((column, i) => {
+        if (column && column[4]) {
+          const top = yOf(column[1]);
+          g.fillRect(area.x + i, top, 1, Math.max(1, yOf(column[0]) - top));
+        }
+      });
     });
-    g.stroke();
+    g.lineWidth = 1.5;
+    series.forEach((one, index) => {
+      g.strokeStyle = colourOf(index).line;
+      g.beginPath();
+      let drawing = false;
+      one.columns.forEach((column, i) => {
+        const x = area.x + i + 0.5;
+        if (!column) { drawing = false; return; }
+        if (column[5] || !drawing) g.moveTo(x, yOf(column[2])); else g.lineTo(x, yOf(column[2]));
+        if (!column[4]) { g.lineTo(x, yOf(column[0])); g.lineTo(x, yOf(column[1])); }
+        g.lineTo(x, yOf(column[3]));
+        drawing = true;
+      });
+      g.stroke();
+    });
     g.lineWidth = 1;
 
     $('range').textContent = `${timeText(data.from, true)} – ${timeText(data.to, true)}`;
-    const figure = (point) => (point ? temperatureText(point[1]) : '--.--');
-    $('latest').textContent = figure(data.latest);
-    $('lowest').textContent = figure(data.lowest);
-    $('highest').textContent = figure(data.highest);
-    $('mean').textContent = data.mean === null ? '--.--' : temperatureText(data.mean);
+    showFigures(series);
   },
 };
+
+// The legend: each sensor's colour and name (left out for one sensor), with
+// the figures of the span.
+function showFigures(series) {
+  const holder = $('figures');
+  const names = series.map((one) => one.name).join('\n');
+  if (holder.dataset.names !== names) {
+    holder.replaceChildren(...series.map((one, index) => {
+      const element = $('figure').content.firstElementChild.cloneNode(true);
+      element.querySelector('.swatch').style.backgroundColor = colourOf(index).line;
+      element.querySelector('.name').textContent = one.name;
+      return element;
+    }));
+    holder.dataset.names = names;
+    holder.classList.toggle('one', series.length === 1);
+    holder.classList.toggle('many', series.length > 1);
+  }
+  const figure = (point) => (point ? temperatureText(point[1]) : '--.--');
+  series.forEach((one, index) => {
+    const element = holder.children[index];
+    element.querySelector('.latest').textContent = figure(one.latest);
+    element.querySelector('.lowest').textContent = figure(one.lowest);
+    element.querySelector('.highest').textContent = figure(one.highest);
+    element.querySelector('.mean').textContent = one.mean === null ? '--.--' : temperatureText(one.mean);
+  });
+}
 
 function niceStep(rough) {
   const power = 10 ** Math.floor(Math.log10(rough));
@@ -250,15 +321,18 @@ function niceStep(rough) {
   return 10 * power;
 }
 
-// Moving through time: the buttons, the arrow keys (Home and End for the
-// oldest and newest), dragging with the mouse or a finger.
+// The cards, the figures and the graph in the unit chosen.
 function showUnit() {
   $('unit').value = unit.letter;
-  document.querySelector('.reading .unit').textContent = Units[unit.letter].sign.trim();
-  if (now.celsius !== null) $('celsius').textContent = hundredthsText(unitHundredths(now.celsius));
+  for (const card of now.cards.values()) {
+    card.element.querySelector('.unit').textContent = Units[unit.letter].sign.trim();
+    if (card.celsius !== null) card.element.querySelector('.celsius').textContent = hundredthsText(unitHundredths(card.celsius));
+  }
   view.draw();
 }
 
+// Moving through time: the buttons, the arrow keys (Home and End for the
+// oldest and newest), dragging with the mouse or a finger.
 function wire() {
   $('unit').addEventListener('change', (event) => {
     unit.letter = event.target.value;
@@ -291,7 +365,8 @@ function wire() {
   window.addEventListener('resize', () => { clearTimeout(resize); resize = setTimeout(() => view.ask(), 200); });
 }
 
-fetch('/api/v1/now', { cache: 'no-store' }).then((r) => r.json()).then(showNow).catch(() => {});
+makeCards([{ name: '' }]);  // "--.--" until the service has said its sensors
+askNow();
 wire();
 showUnit();
 listen();
