@@ -1,7 +1,8 @@
 // What handing a tick to the MQTT publisher costs the engine's thread, with
 // Debian's mosquitto broker on loopback taking the messages: a reading that
-// stays within the rate's step (nothing to send), and one that moves at every
-// tick (two messages queued and the publisher's thread woken).
+// stays within the rate's step (nothing to send), one that moves at every
+// tick (two messages queued and the publisher's thread woken), and the same
+// for a board of eight sensors, a tick of each in turn.
 #include "publish/mqtt_publisher.h"
 
 #include <QCoreApplication>
@@ -63,7 +64,7 @@ TMqttSetup SetupFor(int port)
     return setup;
 }
 
-void NoteTick(benchmark::State& state, bool moving)
+void NoteTick(benchmark::State& state, bool moving, int sensors)
 {
     TLoopbackBroker broker;
     std::atomic<bool> connected{false};
@@ -71,6 +72,10 @@ void NoteTick(benchmark::State& state, bool moving)
         if (line.find("connected") != std::string::npos)
             connected = true;
     });
+    std::vector<TSensorSpec> specs;
+    for (int i = 0; sensors > 1 && i < sensors; ++i)
+        specs.push_back({TSensorId::FirstAddress + i / 4, 1 + i % 4, ""});
+    publisher.SetSensors(SensorsOf(specs, "COM1", "COM1"));
     for (int i = 0; i < 100 && !connected; ++i)
         QThread::msleep(50);
     if (!connected) {
@@ -79,23 +84,32 @@ void NoteTick(benchmark::State& state, bool moving)
     }
     std::int64_t time = 1'800'000'000'000;
     std::int32_t hundredths = 2000;
+    std::uint8_t sensor = 0;
     const std::vector<TAlarmKind> alarmsOn;
     for (auto _ : state) {
-        if (moving)
-            hundredths = hundredths == 2000 ? 2010 : 2000;
-        publisher.NoteTick({time += 1000, hundredths, TGapCause::None}, alarmsOn);
+        sensor = static_cast<std::uint8_t>((sensor + 1) % sensors);
+        if (sensor == 0) {
+            time += 1000;
+            if (moving)
+                hundredths = hundredths == 2000 ? 2010 : 2000;
+        }
+        TTick tick{time, hundredths, TGapCause::None};
+        tick.Sensor = sensor;
+        publisher.NoteTick(tick, alarmsOn);
     }
     publisher.Stop(2000);
     state.counters["dropped"] = static_cast<double>(publisher.Dropped());
 }
 
-void BM_NoteTickSteady(benchmark::State& state) { NoteTick(state, false); }
-void BM_NoteTickMoving(benchmark::State& state) { NoteTick(state, true); }
+void BM_NoteTickSteady(benchmark::State& state) { NoteTick(state, false, 1); }
+void BM_NoteTickMoving(benchmark::State& state) { NoteTick(state, true, 1); }
+void BM_NoteTickEightSensorsMoving(benchmark::State& state) { NoteTick(state, true, 8); }
 
 }  // namespace
 
 BENCHMARK(BM_NoteTickSteady)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NoteTickMoving)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_NoteTickEightSensorsMoving)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {

@@ -42,6 +42,19 @@ void AddDevice(QJsonObject& config, const TMqttTopics& topics, const TMqttDevice
     };
 }
 
+// A sensor's entity among the board's: 0x68 channel 1's by what it is
+// ("temperature"), as before there were more; any other's with its key
+// before ("6A-2_temperature").
+std::string ObjectId(const std::string& sensor, const std::string& what)
+{
+    return sensor.empty() ? what : sensor + "_" + what;
+}
+
+std::string AlarmObject(TAlarmKind kind)
+{
+    return std::string("alarm_") + AlarmKindName(kind);
+}
+
 }  // namespace
 
 std::string MqttIdFor(const std::string& portName, const std::string& stableName)
@@ -94,19 +107,55 @@ bool AlarmSet(const TAlarmSettings& settings, TAlarmKind kind)
     return false;
 }
 
-std::string TMqttTopics::Alarm(TAlarmKind kind) const
+std::string TMqttTopics::Alarm(TAlarmKind kind, const std::string& sensor) const
 {
-    return Base() + "alarm/" + AlarmKindName(kind);
+    return Base(sensor) + "alarm/" + AlarmKindName(kind);
 }
 
-std::string TMqttTopics::TemperatureConfig() const
+std::string TMqttTopics::TemperatureConfig(const std::string& sensor) const
 {
-    return DiscoveryPrefix + "/sensor/thermometer_" + Id + "/temperature/config";
+    return DiscoveryPrefix + "/sensor/thermometer_" + Id + "/" + ObjectId(sensor, "temperature") + "/config";
 }
 
-std::string TMqttTopics::AlarmConfig(TAlarmKind kind) const
+std::string TMqttTopics::AlarmConfig(TAlarmKind kind, const std::string& sensor) const
 {
-    return DiscoveryPrefix + "/binary_sensor/thermometer_" + Id + "/alarm_" + AlarmKindName(kind) + "/config";
+    return DiscoveryPrefix + "/binary_sensor/thermometer_" + Id + "/" + ObjectId(sensor, AlarmObject(kind)) + "/config";
+}
+
+std::string TMqttTopics::TemperatureUniqueId(const std::string& sensor) const
+{
+    return "thermometer_" + Id + "_" + ObjectId(sensor, "temperature");
+}
+
+std::string TMqttTopics::AlarmUniqueId(TAlarmKind kind, const std::string& sensor) const
+{
+    return "thermometer_" + Id + "_" + ObjectId(sensor, AlarmObject(kind));
+}
+
+std::string TMqttTopics::TemperatureConfigs() const
+{
+    return DiscoveryPrefix + "/sensor/thermometer_" + Id + "/+/config";
+}
+
+std::string TMqttTopics::AlarmConfigs() const
+{
+    return DiscoveryPrefix + "/binary_sensor/thermometer_" + Id + "/+/config";
+}
+
+// Tried against every entity a board can have (32 sensors, four entities
+// each): nothing else is ever taken for one.
+std::optional<TMqttEntity> EntityOfConfig(const TMqttTopics& topics, const std::string& topic)
+{
+    for (std::int32_t address = TSensorId::FirstAddress; address <= TSensorId::LastAddress; ++address)
+        for (std::int32_t channel = 1; channel <= TSensorId::Channels; ++channel) {
+            const std::string sensor = MqttSensorKey(address, channel);
+            if (topic == topics.TemperatureConfig(sensor))
+                return TMqttEntity{sensor, std::nullopt};
+            for (const TAlarmKind kind : AlarmKinds)
+                if (topic == topics.AlarmConfig(kind, sensor))
+                    return TMqttEntity{sensor, kind};
+        }
+    return std::nullopt;
 }
 
 bool TMqttRate::Take(const TTick& tick)
@@ -127,25 +176,30 @@ std::string CelsiusPayload(std::int32_t hundredths)
 }
 
 std::string StatePayload(const std::string& isoTime, const std::optional<std::int32_t>& hundredths,
-                         const std::string& port, const std::vector<TAlarmKind>& alarmsOn)
+                         const std::string& port, const std::vector<TAlarmKind>& alarmsOn,
+                         const std::string& sensorName)
 {
     QJsonArray alarms;
     for (const TAlarmKind kind : alarmsOn)
         alarms.append(QLatin1String(AlarmKindName(kind)));
-    return Compact(QJsonObject{
+    QJsonObject state{
         {QStringLiteral("time"), Q(isoTime)},
         {QStringLiteral("celsius"), hundredths ? QJsonValue(*hundredths / 100.0) : QJsonValue(QJsonValue::Null)},
         {QStringLiteral("port"), Q(port)},
         {QStringLiteral("alarms"), alarms},
-    });
+    };
+    if (!sensorName.empty())
+        state[QStringLiteral("sensor")] = Q(sensorName);
+    return Compact(state);
 }
 
-std::string TemperatureConfigPayload(const TMqttTopics& topics, const TMqttDevice& device, std::int64_t floorMs)
+std::string TemperatureConfigPayload(const TMqttTopics& topics, const TMqttDevice& device, std::int64_t floorMs,
+                                     const TMqttSensor& sensor)
 {
     QJsonObject config{
-        {QStringLiteral("name"), QStringLiteral("Temperature")},
-        {QStringLiteral("unique_id"), Q("thermometer_" + topics.Id + "_temperature")},
-        {QStringLiteral("state_topic"), Q(topics.Celsius())},
+        {QStringLiteral("name"), sensor.Name.empty() ? QStringLiteral("Temperature") : Q(sensor.Name)},
+        {QStringLiteral("unique_id"), Q(topics.TemperatureUniqueId(sensor.Key))},
+        {QStringLiteral("state_topic"), Q(topics.Celsius(sensor.Key))},
         {QStringLiteral("device_class"), QStringLiteral("temperature")},
         {QStringLiteral("state_class"), QStringLiteral("measurement")},
         {QStringLiteral("unit_of_measurement"), QStringLiteral("°C")},
@@ -156,15 +210,21 @@ std::string TemperatureConfigPayload(const TMqttTopics& topics, const TMqttDevic
     return Compact(config);
 }
 
-std::string AlarmConfigPayload(const TMqttTopics& topics, const TMqttDevice& device, TAlarmKind kind)
+std::string AlarmConfigPayload(const TMqttTopics& topics, const TMqttDevice& device, TAlarmKind kind,
+                               const TMqttSensor& sensor)
 {
-    static const char* const names[] = {"", "High temperature alarm", "Low temperature alarm", "No reading alarm"};
+    static const char* const names[] = {"", "high temperature alarm", "low temperature alarm", "no reading alarm"};
     static const char* const classes[] = {"", "heat", "cold", "problem"};
     const int index = static_cast<int>(kind);
+    QString name = QLatin1String(names[index]);
+    if (sensor.Name.empty())
+        name[0] = name[0].toUpper();
+    else
+        name = Q(sensor.Name) + QLatin1Char(' ') + name;
     QJsonObject config{
-        {QStringLiteral("name"), QLatin1String(names[index])},
-        {QStringLiteral("unique_id"), Q("thermometer_" + topics.Id + "_alarm_" + AlarmKindName(kind))},
-        {QStringLiteral("state_topic"), Q(topics.Alarm(kind))},
+        {QStringLiteral("name"), name},
+        {QStringLiteral("unique_id"), Q(topics.AlarmUniqueId(kind, sensor.Key))},
+        {QStringLiteral("state_topic"), Q(topics.Alarm(kind, sensor.Key))},
         {QStringLiteral("device_class"), QLatin1String(classes[index])},
         {QStringLiteral("payload_on"), QStringLiteral("ON")},
         {QStringLiteral("payload_off"), QStringLiteral("OFF")},

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "alarm/alarm_rules.h"
+#include "mqtt_sensors.h"
 #include "record/tick.h"
 
 #include <cstdint>
@@ -24,26 +25,51 @@ bool IsMqttId(const std::string& id);
 // would refuse or misroute every message under it.
 std::string MqttPrefixProblem(const std::string& prefix);
 
-// The topics of one thermometer, under PREFIX/ID/.
+// The topics of one thermometer, under PREFIX/ID/. A sensor's are named by
+// its key (MqttSensorKey), under PREFIX/ID/KEY/; the empty key, 0x68
+// channel 1's, has them directly under PREFIX/ID/, as they always were.
 struct TMqttTopics {
     std::string Prefix = "thermometer";
     std::string Id;
     std::string DiscoveryPrefix = "homeassistant";
 
-    std::string Availability() const { return Base() + "availability"; }
-    std::string Celsius() const { return Base() + "celsius"; }
-    std::string State() const { return Base() + "state"; }
-    std::string Alarm(TAlarmKind kind) const;
-    std::string TemperatureConfig() const;
-    std::string AlarmConfig(TAlarmKind kind) const;
+    // The board's.
+    std::string Availability() const { return Base({}) + "availability"; }
+    // A sensor's.
+    std::string Celsius(const std::string& sensor = {}) const { return Base(sensor) + "celsius"; }
+    std::string State(const std::string& sensor = {}) const { return Base(sensor) + "state"; }
+    std::string Alarm(TAlarmKind kind, const std::string& sensor = {}) const;
+    std::string TemperatureConfig(const std::string& sensor = {}) const;
+    std::string AlarmConfig(TAlarmKind kind, const std::string& sensor = {}) const;
+    std::string TemperatureUniqueId(const std::string& sensor = {}) const;
+    std::string AlarmUniqueId(TAlarmKind kind, const std::string& sensor = {}) const;
+    // Subscription filters for what the board has retained: its entities'
+    // discovery, and its own topics.
+    std::string TemperatureConfigs() const;
+    std::string AlarmConfigs() const;
+    std::string Everything() const { return Prefix + "/" + Id + "/#"; }
+    // A mark the thermometer sends itself after subscribing: it comes back
+    // after every retained message of the subscriptions before it.
+    std::string Mark() const { return Base({}) + "mark"; }
     // Home Assistant says "online" here when it starts.
     std::string HomeAssistantStatus() const { return DiscoveryPrefix + "/status"; }
 
 private:
-    std::string Base() const { return Prefix + "/" + Id + "/"; }
+    std::string Base(const std::string& sensor) const
+    {
+        return Prefix + "/" + Id + "/" + (sensor.empty() ? std::string() : sensor + "/");
+    }
 };
 
-// The alarm kinds as they are named in topics and JSON.
+// Which entity a discovery topic of this thermometer is: its sensor's key
+// and, for a binary sensor, its alarm. None for any other topic, one that
+// the thermometer never publishes among them.
+struct TMqttEntity {
+    std::string Sensor;
+    std::optional<TAlarmKind> Alarm;  // none: the temperature
+};
+std::optional<TMqttEntity> EntityOfConfig(const TMqttTopics& topics, const std::string& topic);
+
 // Whether an alarm is set at all.
 bool AlarmSet(const TAlarmSettings& settings, TAlarmKind kind);
 
@@ -73,11 +99,15 @@ struct TMqttDevice {
 };
 // "37.50"
 std::string CelsiusPayload(std::int32_t hundredths);
-// {"time":"...","celsius":37.50 or null,"port":"...","alarms":["high"]}
+// {"time":"...","celsius":37.50 or null,"port":"...","alarms":["high"]},
+// with "sensor":NAME where a sensor has a name (TMqttSensor).
 std::string StatePayload(const std::string& isoTime, const std::optional<std::int32_t>& hundredths,
-                         const std::string& port, const std::vector<TAlarmKind>& alarmsOn);
-// Home Assistant's discovery of the temperature and of an alarm, on one
-// device; `floorMs` makes the entity unavailable after three floors of
-// silence.
-std::string TemperatureConfigPayload(const TMqttTopics& topics, const TMqttDevice& device, std::int64_t floorMs);
-std::string AlarmConfigPayload(const TMqttTopics& topics, const TMqttDevice& device, TAlarmKind kind);
+                         const std::string& port, const std::vector<TAlarmKind>& alarmsOn,
+                         const std::string& sensorName = {});
+// Home Assistant's discovery of a sensor's temperature and of its alarm, on
+// the board's device; `floorMs` makes the entity unavailable after three
+// floors of silence. The entity is called by the sensor's name.
+std::string TemperatureConfigPayload(const TMqttTopics& topics, const TMqttDevice& device, std::int64_t floorMs,
+                                     const TMqttSensor& sensor = {});
+std::string AlarmConfigPayload(const TMqttTopics& topics, const TMqttDevice& device, TAlarmKind kind,
+                               const TMqttSensor& sensor = {});

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -228,6 +229,7 @@ void TMqttSession::OnConnect(mosquitto*, void* self, int code)
         }
         session.Up = true;
         session.Connecting = false;
+        session.InFlight.clear();
         session.WaitMs = 1000;
         session.Tell("up", "connected to the broker at " + session.Where());
         if (session.Listener.Connected)
@@ -242,20 +244,30 @@ void TMqttSession::OnDisconnect(mosquitto*, void* self, int code)
         session.Later([&session, code] { session.Lost(code); });
 }
 
+// What comes from the broker is bounded here, before it is copied.
 void TMqttSession::OnMessage(mosquitto*, void* self, const mosquitto_message* message)
 {
     TMqttSession& session = Of(self);
-    if (session.Listener.Received && message->topic)
-        session.Later([&session, topic = std::string(message->topic),
-                       payload = std::string(static_cast<const char*>(message->payload),
-                                             static_cast<std::size_t>(std::max(0, message->payloadlen)))] {
-            session.Listener.Received(topic, payload);
-        });
+    if (!session.Listener.Received || !message->topic || message->payloadlen < 0 ||
+        static_cast<std::size_t>(message->payloadlen) > LongestPayload || (message->payloadlen > 0 && !message->payload))
+        return;
+    // A topic ends within its bound, or it is none of the thermometer's.
+    if (!std::memchr(message->topic, '\0', LongestTopic + 1))
+        return;
+    std::string payload;
+    if (message->payloadlen > 0)
+        payload.assign(static_cast<const char*>(message->payload), static_cast<std::size_t>(message->payloadlen));
+    session.Later([&session, topic = std::string(message->topic), payload = std::move(payload),
+                   retained = message->retain] { session.Listener.Received(topic, payload, retained); });
 }
 
-void TMqttSession::OnPublish(mosquitto*, void* self, int)
+// Called for a QoS 0 message as it is written, for a QoS 1 one as the broker
+// acknowledges it.
+void TMqttSession::OnPublish(mosquitto*, void* self, int mid)
 {
     TMqttSession& session = Of(self);
+    if (session.InFlight.erase(mid) == 0)
+        return;
     if (session.Listener.Acknowledged)
         session.Later([&session] { session.Listener.Acknowledged(); });
 }
@@ -324,9 +336,12 @@ bool TMqttSession::Send(const TMqttMessage& message)
 {
     if (!Up)
         return false;
-    const int code = mosquitto_publish(Handle, nullptr, message.Topic.c_str(), static_cast<int>(message.Payload.size()),
+    int mid = 0;
+    const int code = mosquitto_publish(Handle, &mid, message.Topic.c_str(), static_cast<int>(message.Payload.size()),
                                        message.Payload.empty() ? nullptr : message.Payload.data(), message.Qos,
                                        message.Retain);
+    if (code == MOSQ_ERR_SUCCESS && message.Qos > 0)
+        InFlight.insert(mid);
     if (Writer)
         Writer->setEnabled(mosquitto_want_write(Handle));
     return code == MOSQ_ERR_SUCCESS;
@@ -344,8 +359,12 @@ void TMqttSession::Close(int ms)
         return;
     const QDeadlineTimer deadline(ms);
     if (Up) {
-        // What was given goes first, then the farewell.
-        while (mosquitto_want_write(Handle) && !deadline.hasExpired())
+        // What was given goes first, and is acknowledged, then the farewell:
+        // the library closes the socket as soon as it has written it, and an
+        // acknowledgement still unread there would have the system reset the
+        // connection, which the broker may take for a loss before it reads
+        // the farewell (and send the will).
+        while ((mosquitto_want_write(Handle) || !InFlight.empty()) && !deadline.hasExpired())
             if (mosquitto_loop(Handle, 50, 1) != MOSQ_ERR_SUCCESS)
                 break;
         Closing = true;

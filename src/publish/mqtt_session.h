@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 
 struct mosquitto;
@@ -44,8 +45,9 @@ public:
         std::function<void()> Down;
         // A line for the person: lost, refused, back.
         std::function<void(const std::string&)> Said;
-        // A message on a topic subscribed to.
-        std::function<void(const std::string& topic, const std::string& payload)> Received;
+        // A message on a topic subscribed to, `retained` when the broker
+        // kept it from before the subscription. Longer ones never come here.
+        std::function<void(const std::string& topic, const std::string& payload, bool retained)> Received;
         // The socket can take more: the next messages may go.
         std::function<void()> Writable;
         // A QoS 1 message was taken by the broker.
@@ -53,6 +55,10 @@ public:
     };
     static constexpr int KeepAliveSeconds = 30;
     static constexpr std::int64_t LongestWaitMs = 60 * 1000;
+    // What the thermometer reads back is its own short messages, and Home
+    // Assistant's word: anything longer is no message of either.
+    static constexpr std::size_t LongestTopic = 512;
+    static constexpr std::size_t LongestPayload = 16 * 1024;
 
     TMqttSession(TMqttLogin login, TListener listener);
     ~TMqttSession();
@@ -95,6 +101,7 @@ private:
     bool Up = false;
     bool Connecting = false;
     bool Closing = false;
+    std::set<int> InFlight;         // QoS 1 messages the broker has not acknowledged yet
     std::int64_t WaitMs = 1000;     // before the next try after a loss
     std::int64_t NextTry = 0;       // steady ms
     std::int64_t ConnectBegan = 0;  // steady ms
