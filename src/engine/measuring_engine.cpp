@@ -191,7 +191,7 @@ void TMeasuringEngine::StartDone(const TLinkThread::TStartResult& result)
     const std::int64_t now = Now();
     ++StoreRun;
     if (Disk)
-        Disk->BeginRun(StoreRun, StoredPortName(RunPort), now, RunSensors);
+        Disk->BeginRun(StoreRun, RunSensors.front().Id.Port, now, RunSensors);
     for (TSensorState& state : States)
         state.Watch.Begin(now);
     Timer.SetInterval(Asked);

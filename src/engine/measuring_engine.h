@@ -118,8 +118,10 @@ public:
     bool Running() const { return Run; }
     bool Starting() const { return StartPending; }
     bool Reconnecting() const { return Lost; }
-    // The port of the run under way, or of the last one.
+    // The port of the run under way, or of the last one, as the person named
+    // it, and as the store keeps it (its stable name, in UTF-8).
     const std::string& Port() const { return RunPort; }
+    std::string StoredPort() const { return RunSensors.empty() ? std::string() : RunSensors.front().Id.Port; }
     std::int64_t RunNumber() const { return StoreRun; }
 
     TTimer& RunTimer() { return Timer; }

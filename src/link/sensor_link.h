@@ -117,6 +117,9 @@ private:
         std::int32_t Channel = 0;  // whose configuration it was last given; 0: none since it was last seen
         bool Converting = false;   // written since its last new result
         TLinkClock::time_point WrittenAt{};
+        // When it handed over its last new result: the conversion after it
+        // has ended one conversion time later at the latest.
+        TLinkClock::time_point ReadAt{};
     };
     TConverterState& ConverterAt(std::int32_t address);
     // The reading a failed transaction or echo check comes to.

@@ -95,23 +95,27 @@ TReading TSensorLink::ReadChannel(std::int32_t address, std::int32_t channel, st
 
 // Reads until the result is new. Right after a configuration write the
 // converter still holds its previous result (of another channel, or of its
-// power-on settings), so the first look waits for the conversion: the result
-// is taken when the read address is acknowledged, about half a configuration
-// write's time into the read.
+// power-on settings), and right after a read the result it has is taken, so
+// the first look waits for the conversion due: the result is taken when the
+// read address is acknowledged, about half a configuration write's time into
+// the read.
 TReading TSensorLink::AwaitNewResult(std::int32_t address, std::int32_t channel, std::int16_t& sample)
 {
     TConverterState& converter = ConverterAt(address);
-    TLinkClock::time_point giveUp = TLinkClock::now() + NextResultWithin;
-    if (converter.Converting) {
-        const TLinkClock::time_point due = converter.WrittenAt + Mcp342x::ConversionTime + ConversionSlack - ConfigTook / 2;
-        const TLinkClock::time_point now = TLinkClock::now();
-        if (due > now)
-            Os.SleepFor(std::chrono::duration_cast<std::chrono::microseconds>(due - now));
-        giveUp = std::max(giveUp, converter.WrittenAt + NewResultWithin);
-    }
+    // A converter kept on one channel has its next result one conversion
+    // after the last one read at the latest.
+    const TLinkClock::time_point from = converter.Converting ? converter.WrittenAt : converter.ReadAt;
+    const TLinkClock::time_point due = from + Mcp342x::ConversionTime + ConversionSlack - ConfigTook / 2;
+    const TLinkClock::time_point now = TLinkClock::now();
+    if (due > now)
+        Os.SleepFor(std::chrono::duration_cast<std::chrono::microseconds>(due - now));
+    const TLinkClock::time_point giveUp =
+        std::max(TLinkClock::now() + NextResultWithin, converter.Converting ? converter.WrittenAt + NewResultWithin
+                                                                            : TLinkClock::time_point{});
     for (;;) {
         bool isNew = false;
         std::int16_t result = 0;
+        const TLinkClock::time_point began = TLinkClock::now();
         const TReading reading = ReadTransaction(address, channel, result, isNew);
         if (reading == TReading::NoAnswer)
             converter.Channel = 0;  // set up again once it answers
@@ -119,6 +123,7 @@ TReading TSensorLink::AwaitNewResult(std::int32_t address, std::int32_t channel,
             return reading;
         if (isNew) {
             converter.Converting = false;
+            converter.ReadAt = began + ConfigTook / 2;
             sample = result;
             return reading;
         }
