@@ -160,30 +160,6 @@
         <translation>変換器の電源と、ボードのインバーターへの SCL と SDA の配線を確かめてください（%1）</translation>
     </message>
     <message>
-        <source>nothing answers at 0x68, but a device of the MCP342x family&apos;s addresses answers at %1</source>
-        <translation>0x68 には応答がありませんが、MCP342x ファミリーのアドレス %1 でデバイスが応答します</translation>
-    </message>
-    <message>
-        <source>this program reads the converter at 0x68 only: set the converter&apos;s address pins (Adr0 and Adr1) for 0x68, both floating or both tied low (see its data sheet)</source>
-        <translation>このプログラムが読む変換器は 0x68 のものだけです: 変換器のアドレスピン（Adr0 と Adr1）を 0x68 に設定してください。両方とも開放か、両方とも Low に接続します（データシートを参照）</translation>
-    </message>
-    <message>
-        <source>a device answers at 0x68, but the configuration %1 was not acknowledged</source>
-        <translation>0x68 でデバイスが応答しますが、設定 %1 が受け付けられませんでした</translation>
-    </message>
-    <message>
-        <source>a device answers at 0x68, but the configuration %1 was read back as %2</source>
-        <translation>0x68 でデバイスが応答しますが、設定 %1 が %2 として読み戻されました</translation>
-    </message>
-    <message>
-        <source>an MCP342x answers at 0x68; its configuration %1 (16 bits, gain 2, continuous) reads back as written</source>
-        <translation>0x68 で MCP342x が応答し、設定 %1（16 ビット、ゲイン 2、連続変換）が書いたとおりに読み戻せます</translation>
-    </message>
-    <message>
-        <source>make sure the device at 0x68 is an MCP3421 to MCP3428; if it is, the bits are lost on the way: check the board&apos;s wiring and try another adapter</source>
-        <translation>0x68 のデバイスが MCP3421〜MCP3428 であることを確かめてください。そうであれば、ビットが途中で失われています: ボードの配線を確かめ、別のアダプターを試してください</translation>
-    </message>
-    <message>
         <source>the check was stopped after %1 of %2 readings</source>
         <translation>%2 回の測定のうち %1 回で診断を止めました</translation>
     </message>
@@ -270,6 +246,54 @@
     <message>
         <source>%1 of %2 answered, %3 to %4 °C (spread %5 °C); </source>
         <translation>%2 回のうち %1 回応答、%3〜%4 ℃（幅 %5 ℃）。</translation>
+    </message>
+    <message>
+        <source>a device answers at %1, but the configuration %2 was not acknowledged</source>
+        <translation>%1 でデバイスが応答しますが、設定 %2 が受け付けられませんでした</translation>
+    </message>
+    <message>
+        <source>a device answers at %1, but the configuration %2 was read back as %3</source>
+        <translation>%1 でデバイスが応答しますが、設定 %2 が %3 として読み戻されました</translation>
+    </message>
+    <message>
+        <source>an MCP342x answers at %1; its configuration %2 (16 bits, gain 2, continuous) reads back as written</source>
+        <translation>%1 で MCP342x が応答し、設定 %2（16 ビット、ゲイン 2、連続変換）が書いたとおりに読み戻せます</translation>
+    </message>
+    <message>
+        <source>MCP342x converters answer at %1; the configuration %2 (16 bits, gain 2, continuous) of the one at %3 reads back as written</source>
+        <translation>%1 で MCP342x 変換器が応答し、%3 のものの設定 %2（16 ビット、ゲイン 2、連続変換）が書いたとおりに読み戻せます</translation>
+    </message>
+    <message>
+        <source>make sure the device at %1 is an MCP3421 to MCP3428; if it is, the bits are lost on the way: check the board&apos;s wiring and try another adapter</source>
+        <translation>%1 のデバイスが MCP3421〜MCP3428 であることを確かめてください。そうであれば、ビットが途中で失われています: ボードの配線を確かめ、別のアダプターを試してください</translation>
+    </message>
+    <message>
+        <source>; </source>
+        <translation>。</translation>
+    </message>
+    <message>
+        <source>at %1, channels 1 to 4: %2 °C</source>
+        <translation>%1 のチャンネル 1〜4 は %2 ℃</translation>
+    </message>
+    <message>
+        <source>a converter of two channels (MCP3422, MCP3423) reads channels 1 and 2 again as 3 and 4; a channel with nothing wired reads some value near 0 °C or at the end of the scale</source>
+        <translation>2 チャンネルの変換器（MCP3422、MCP3423）はチャンネル 3 と 4 でチャンネル 1 と 2 をもう一度読みます。何もつないでいないチャンネルは 0 ℃ 近くか目盛りの端の値を読みます</translation>
+    </message>
+    <message>
+        <source>a converter answered its address but not every reading: check the adapter step&apos;s figures and try another adapter</source>
+        <translation>変換器はアドレスには応答しましたが、すべての読み取りには応答しませんでした: アダプターの項目の数値を確かめ、別のアダプターを試してください</translation>
+    </message>
+    <message>
+        <source>nothing answers at %1, where the sensor %2 is read; converters answer at %3</source>
+        <translation>センサー %2 を読む %1 では何も応答しませんが、%3 で変換器が応答します</translation>
+    </message>
+    <message>
+        <source>set the converter&apos;s address pins (Adr0 and Adr1) for %1 (see its data sheet), or name the sensors at the addresses that answer, such as %2</source>
+        <translation>変換器のアドレスピン（Adr0 と Adr1）を %1 に設定するか（データシートを参照）、応答するアドレスのセンサーを %2 のように指定してください</translation>
+    </message>
+    <message>
+        <source>channels</source>
+        <translation>チャンネル</translation>
     </message>
 </context>
 </TS>

@@ -98,7 +98,7 @@ TEST_F(Diagnose, TheReportSwitchesLanguageWithTheWindow)
         facts.Driver = "ch341-uart";
         return facts;
     });
-    Fixture.Board.Converter().SetAddress(0x6B);  // the converter step fails, with its advice
+    Fixture.Board.Converter().SetAddress(0x6B);  // the readings step fails, with its advice
     Form.DiagnoseAction->trigger();
     Fixture.Sync();
     ASSERT_NE(Form.CheckDlg.data(), nullptr);
@@ -110,8 +110,11 @@ TEST_F(Diagnose, TheReportSwitchesLanguageWithTheWindow)
         QRegularExpression(QStringLiteral("^\\[ OK \\] アダプター：線の操作 1 回に [0-9.]+ / [0-9.]+ / [0-9.]+ ms かかります")),
         QRegularExpression(QStringLiteral("^       注：CH340/CH341 はモデム線を変化したときに送るので")),
         QRegularExpression(QStringLiteral("^\\[ OK \\] ボード：データ線は両方向とも CTS を通って戻り")),
-        QRegularExpression(QStringLiteral("^\\[失敗\\] 変換器：0x68 には応答がありませんが、MCP342x ファミリーのアドレス 0x6B でデバイスが応答します$")),
-        QRegularExpression(QStringLiteral("^       対処：このプログラムが読む変換器は 0x68 のものだけです")),
+        QRegularExpression(QStringLiteral("^\\[ OK \\] 変換器：0x6B で MCP342x が応答し、設定 0x99")),
+        QRegularExpression(QStringLiteral("^\\[ OK \\] チャンネル：0x6B のチャンネル 1〜4 は 25.00 / 25.00 / 25.00 / 25.00 ℃$")),
+        QRegularExpression(QStringLiteral("^       注：2 チャンネルの変換器")),
+        QRegularExpression(QStringLiteral("^\\[失敗\\] 測定：センサー 0x68:1 を読む 0x68 では何も応答しませんが、0x6B で変換器が応答します$")),
+        QRegularExpression(QStringLiteral("^       対処：変換器のアドレスピン（Adr0 と Adr1）を 0x68 に設定するか")),
         QRegularExpression(QStringLiteral("^ボードはまだ読めません。$")),
     };
     const QStringList lines = japanese.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -126,8 +129,9 @@ TEST_F(Diagnose, TheReportSwitchesLanguageWithTheWindow)
                                                   "device; driver ch341-uart\n[ ok ] adapter: a line call takes ")))
         << english.toStdString();
     EXPECT_TRUE(english.contains(QStringLiteral("\n       Note: a CH340/CH341 sends its modem lines")));
-    EXPECT_TRUE(english.contains(QStringLiteral("\n[FAIL] converter: nothing answers at 0x68, but a device of the "
-                                                "MCP342x family's addresses answers at 0x6B\n")));
+    EXPECT_TRUE(english.contains(QStringLiteral("\n[FAIL] readings: nothing answers at 0x68, where the sensor 0x68:1 "
+                                                "is read; converters answer at 0x6B\n")))
+        << english.toStdString();
     EXPECT_TRUE(english.endsWith(QStringLiteral("\nThe board does not read yet.\n")));
     EXPECT_EQ(Form.CheckDlg->StatusLbl->text(), QStringLiteral("The board does not read yet."));
     QTest::mouseClick(Form.CheckDlg->CopyBtn, Qt::LeftButton);
@@ -163,10 +167,14 @@ TEST_F(Diagnose, ClosingItEndsTheCheckAfterTheReadingInHand)
         letGo.join();
         Fixture.Sync();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        std::size_t reads = 0;
+        // The reading in hand is of channel 1 (read again while its result
+        // is not yet new); the check goes on to no other channel, so to
+        // none of the readings that come after the channels.
+        bool otherChannel = false;
         for (const TBusTransaction& transaction : Fixture.Board.Converter().Transactions())
-            reads += !transaction.empty() && transaction[0].Value == 0xD1;
-        EXPECT_EQ(reads, 1u) << "no reading after the one in hand; closing the window: " << closeTheWindow;
+            otherChannel = otherChannel || (transaction.size() > 1 && transaction[0].Value == 0xD0 &&
+                                            transaction[1].Value != 0x99);
+        EXPECT_FALSE(otherChannel) << "no reading after the one in hand; closing the window: " << closeTheWindow;
         EXPECT_FALSE(Fixture.Board.PortOpen());
     }
 }
