@@ -190,8 +190,7 @@ private:
     // The sensors to show: the strip, the window's height and the panel's
     // sensor follow.
     void ShowSensors(std::vector<TSensor> sensors);
-    // The panel's sensor's reading on the panel and the column; those of
-    // every sensor in the strip.
+    // A sensor's latest reading in the strip, red while its alarm is on.
     void ShowSensorReading(std::size_t sensor);
     // The port a history or a calibration is of: the run's, or the port
     // box's; and its stable name, as the sensors carry it.

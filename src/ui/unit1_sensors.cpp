@@ -136,6 +136,5 @@ void TForm1::ApplySensors(const std::vector<TSensorSpec>& specs)
     if (StopBtn->isEnabled() || Engine.Starting())
         return;
     ShowSensors(SensorsOf(specs, ShownStablePort(), cbPort->currentText().toUtf8().toStdString()));
-    if (ShownSensors.size() > 1)
-        UpdateTray();
+    UpdateTray();
 }
