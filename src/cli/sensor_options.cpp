@@ -18,11 +18,13 @@ QString Refusal(const QString& value)
     return prefix + QStringLiteral("a name is letters, digits, - and _, at most %1 of them").arg(SensorNameMost);
 }
 
-// The sensor with the name its input is known by, where it is.
+// The sensor with the name its input is known by, where it has been given
+// one: a default name known never replaces the port's own for 0x68:1.
 TSensor AsKnown(TSensor sensor, const std::vector<TSensor>& known)
 {
     for (const TSensor& other : known)
-        if (other.Id.Address == sensor.Id.Address && other.Id.Channel == sensor.Id.Channel)
+        if (other.Id.Address == sensor.Id.Address && other.Id.Channel == sensor.Id.Channel &&
+            other.Name != DefaultSensorName(sensor.Id.Address, sensor.Id.Channel))
             sensor.Name = other.Name;
     return sensor;
 }

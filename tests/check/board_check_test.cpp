@@ -100,8 +100,11 @@ TEST_F(BoardCheck, EachFaultStopsAtItsStepAndSaysWhatToTry)
          {"port", "adapter", "board failed"}, "CTS stays on", "hold the data line low"},
         {"no converter", [](TSimBoard& b, TPortFacts&) { b.SetFault(TSimBoard::TFault::NoConverter); },
          {"port", "adapter", "board", "converter failed"}, "nothing answers at 0x68, nor", "supply"},
+        // Another address answers: its channels are read, but the one
+        // sensor read without --sensor is at 0x68.
         {"the converter at 0x6A", [](TSimBoard& b, TPortFacts&) { b.Converter().SetAddress(0x6A); },
-         {"port", "adapter", "board", "converter failed"}, "answers at 0x6A", "address pins"},
+         {"port", "adapter", "board", "converter", "channels", "readings failed"},
+         "nothing answers at 0x68, where the sensor 0x68:1 is read; converters answer at 0x6A", "--sensor 0x6A:1"},
     };
     for (const auto& c : cases) {
         TBoardFixture fixture;
@@ -142,7 +145,10 @@ TEST_F(BoardCheck, ACheckNoLongerWantedEndsThere)
         const char* Last;
     } cases[] = {{0, {}, ""},
                  {3, {"port", "adapter", "board"}, "the data line comes back"},
-                 {8, {"port", "adapter", "board", "converter", "readings failed"},
+                 // Asked before each step, each channel and each reading.
+                 {8, {"port", "adapter", "board", "converter", "channels failed"},
+                  "the check was stopped after 3 of 4 readings"},
+                 {13, {"port", "adapter", "board", "converter", "channels", "readings failed"},
                   "the check was stopped after 3 of 10 readings"}};
     for (const auto& c : cases) {
         int asked = 0;
@@ -187,14 +193,15 @@ TEST_P(WorkingBoard, PassesEveryStep)
     facts.Exists = facts.Serial = true;
     const TCheckReport report = CheckBoard(fixture.Link, "ttyUSB0", facts);
     ASSERT_EQ(BoardCheck::Names(report),
-              (std::vector<std::string>{"port", "adapter", "board", "converter", "readings"}));
+              (std::vector<std::string>{"port", "adapter", "board", "converter", "channels", "readings"}));
     EXPECT_TRUE(report.ReadingsWork());
     const TCheckStep& adapter = report.Steps[1];
     const double callMs = std::chrono::duration<double, std::milli>(c.Call).count();
     EXPECT_GE(BoardCheck::Figure(adapter, "line_call_ms_min"), callMs);
     EXPECT_GE(BoardCheck::Figure(adapter, "read_wait_ms"), static_cast<double>((c.Lag + c.Polling).count()));
     EXPECT_GE(BoardCheck::Figure(adapter, "cts_released_ms_max"), static_cast<double>(c.Lag.count()));
-    const TCheckStep& readings = report.Steps[4];
+    EXPECT_EQ(TextOf(report.Steps[4].Found), "at 0x68, channels 1 to 4: 21.50 / 21.50 / 21.50 / 21.50 °C");
+    const TCheckStep& readings = report.Steps[5];
     EXPECT_EQ(BoardCheck::Figure(readings, "answered"), 10);
     EXPECT_EQ(BoardCheck::Figure(readings, "celsius_min"), 21.5);
     EXPECT_EQ(BoardCheck::Figure(readings, "celsius_max"), 21.5);
@@ -222,8 +229,11 @@ TEST_F(BoardCheck, TheReportReadsAsTextAndAsJson)
               0u)
         << text;
     EXPECT_NE(text.find("\n       Note: a CH340/CH341"), std::string::npos) << text;
-    EXPECT_NE(text.find("\n[FAIL] converter: nothing answers at 0x68, but"), std::string::npos) << text;
-    EXPECT_NE(text.find("\n       Try: this program reads"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n[ ok ] converter: an MCP342x answers at 0x6B; its configuration 0x99"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\n[ ok ] channels: at 0x6B, channels 1 to 4: 21.50 / "), std::string::npos) << text;
+    EXPECT_NE(text.find("\n[FAIL] readings: nothing answers at 0x68"), std::string::npos) << text;
+    EXPECT_NE(text.find("\n       Try: set the converter's address pins"), std::string::npos) << text;
     EXPECT_EQ(text.substr(text.size() - 29), "The board does not read yet.\n");
 
     QJsonParseError error{};
@@ -232,12 +242,42 @@ TEST_F(BoardCheck, TheReportReadsAsTextAndAsJson)
     EXPECT_EQ(json["port"].toString(), QStringLiteral("ttyUSB0"));
     EXPECT_FALSE(json["readings_work"].toBool());
     const QJsonArray steps = json["steps"].toArray();
-    ASSERT_EQ(steps.size(), 4);
+    ASSERT_EQ(steps.size(), 6);
     EXPECT_EQ(steps[3]["step"].toString(), QStringLiteral("converter"));
-    EXPECT_FALSE(steps[3]["passed"].toBool());
+    EXPECT_TRUE(steps[3]["passed"].toBool());
     EXPECT_EQ(steps[3]["measured"]["address"].toInt(), 0x6B);
+    EXPECT_EQ(steps[3]["measured"]["converters"].toInt(), 1);
+    EXPECT_EQ(steps[4]["measured"]["channels_answered"].toInt(), 4);
+    EXPECT_FALSE(steps[5]["passed"].toBool());
     EXPECT_TRUE(steps[1]["measured"]["line_call_ms_median"].isDouble());
     EXPECT_NE(steps[0]["found"].toString().indexOf(QStringLiteral("QinHeng")), -1);
+}
+
+// Several converters: each that answers is named and each of its channels
+// read once, a two-channel part showing its channels again as 3 and 4; the
+// readings are of the sensor asked for.
+TEST_F(BoardCheck, NamesEveryConverterAndReadsEachChannelOnce)
+{
+    const auto degrees = [](double celsius) {
+        return [celsius] { return static_cast<std::int16_t>(celsius * 320); };
+    };
+    Board.Converter().SetSampleSource(2, degrees(30));
+    TMcp342xModel& four = Board.AddConverter(0x6E, 4);
+    for (int channel = 1; channel <= 4; ++channel)
+        four.SetSampleSource(channel, degrees(channel * 10));
+    const TCheckReport report = CheckBoard(Fixture.Link, "ttyUSB0", Facts, {}, TSensorSpec{0x6E, 3, "shelf"});
+    ASSERT_EQ(Names(report), (std::vector<std::string>{"port", "adapter", "board", "converter", "channels",
+                                                      "readings"}));
+    EXPECT_TRUE(report.ReadingsWork());
+    EXPECT_EQ(TextOf(report.Steps[3].Found).rfind("MCP342x converters answer at 0x68 0x6E; ", 0), 0u)
+        << TextOf(report.Steps[3].Found);
+    EXPECT_EQ(Figure(report.Steps[3], "converters"), 2);
+    EXPECT_EQ(TextOf(report.Steps[4].Found), "at 0x68, channels 1 to 4: 21.50 / 30.00 / 21.50 / 30.00 °C; "
+                                             "at 0x6E, channels 1 to 4: 10.00 / 20.00 / 30.00 / 40.00 °C");
+    EXPECT_NE(TextOf(report.Steps[4].Advice).find("reads channels 1 and 2 again as 3 and 4"), std::string::npos);
+    EXPECT_EQ(Figure(report.Steps[5], "celsius_min"), 30);
+    EXPECT_EQ(Figure(report.Steps[5], "celsius_max"), 30);
+
 }
 
 // The note on the adapter says what holds for its driver on its system: an
@@ -260,11 +300,14 @@ TEST_F(BoardCheck, TheAdapterNoteFitsTheDriverAndItsSystem)
     for (const auto& c : cases) {
         Facts.Driver = c.Driver;
         const std::string text = ReportText(Check());
-        const std::size_t note = text.find("Note: ");
+        // The adapter's note is the one below its line.
+        const std::size_t adapter = text.find("\n[ ok ] adapter: ");
+        const std::size_t next = text.find("\n[", adapter + 1);
+        const std::string below = text.substr(adapter, next - adapter);
         if (*c.Note == '\0')
-            EXPECT_EQ(note, std::string::npos) << c.Driver << ": " << text;
+            EXPECT_EQ(below.find("Note: "), std::string::npos) << c.Driver << ": " << text;
         else
-            EXPECT_NE(text.find(c.Note), std::string::npos) << c.Driver << ": " << text;
+            EXPECT_NE(below.find(c.Note), std::string::npos) << c.Driver << ": " << text;
     }
 }
 

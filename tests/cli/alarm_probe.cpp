@@ -14,8 +14,8 @@ int main(int argc, char** argv)
         const char* text = std::getenv(name);
         return text ? text : "(unset)";
     };
-    std::fprintf(log, "%s %s [%s] [%s] %s %s\n", value("THERMOMETER_EVENT"), value("THERMOMETER_ALARM"),
+    std::fprintf(log, "%s %s [%s] [%s] %s %s %s\n", value("THERMOMETER_EVENT"), value("THERMOMETER_ALARM"),
                  value("THERMOMETER_CELSIUS"), value("THERMOMETER_LIMIT"), value("THERMOMETER_PORT"),
-                 value("THERMOMETER_TIME"));
+                 value("THERMOMETER_SENSOR"), value("THERMOMETER_TIME"));
     return std::fclose(log) == 0 ? 0 : 1;
 }

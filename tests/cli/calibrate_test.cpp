@@ -65,9 +65,10 @@ TEST_F(Calibrate, TwoPointsMadeOnTheCommandLineAreTheLineEveryOutputApplies)
     const TRun plain = RunCli({"--demo", "--store", Store(), "--count", "3", "--interval", "0.1", "--format", "json"},
                               QStringLiteral("20,-10,-0.25"));
     EXPECT_EQ(plain.ExitCode, 0) << plain.Err.toStdString();
-    EXPECT_EQ(WithoutTimes(plain.Out), "{\"time\":\"TIME\",\"celsius\":21.00,\"raw_celsius\":20.00}\n"
-                                       "{\"time\":\"TIME\",\"celsius\":-10.50,\"raw_celsius\":-10.00}\n"
-                                       "{\"time\":\"TIME\",\"celsius\":-0.26,\"raw_celsius\":-0.25}\n")
+    EXPECT_EQ(WithoutTimes(plain.Out),
+              "{\"time\":\"TIME\",\"celsius\":21.00,\"raw_celsius\":20.00,\"sensor\":\"COM1\"}\n"
+              "{\"time\":\"TIME\",\"celsius\":-10.50,\"raw_celsius\":-10.00,\"sensor\":\"COM1\"}\n"
+              "{\"time\":\"TIME\",\"celsius\":-0.26,\"raw_celsius\":-0.25,\"sensor\":\"COM1\"}\n")
         << "-0.2625 rounds away from zero";
 
     // A recording: its alarms compare the corrected temperature, its command
@@ -92,7 +93,8 @@ TEST_F(Calibrate, TwoPointsMadeOnTheCommandLineAreTheLineEveryOutputApplies)
     ASSERT_EQ(alarms.size(), 1u);
     EXPECT_EQ(alarms[0].Started, ticks[1].Time);
     const TRun exported = RunCli({"--export", "--store", Store(), "--format", "csv", "COM1"});
-    EXPECT_EQ(WithoutTimes(exported.Out), "time,celsius,raw_celsius\nTIME,21.00,20.00\nTIME,25.20,24.00\nTIME,21.00,20.00\n");
+    EXPECT_EQ(WithoutTimes(exported.Out),
+              "time,celsius,raw_celsius,sensor\nTIME,21.00,20.00,COM1\nTIME,25.20,24.00,COM1\nTIME,21.00,20.00,COM1\n");
 
     // Cleared: uncorrected from then on; what was kept keeps its correction.
     const TRun cleared = RunCli({"--demo", "--store", Store(), "--clear-calibration", "COM1"});

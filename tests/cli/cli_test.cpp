@@ -36,22 +36,24 @@ TEST(Cli, WritesEachFormatByteForByte)
         const char* Expected;
     } cases[] = {
         {"text", "25.00 °C\n-0.62 °C\n--.--\n102.39 °C\n"},
-        {"csv", "time,celsius,raw_celsius\nTIME,25.00,25.00\nTIME,-0.62,-0.62\nTIME,,\nTIME,102.39,102.39\n"},
+        // The one sensor is named after the port, in the last column.
+        {"csv", "time,celsius,raw_celsius,sensor\nTIME,25.00,25.00,COM1\nTIME,-0.62,-0.62,COM1\nTIME,,,COM1\n"
+                "TIME,102.39,102.39,COM1\n"},
         {"json",
-         "{\"time\":\"TIME\",\"celsius\":25.00,\"raw_celsius\":25.00}\n"
-         "{\"time\":\"TIME\",\"celsius\":-0.62,\"raw_celsius\":-0.62}\n"
-         "{\"time\":\"TIME\",\"celsius\":null,\"raw_celsius\":null}\n"
-         "{\"time\":\"TIME\",\"celsius\":102.39,\"raw_celsius\":102.39}\n"},
+         "{\"time\":\"TIME\",\"celsius\":25.00,\"raw_celsius\":25.00,\"sensor\":\"COM1\"}\n"
+         "{\"time\":\"TIME\",\"celsius\":-0.62,\"raw_celsius\":-0.62,\"sensor\":\"COM1\"}\n"
+         "{\"time\":\"TIME\",\"celsius\":null,\"raw_celsius\":null,\"sensor\":\"COM1\"}\n"
+         "{\"time\":\"TIME\",\"celsius\":102.39,\"raw_celsius\":102.39,\"sensor\":\"COM1\"}\n"},
         {"text --unit F", "77.00 °F\n30.88 °F\n--.--\n216.30 °F\n"},
         {"text --unit K", "298.15 K\n272.53 K\n--.--\n375.54 K\n"},
         {"csv --unit F",
-         "time,celsius,raw_celsius,fahrenheit\nTIME,25.00,25.00,77.00\nTIME,-0.62,-0.62,30.88\nTIME,,,\n"
-         "TIME,102.39,102.39,216.30\n"},
+         "time,celsius,raw_celsius,fahrenheit,sensor\nTIME,25.00,25.00,77.00,COM1\nTIME,-0.62,-0.62,30.88,COM1\n"
+         "TIME,,,,COM1\nTIME,102.39,102.39,216.30,COM1\n"},
         {"json --unit k",
-         "{\"time\":\"TIME\",\"celsius\":25.00,\"raw_celsius\":25.00,\"kelvin\":298.15}\n"
-         "{\"time\":\"TIME\",\"celsius\":-0.62,\"raw_celsius\":-0.62,\"kelvin\":272.53}\n"
-         "{\"time\":\"TIME\",\"celsius\":null,\"raw_celsius\":null,\"kelvin\":null}\n"
-         "{\"time\":\"TIME\",\"celsius\":102.39,\"raw_celsius\":102.39,\"kelvin\":375.54}\n"},
+         "{\"time\":\"TIME\",\"celsius\":25.00,\"raw_celsius\":25.00,\"kelvin\":298.15,\"sensor\":\"COM1\"}\n"
+         "{\"time\":\"TIME\",\"celsius\":-0.62,\"raw_celsius\":-0.62,\"kelvin\":272.53,\"sensor\":\"COM1\"}\n"
+         "{\"time\":\"TIME\",\"celsius\":null,\"raw_celsius\":null,\"kelvin\":null,\"sensor\":\"COM1\"}\n"
+         "{\"time\":\"TIME\",\"celsius\":102.39,\"raw_celsius\":102.39,\"kelvin\":375.54,\"sensor\":\"COM1\"}\n"},
     };
     for (const auto& c : cases) {
         const TRun run = RunCli(common + QString::fromLatin1(c.Format).split(' '), script);
@@ -167,7 +169,7 @@ TEST(Cli, TheTextfileFollowsTheRunAndEndsWithUpZero)
     EXPECT_EQ(run.Out, "21.50 °C\n--.--\n22.00 °C\n") << "standard output as without --textfile";
     const QString ended = ReadFile(prom);
     EXPECT_TRUE(ended.contains("\nthermometer_up{port=\"COM1\"} 0\n")) << ended.toStdString();
-    EXPECT_TRUE(ended.contains("\nthermometer_readings_total{port=\"COM1\"} 3\n"));
+    EXPECT_TRUE(ended.contains("\nthermometer_readings_total{port=\"COM1\",sensor=\"COM1\"} 3\n"));
     EXPECT_TRUE(ended.contains("reason=\"no_answer\"} 1\n"));
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{QStringLiteral("thermometer-COM1.prom")})
         << "no temporary file is left";
@@ -251,13 +253,16 @@ TEST(Cli, TheCheckReportsEachStepAndItsExitCodeSaysWhetherTheBoardReads)
     const TRun good = RunCli({QStringLiteral("--demo"), QStringLiteral("--check")}, QStringLiteral("21.50"));
     EXPECT_EQ(good.ExitCode, 0) << good.Err.toStdString();
     const QStringList lines = good.Out.split('\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 7) << good.Out.toStdString();
+    ASSERT_EQ(lines.size(), 9) << good.Out.toStdString();
     EXPECT_EQ(lines[0], QStringLiteral("Checking COM1"));
-    const char* const steps[] = {"port", "adapter", "board", "converter", "readings"};
+    // The channels' step has its note below it.
+    const char* const steps[] = {"port", "adapter", "board", "converter", "channels"};
     for (int i = 0; i < 5; ++i)
         EXPECT_TRUE(lines[i + 1].startsWith(QStringLiteral("[ ok ] %1: ").arg(QLatin1String(steps[i])))) << i;
-    EXPECT_TRUE(lines[5].contains(QStringLiteral("10 of 10 answered, 21.50 to 21.50 °C")));
-    EXPECT_EQ(lines[6], QStringLiteral("The board reads."));
+    EXPECT_TRUE(lines[6].startsWith(QStringLiteral("       Note: ")));
+    EXPECT_TRUE(lines[7].startsWith(QStringLiteral("[ ok ] readings: 10 of 10 answered, 21.50 to 21.50 °C")))
+        << lines[7].toStdString();
+    EXPECT_EQ(lines[8], QStringLiteral("The board reads."));
 
     const TRun none = RunCli({QStringLiteral("--demo"), QStringLiteral("--check")}, {}, QStringLiteral("no-board"));
     EXPECT_EQ(none.ExitCode, 2);
@@ -321,7 +326,8 @@ TEST(Cli, TheTextfileSaysUpZeroAfterSigterm)
     StartDemo(process, QStringLiteral("THERMO_DEMO_SCRIPT"), QStringLiteral("19.75"),
               {QStringLiteral("--textfile"), folder.path(), QStringLiteral("--interval"), QStringLiteral("0.1")});
     ASSERT_TRUE(process.waitForStarted());
-    for (int i = 0; i < 100 && !ReadFile(prom).contains(QStringLiteral("celsius{port=\"COM1\"} 19.75")); ++i)
+    for (int i = 0; i < 100 && !ReadFile(prom).contains(QStringLiteral("celsius{port=\"COM1\",sensor=\"COM1\"} 19.75"));
+         ++i)
         QThread::msleep(50);
     EXPECT_TRUE(ReadFile(prom).contains(QStringLiteral("\nthermometer_up{port=\"COM1\"} 1\n")));
     ASSERT_EQ(kill(static_cast<pid_t>(process.processId()), SIGTERM), 0);
@@ -353,7 +359,9 @@ TEST(Cli, AnInterruptedCheckReportsWhatItDid)
     EXPECT_EQ(process.exitCode(), 2);
     const QString text = Text(process.readAllStandardOutput());
     EXPECT_TRUE(text.contains(QStringLiteral("\n[ ok ] converter: "))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("\n[FAIL] readings: the check was stopped after "))) << text.toStdString();
+    // The channels and the readings are a reading each.
+    static const QRegularExpression stopped(QStringLiteral("\n\\[FAIL\\] (channels|readings): the check was stopped after "));
+    EXPECT_TRUE(text.contains(stopped)) << text.toStdString();
     EXPECT_TRUE(text.endsWith(QStringLiteral("The board does not read yet.\n")));
 }
 
@@ -379,9 +387,9 @@ TEST(Cli, InterruptedStreamLeavesACompleteFile)
     ASSERT_TRUE(text.endsWith('\n')) << text.toStdString();
     const QStringList lines = text.split('\n', Qt::SkipEmptyParts);
     ASSERT_GE(lines.size(), 3);
-    EXPECT_EQ(lines[0], "time,celsius,raw_celsius");
+    EXPECT_EQ(lines[0], "time,celsius,raw_celsius,sensor");
     for (int i = 1; i < lines.size(); ++i)
-        EXPECT_EQ(WithoutTimes(lines[i]), "TIME,23.25,23.25") << i;
+        EXPECT_EQ(WithoutTimes(lines[i]), "TIME,23.25,23.25,COM1") << i;
 }
 #endif
 
@@ -435,22 +443,24 @@ TEST(Cli, ExportWritesTheStoredReadingsOfAPortOrAllInEachFormat)
         const char* Expected;
     } cases[] = {
         {{QStringLiteral("--format"), QStringLiteral("csv")},
-         "time,celsius,raw_celsius\nTIME,25.00,25.00\nTIME,,\nTIME,-0.62,-0.62\nTIME,25.02,25.02\nTIME,10.00,9.80\n"},
+         "time,celsius,raw_celsius,sensor\nTIME,25.00,25.00,COM1\nTIME,,,COM1\nTIME,-0.62,-0.62,COM2\n"
+         "TIME,25.02,25.02,COM1\nTIME,10.00,9.80,COM1\n"},
         {{QStringLiteral("COM1"), QStringLiteral("--format"), QStringLiteral("csv")},
-         "time,celsius,raw_celsius\nTIME,25.00,25.00\nTIME,,\nTIME,25.02,25.02\nTIME,10.00,9.80\n"},
+         "time,celsius,raw_celsius,sensor\nTIME,25.00,25.00,COM1\nTIME,,,COM1\nTIME,25.02,25.02,COM1\n"
+         "TIME,10.00,9.80,COM1\n"},
         {{QStringLiteral("COM2")}, "TIME -0.62 °C\n"},
         {{QStringLiteral("COM2"), QStringLiteral("--unit"), QStringLiteral("F")}, "TIME 30.88 °F\n"},
         {{QStringLiteral("COM1"), QStringLiteral("--format"), QStringLiteral("json"), QStringLiteral("--until"),
           QStringLiteral("2026-12-14")},
-         "{\"time\":\"TIME\",\"celsius\":25.00,\"raw_celsius\":25.00}\n"
-         "{\"time\":\"TIME\",\"celsius\":null,\"raw_celsius\":null}\n"
-         "{\"time\":\"TIME\",\"celsius\":25.02,\"raw_celsius\":25.02}\n"},
+         "{\"time\":\"TIME\",\"celsius\":25.00,\"raw_celsius\":25.00,\"sensor\":\"COM1\"}\n"
+         "{\"time\":\"TIME\",\"celsius\":null,\"raw_celsius\":null,\"sensor\":\"COM1\"}\n"
+         "{\"time\":\"TIME\",\"celsius\":25.02,\"raw_celsius\":25.02,\"sensor\":\"COM1\"}\n"},
         {{QStringLiteral("--since"), QStringLiteral("2026-12-15"), QStringLiteral("--format"), QStringLiteral("json"),
           QStringLiteral("--unit"), QStringLiteral("K")},
-         "{\"time\":\"TIME\",\"celsius\":10.00,\"raw_celsius\":9.80,\"kelvin\":283.15}\n"},
+         "{\"time\":\"TIME\",\"celsius\":10.00,\"raw_celsius\":9.80,\"kelvin\":283.15,\"sensor\":\"COM1\"}\n"},
         {{QStringLiteral("--since"), QStringLiteral("2026-12-14T10:00:01"), QStringLiteral("--until"),
           QStringLiteral("2026-12-14T10:00:01.500")},
-         "TIME --.--\nTIME -0.62 °C\n"},
+         "TIME COM1 --.--\nTIME COM2 -0.62 °C\n"},  // two sensors: each line names its own
         {{QStringLiteral("COM9")}, ""},
     };
     for (const auto& c : cases) {

@@ -201,8 +201,9 @@ TEST_F(Record, OnAlarmRunsTheCommandWithTheEventInItsEnvironment)
     ASSERT_EQ(lines.size(), 2) << ReadFile(log).toStdString() << run.Err.toStdString();
     const QRegularExpression time(QStringLiteral(R"( \d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}([+-]\d\d:\d\d|Z)$)"));
     EXPECT_TRUE(lines[0].contains(time)) << lines[0].toStdString();
-    EXPECT_EQ(QString(lines[0]).remove(time), QStringLiteral("start low [19.00] [20.00] COM1"));
-    EXPECT_EQ(QString(lines[1]).remove(time), QStringLiteral("end low [21.00] [20.00] COM1"));
+    // The one sensor is named after the port.
+    EXPECT_EQ(QString(lines[0]).remove(time), QStringLiteral("start low [19.00] [20.00] COM1 COM1"));
+    EXPECT_EQ(QString(lines[1]).remove(time), QStringLiteral("end low [21.00] [20.00] COM1 COM1"));
 }
 
 #ifndef _WIN32
@@ -348,7 +349,7 @@ TEST_F(Record, TheTextfileSaysThePortIsAwayWhileItIs)
     EXPECT_TRUE(away.contains("thermometer_port_connected{port=\"COM1\"} 0\n")) << away.toStdString();
     EXPECT_TRUE(away.contains("\nthermometer_up{port=\"COM1\"} 1\n"));
     EXPECT_FALSE(away.contains("thermometer_celsius{"));
-    const QString back = await("thermometer_celsius{port=\"COM1\"} 22.00\n");
+    const QString back = await("thermometer_celsius{port=\"COM1\",sensor=\"COM1\"} 22.00\n");
     EXPECT_TRUE(back.contains("thermometer_port_connected{port=\"COM1\"} 1\n")) << back.toStdString();
     ASSERT_EQ(kill(static_cast<pid_t>(process.processId()), SIGTERM), 0);
     ASSERT_TRUE(process.waitForFinished(10000));
