@@ -2,8 +2,8 @@
 
 // A store as months of recording leave it, generated rather than recorded:
 // a reading a second for the last 30 days, and minute summaries (with their
-// hours) for `summaryDays` before them, on port COM1, the temperature a
-// daily swing of ±4 °C around 20 °C.
+// hours) for `summaryDays` before them, of the one sensor of port COM1, the
+// temperature a daily swing of ±4 °C around 20 °C.
 #include "store/reading_store.h"
 
 #include <cmath>
@@ -47,8 +47,8 @@ inline std::int64_t MakeLongStore(const std::string& path, std::int64_t now, int
     store.Summarise(touched, {runs.at(1)});
     // The days before: only their summaries are left.
     TSqliteStatement minute(store.Db(),
-                            "INSERT INTO minutes(m, port, n, gaps, lo, hi, sum, last_t, last_c) "
-                            "VALUES(?1, 1, 60, 0, ?2, ?3, ?4, ?1 * 60000 + 59000, ?5)");
+                            "INSERT INTO minutes(m, sensor, n, gaps, lo, hi, sum, last_t, last_c) "
+                            "VALUES(?1, (SELECT id FROM sensors), 60, 0, ?2, ?3, ?4, ?1 * 60000 + 59000, ?5)");
     std::vector<std::int64_t> old;
     store.Db().Exec("BEGIN");
     for (std::int64_t m = (now - (30 + summaryDays) * Day) / Minute; m < (now - 30 * Day) / Minute; ++m) {

@@ -1,5 +1,6 @@
-// The store of readings: what a tick costs the window's thread and the
-// store's, what a day of recording writes to the disk, how big the file is
+// The store of readings: what a tick of one or eight sensors costs the
+// engine's thread and the store's, what a day of recording one, four or
+// eight sensors writes to the disk, how big the file is
 // after 30 days and after a year, and how long the history window takes to
 // read and draw its 30-day and 1-year spans at 800 × 400 from a connection
 // opened for it.
@@ -21,9 +22,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -44,27 +47,42 @@ std::int64_t BytesWritten()
     return -1;
 }
 
-// The window's side: handing a tick to the store's thread.
+// The sensors of a run on COM1: 0x68 to 0x6F, channel 1 of each.
+std::vector<TSensor> SensorsOfRun(int count)
+{
+    std::vector<TSensor> sensors;
+    for (int i = 0; i < count; ++i)
+        sensors.push_back({{"COM1", TSensorId::FirstAddress + i, 1}, "sensor" + std::to_string(i)});
+    return sensors;
+}
+
+// The engine's side: handing a tick of every sensor to the store's thread,
+// one Add each (the goal: 8 µs for eight sensors).
 void BM_TickHandedOver(benchmark::State& state)
 {
+    const int sensors = static_cast<int>(state.range(0));
     QTemporaryDir folder;
     TStoreThread store(folder.filePath("readings.sqlite").toStdString(), TStoreTimes(), [] {},
                        [](const TStoreNotice&) {});
-    store.BeginRun(1, "COM1", 0);
+    store.BeginRun(1, "COM1", 0, SensorsOfRun(sensors));
     std::int64_t time = QDateTime::currentMSecsSinceEpoch();
     for (auto _ : state) {
-        store.Add(1, {time, Temperature(time), TGapCause::None});
+        for (int s = 0; s < sensors; ++s)
+            store.Add(1, {time, Temperature(time) + s, TGapCause::None, std::nullopt, static_cast<std::uint8_t>(s)});
         time += Second;
     }
+    state.counters["sensors"] = sensors;
     store.FlushAndWait();
 }
-BENCHMARK(BM_TickHandedOver);
+BENCHMARK(BM_TickHandedOver)->Arg(1)->Arg(8)->Unit(benchmark::kMicrosecond);
 
-// The store's side, for a day at a reading a second on simulated clocks:
-// each tick, and the commits, summaries and checkpoints that fall due. Its
-// time per iteration is a tick's share of all of that.
+// The store's side, for a day at a tick a second of 1, 4 or 8 sensors on
+// simulated clocks: each tick, and the commits, summaries and checkpoints
+// that fall due. Its time per iteration is all of that; what it writes a
+// day grows at most as the sensors do (bytes_per_sensor_day).
 void BM_RecordedDay(benchmark::State& state)
 {
+    const int sensors = static_cast<int>(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir folder;
@@ -72,23 +90,28 @@ void BM_RecordedDay(benchmark::State& state)
         const std::int64_t start = QDateTime::currentMSecsSinceEpoch();
         TStoreRecorder recorder(path, TStoreTimes(), [](const TStoreNotice&) {});
         recorder.Open(0, start);
-        recorder.BeginRun(1, "COM1", start);
+        recorder.BeginRun(1, "COM1", start, SensorsOfRun(sensors));
         const std::int64_t before = BytesWritten();
         state.ResumeTiming();
         for (std::int64_t s = 0; s < 86'400; ++s) {
             const std::int64_t wall = start + s * Second;
-            recorder.Add(1, {wall, Temperature(wall), TGapCause::None});
+            for (int i = 0; i < sensors; ++i)
+                recorder.Add(1, {wall, Temperature(wall) + i, TGapCause::None, std::nullopt,
+                                 static_cast<std::uint8_t>(i)});
             recorder.Poll((s + 1) * Second, wall + Second);
         }
         recorder.Flush(86'401 * Second, start + 86'401 * Second);
         state.PauseTiming();
-        state.counters["bytes_written_per_day"] = static_cast<double>(BytesWritten() - before);
+        const auto written = static_cast<double>(BytesWritten() - before);
+        state.counters["sensors"] = sensors;
+        state.counters["bytes_written_per_day"] = written;
+        state.counters["bytes_per_sensor_day"] = written / sensors;
         state.counters["file_bytes_after_a_day"] = static_cast<double>(recorder.Store()->FileBytes());
-        state.counters["ticks"] = 86'400;
+        state.counters["ticks"] = 86'400.0 * sensors;
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_RecordedDay)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_RecordedDay)->Arg(1)->Arg(4)->Arg(8)->Unit(benchmark::kSecond)->Iterations(1);
 
 // A long store in a folder of its own, made once.
 class TLongStore {

@@ -211,7 +211,8 @@ std::int64_t TReadingStore::SensorId(const TSensor& sensor)
     return *RowOf(id);
 }
 
-// Each place of the run: its sensor's row, or 0 for one out of range.
+// Each place of the run: its sensor's row, or 0 for one out of range (or
+// beyond the sensors a store numbers).
 std::vector<std::int64_t> TReadingStore::BeginSensors(std::int64_t run, const std::string& port,
                                                       const std::vector<TSensor>& sensors)
 {
@@ -225,7 +226,10 @@ std::vector<std::int64_t> TReadingStore::BeginSensors(std::int64_t run, const st
             rows.push_back(0);
             continue;
         }
-        rows.push_back(SensorId(given[i]));
+        const std::int64_t row = SensorId(given[i]);
+        rows.push_back(row < TickSensors ? row : 0);
+        if (rows.back() == 0)
+            continue;
         place.Bind(1, run).Bind(2, static_cast<std::int64_t>(i)).Bind(3, rows.back()).Run();
     }
     return rows;
@@ -260,8 +264,7 @@ void TReadingStore::Write(const std::vector<TItem>& items, TRunIds& runs, std::v
     TSqliteTransaction transaction(*Connection);
     TSqliteStatement beginRun(*Connection, "INSERT INTO runs(port, started) VALUES(?1, ?2)");
     TSqliteStatement endRun(*Connection, "UPDATE runs SET ended = ?2 WHERE id = ?1");
-    TSqliteStatement addTick(*Connection,
-                             "INSERT INTO ticks(t, sensor, run, c, cause, raw) VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
+    TSqliteStatement addTick(*Connection, "INSERT INTO ticks(k, run, c, cause, raw) VALUES(?1, ?2, ?3, ?4, ?5)");
     TSqliteStatement startAlarm(*Connection, "INSERT OR IGNORE INTO alarms(run, sensor, kind, started, c, lim) "
                                              "VALUES(?1, ?2, ?3, ?4, ?5, ?6)");
     TSqliteStatement endAlarm(*Connection, "UPDATE alarms SET ended = ?4, end_c = ?5 "
@@ -294,12 +297,12 @@ void TReadingStore::Write(const std::vector<TItem>& items, TRunIds& runs, std::v
             const std::int64_t sensor = sensorAt(run, item.Reading.Sensor);
             if (sensor == 0)
                 break;
-            addTick.Bind(2, sensor).Bind(3, run).Bind(5, static_cast<std::int64_t>(item.Reading.Cause));
-            BindOptional(addTick, 4, item.Reading.Hundredths);
-            BindOptional(addTick, 6, item.Reading.Hundredths ? item.Reading.Raw : std::nullopt);
+            addTick.Bind(2, run).Bind(4, static_cast<std::int64_t>(item.Reading.Cause));
+            BindOptional(addTick, 3, item.Reading.Hundredths);
+            BindOptional(addTick, 5, item.Reading.Hundredths ? item.Reading.Raw : std::nullopt);
             for (std::int64_t time = item.Reading.Time;; ++time) {
                 try {
-                    addTick.Bind(1, time).Run();
+                    addTick.Bind(1, TickKey(time, sensor)).Run();
                     minutes.push_back(time / MinuteMs);
                     break;
                 } catch (const TSqliteError& error) {
@@ -335,14 +338,16 @@ void TReadingStore::Write(const std::vector<TItem>& items, TRunIds& runs, std::v
 // summaries still has a latest reading to show.
 void TReadingStore::SummariseSpan(std::int64_t fromMinute, std::int64_t toMinute)
 {
-    TSqliteStatement minutes(*Connection, R"(
+    TSqliteStatement minutes(*Connection, (R"(
         INSERT OR REPLACE INTO minutes(m, sensor, n, gaps, lo, hi, sum, last_t)
         SELECT t / 60000, sensor, count(c), count(*) - count(c), min(c), max(c), coalesce(sum(c), 0),
                max(CASE WHEN c IS NOT NULL THEN t END)
-        FROM ticks WHERE t >= ?1 * 60000 AND t < (?2 + 1) * 60000 GROUP BY 1, 2)");
-    minutes.Bind(1, fromMinute).Bind(2, toMinute).Run();
+        FROM ticks WHERE )" + TicksBetween(fromMinute * MinuteMs, (toMinute + 1) * MinuteMs - 1) +
+                                           " GROUP BY 1, 2")
+                                              .c_str());
+    minutes.Run();
     TSqliteStatement minuteLast(*Connection, R"(
-        UPDATE minutes SET last_c = (SELECT c FROM ticks WHERE t = minutes.last_t AND sensor = minutes.sensor)
+        UPDATE minutes SET last_c = (SELECT c FROM ticks WHERE k = minutes.last_t * 4096 + minutes.sensor)
         WHERE m >= ?1 AND m <= ?2)");
     minuteLast.Bind(1, fromMinute).Bind(2, toMinute).Run();
     TSqliteStatement hours(*Connection, R"(
@@ -388,7 +393,7 @@ void TReadingStore::RepairSummaries(std::int64_t cutoff)
         while (find.Step())
             unfinished.push_back({find.Int(0), find.Int(1)});
     }
-    TSqliteStatement lastTick(*Connection, "SELECT max(t) FROM ticks WHERE t >= ?2 AND run = ?1");
+    TSqliteStatement lastTick(*Connection, "SELECT max(k) / 4096 FROM ticks WHERE k >= ?2 * 4096 AND run = ?1");
     TSqliteStatement finish(*Connection, "UPDATE runs SET summarised = 1 WHERE id = ?1");
     for (const TRun& run : unfinished) {
         const std::int64_t from = std::max(run.Started, cutoff);
@@ -408,7 +413,7 @@ void TReadingStore::RepairSummaries(std::int64_t cutoff)
 std::int64_t TReadingStore::AgeOut(std::int64_t cutoff)
 {
     TSqliteStatement remove(*Connection,
-                            "DELETE FROM ticks WHERE t < min(?1, (SELECT min(t) FROM ticks) + 3600000)");
+                            "DELETE FROM ticks WHERE k < min(?1, (SELECT min(k) FROM ticks) / 4096 + 3600000) * 4096");
     std::int64_t removed = 0;
     for (;;) {
         TSqliteTransaction transaction(*Connection);
@@ -478,40 +483,57 @@ void TReadingStore::ForEachTick(const std::string& port, std::int64_t from, std:
     const std::vector<TRow> rows = Rows(port, sensorName);
     if (rows.empty())
         return;
-    // Each sensor's tick made once, its fields set for each row; at one
-    // time the sensors come in their order.
+    // Each sensor's tick made once, its fields set for each row.
     std::map<std::int64_t, TStoredTick> ticks;
+    std::map<std::int64_t, std::size_t> rank;
     std::vector<std::int64_t> ids;
-    std::string order = "CASE sensor";
     for (std::size_t i = 0; i < rows.size(); ++i) {
         ticks[rows[i].Id] = TStoredTick{0, {}, rows[i].Sensor};
+        rank[rows[i].Id] = i;
         ids.push_back(rows[i].Id);
-        order += " WHEN " + std::to_string(rows[i].Id) + " THEN " + std::to_string(i);
     }
-    order += " END";
     // Every sensor's: no list to look each row up in.
     const bool all = port.empty() && sensorName.empty() &&
                      static_cast<std::int64_t>(rows.size()) == Connection->IntOf("SELECT count(*) FROM sensors");
-    TSqliteStatement query(*Connection, ("SELECT t, run, c, cause, raw, sensor FROM ticks WHERE t >= ?1 AND t <= ?2" +
-                                         (all ? std::string() : " AND " + SensorIn(ids)) + " ORDER BY t, " + order +
-                                         " LIMIT ?3")
+    TSqliteStatement query(*Connection, ("SELECT t, run, c, cause, raw, sensor FROM ticks WHERE " +
+                                         TicksBetween(from, to) + (all ? std::string() : " AND " + SensorIn(ids)) +
+                                         " ORDER BY k LIMIT ?1")
                                             .c_str());
-    query.Bind(1, from).Bind(2, to).Bind(3, limit);
+    query.Bind(1, limit);
     std::map<std::pair<std::int64_t, std::int64_t>, std::uint8_t> places;
     TSqliteStatement placeOf(*Connection, "SELECT place FROM run_sensors WHERE run = ?1 AND sensor = ?2");
+    // The ticks of one time, told in the order of the sensors.
+    struct TPending {
+        std::size_t Rank;
+        TStoredTick* Of;  // its sensor's
+        std::int64_t Run;
+        TTick Tick;
+    };
+    std::vector<TPending> sameTime;
+    const auto tellSameTime = [&] {
+        std::sort(sameTime.begin(), sameTime.end(),
+                  [](const TPending& a, const TPending& b) { return a.Rank < b.Rank; });
+        for (const TPending& pending : sameTime) {
+            pending.Of->Run = pending.Run;
+            pending.Of->Tick = pending.Tick;
+            visit(*pending.Of);
+        }
+        sameTime.clear();
+    };
     while (query.Step()) {
         const auto found = ticks.find(query.Int(5));
         if (found == ticks.end())
             continue;
-        TStoredTick& stored = found->second;
-        stored.Run = query.Int(1);
-        stored.Tick = {query.Int(0), std::nullopt, static_cast<TGapCause>(query.Int(3) & 0xFF), std::nullopt};
+        TPending pending{rank[found->first], &found->second, query.Int(1),
+                         {query.Int(0), std::nullopt, static_cast<TGapCause>(query.Int(3) & 0xFF), std::nullopt}};
+        if (!sameTime.empty() && sameTime.front().Tick.Time != pending.Tick.Time)
+            tellSameTime();
         if (!query.IsNull(2)) {
-            stored.Tick.Hundredths = static_cast<std::int32_t>(query.Int(2));
+            pending.Tick.Hundredths = static_cast<std::int32_t>(query.Int(2));
             if (!query.IsNull(4))
-                stored.Tick.Raw = static_cast<std::int32_t>(query.Int(4));
+                pending.Tick.Raw = static_cast<std::int32_t>(query.Int(4));
         }
-        const std::pair<std::int64_t, std::int64_t> key(stored.Run, found->first);
+        const std::pair<std::int64_t, std::int64_t> key(pending.Run, found->first);
         auto place = places.find(key);
         if (place == places.end()) {
             placeOf.Bind(1, key.first).Bind(2, key.second);
@@ -519,9 +541,10 @@ void TReadingStore::ForEachTick(const std::string& port, std::int64_t from, std:
             placeOf.Reset();
             place = places.emplace(key, static_cast<std::uint8_t>(at >= 0 && at <= 255 ? at : 0)).first;
         }
-        stored.Tick.Sensor = place->second;
-        visit(stored);
+        pending.Tick.Sensor = place->second;
+        sameTime.push_back(pending);
     }
+    tellSameTime();
 }
 
 void TReadingStore::ForEachBucket(const std::vector<TRow>& rows, TStoreLevel level, std::int64_t from,
@@ -538,10 +561,9 @@ void TReadingStore::ForEachBucket(const std::vector<TRow>& rows, TStoreLevel lev
         std::map<std::int64_t, const TRow*> byId;
         for (const TRow& row : rows)
             byId[row.Id] = &row;
-        TSqliteStatement query(*Connection, ("SELECT t, run, c, sensor FROM ticks WHERE t >= ?1 AND t <= ?2 AND " +
-                                             SensorIn(ids) + " ORDER BY t, sensor")
+        TSqliteStatement query(*Connection, ("SELECT t, run, c, sensor FROM ticks WHERE " + TicksBetween(from, to) +
+                                             " AND " + SensorIn(ids) + " ORDER BY k")
                                                 .c_str());
-        query.Bind(1, from).Bind(2, to);
         while (query.Step()) {
             THistoryBucket bucket;
             bucket.Time = query.Int(0);
@@ -608,8 +630,9 @@ void TReadingStore::ForEachAlarm(const std::vector<TRow>& rows, std::int64_t fro
         return;
     TSqliteStatement query(*Connection, ("SELECT sensor, kind, started, ended, end_of_run, lim FROM ("
                                          "SELECT a.sensor, a.kind, a.started, a.ended, a.lim, "
-                                         "coalesce(r.ended, (SELECT max(t) FROM ticks WHERE t >= a.started AND "
-                                         "ticks.run = a.run AND ticks.sensor = a.sensor), a.started) AS end_of_run "
+                                         "coalesce(r.ended, (SELECT max(t) FROM ticks WHERE k >= a.started * 4096 AND "
+                                         "t >= a.started AND ticks.run = a.run AND ticks.sensor = a.sensor), "
+                                         "a.started) AS end_of_run "
                                          "FROM alarms a JOIN runs r ON r.id = a.run WHERE a.started <= ?2 AND " +
                                          SensorIn(ids, "a.sensor") +
                                          ") WHERE coalesce(ended, end_of_run) >= ?1 ORDER BY started, sensor")
@@ -665,8 +688,11 @@ std::optional<std::int64_t> TReadingStore::Oldest(const std::string& port, const
     if (ids.empty())
         return std::nullopt;
     std::optional<std::int64_t> oldest;
-    for (const char* first : {"SELECT m * 60000 FROM minutes WHERE ", "SELECT t FROM ticks WHERE "}) {
-        TSqliteStatement query(*Connection, (first + SensorIn(ids) + " ORDER BY 1 LIMIT 1").c_str());
+    const std::pair<const char*, const char*> firsts[] = {
+        {"SELECT m * 60000 FROM minutes WHERE ", " ORDER BY m LIMIT 1"},
+        {"SELECT t FROM ticks WHERE ", " ORDER BY k LIMIT 1"}};
+    for (const auto& [first, order] : firsts) {
+        TSqliteStatement query(*Connection, (first + SensorIn(ids) + order).c_str());
         if (query.Step() && !query.IsNull(0))
             oldest = oldest ? std::min(*oldest, query.Int(0)) : query.Int(0);
         query.Reset();
@@ -682,7 +708,7 @@ std::optional<std::int64_t> TReadingStore::LastTickOfOpenRun(const std::string& 
     if (ids.empty())
         return std::nullopt;
     TSqliteStatement query(*Connection, ("SELECT t FROM ticks WHERE run IN (SELECT id FROM runs WHERE ended IS NULL) "
-                                         "AND " + SensorIn(ids) + " ORDER BY t DESC LIMIT 1")
+                                         "AND " + SensorIn(ids) + " ORDER BY k DESC LIMIT 1")
                                             .c_str());
     std::optional<std::int64_t> last;
     if (query.Step())

@@ -2,6 +2,7 @@
 
 #include "stored_sensor.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
@@ -17,18 +18,18 @@ CREATE TABLE runs(id INTEGER PRIMARY KEY, port INTEGER NOT NULL, started INTEGER
 
 // Version 4: everything measured is a sensor's. A sensor is its port, bus
 // address and channel, with the name last given to it; a run's sensors are
-// kept by their place in it. A tick's key is its time and sensor, the time
-// first so that each commit adds to the end of the table. The minute and
-// hour summaries, the alarms and the calibration points are each a
-// sensor's. A point replaced or cleared keeps its row with the time it was
+// kept by their place in it. A tick's key is its time and sensor (see
+// TickKey), which it is read by as well. The minute and hour summaries, the
+// alarms and the calibration points are each a sensor's. A point replaced or cleared keeps its row with the time it was
 // retired, so that what was in force at any time can still be told.
 constexpr const char* SensorTables = R"(
 CREATE TABLE sensors(id INTEGER PRIMARY KEY, port INTEGER NOT NULL, address INTEGER NOT NULL,
                      channel INTEGER NOT NULL, name TEXT NOT NULL, UNIQUE(port, address, channel));
 CREATE TABLE run_sensors(run INTEGER NOT NULL, place INTEGER NOT NULL, sensor INTEGER NOT NULL,
                          PRIMARY KEY(run, place)) WITHOUT ROWID;
-CREATE TABLE ticks(t INTEGER NOT NULL, sensor INTEGER NOT NULL, run INTEGER NOT NULL, c INTEGER,
-                   cause INTEGER NOT NULL, raw INTEGER, PRIMARY KEY(t, sensor)) WITHOUT ROWID;
+CREATE TABLE ticks(k INTEGER PRIMARY KEY, run INTEGER NOT NULL, c INTEGER, cause INTEGER NOT NULL, raw INTEGER,
+                   t INTEGER GENERATED ALWAYS AS (k / 4096) VIRTUAL,
+                   sensor INTEGER GENERATED ALWAYS AS (k % 4096) VIRTUAL);
 CREATE TABLE minutes(m INTEGER NOT NULL, sensor INTEGER NOT NULL, n INTEGER NOT NULL, gaps INTEGER NOT NULL,
                      lo INTEGER, hi INTEGER, sum INTEGER NOT NULL, last_t INTEGER, last_c INTEGER,
                      PRIMARY KEY(m, sensor)) WITHOUT ROWID;
@@ -261,8 +262,8 @@ void UpgradeToSensors(TSqliteDb& db, std::int64_t now, const TPortResolver& reso
     }
     CopyCalibration(db, now, resolve);
     db.Exec(R"(
-        INSERT INTO ticks(t, sensor, run, c, cause, raw)
-        SELECT o.t, s.id, o.run, o.c, o.cause, o.raw FROM old_ticks o JOIN runs r ON r.id = o.run
+        INSERT INTO ticks(k, run, c, cause, raw)
+        SELECT o.t * 4096 + s.id, o.run, o.c, o.cause, o.raw FROM old_ticks o JOIN runs r ON r.id = o.run
         JOIN sensors s ON s.port = r.port AND s.address = 104 AND s.channel = 1 ORDER BY o.t;
         INSERT INTO alarms(run, sensor, kind, started, c, lim, ended, end_c)
         SELECT o.run, s.id, o.kind, o.started, o.c, o.lim, o.ended, o.end_c FROM old_alarms o
@@ -278,6 +279,17 @@ void UpgradeToSensors(TSqliteDb& db, std::int64_t now, const TPortResolver& reso
 }
 
 }  // namespace
+
+std::string TicksBetween(std::int64_t from, std::int64_t to)
+{
+    constexpr std::int64_t Latest = INT64_MAX / TickSensors - 1;
+    from = std::max<std::int64_t>(from, 0);
+    to = std::min(to, Latest);
+    if (from > to)
+        return "0";
+    return "k >= " + std::to_string(TickKey(from, 0)) + " AND k <= " + std::to_string(TickKey(to, TickSensors - 1)) +
+           " AND t >= " + std::to_string(from) + " AND t <= " + std::to_string(to);
+}
 
 void CreateTables(TSqliteDb& db)
 {
@@ -305,8 +317,9 @@ void ViewAsToday(TSqliteDb& db, std::int64_t version)
             SELECT h, port AS sensor, n, gaps, lo, hi, sum, last_t, last_c FROM main.hours;
     )");
     const std::string raw = version >= 3 ? "o.raw" : "NULL";
-    db.Exec(("CREATE TEMP VIEW ticks AS SELECT o.t AS t, r.port AS sensor, o.run AS run, o.c AS c, "
-             "o.cause AS cause, " + raw + " AS raw FROM main.ticks o JOIN main.runs r ON r.id = o.run")
+    db.Exec(("CREATE TEMP VIEW ticks AS SELECT o.t * 4096 + r.port AS k, o.run AS run, o.c AS c, "
+             "o.cause AS cause, " + raw + " AS raw, o.t AS t, r.port AS sensor "
+             "FROM main.ticks o JOIN main.runs r ON r.id = o.run")
                 .c_str());
     db.Exec(version >= 2
                 ? "CREATE TEMP VIEW alarms AS SELECT o.run AS run, r.port AS sensor, o.kind AS kind, "

@@ -12,6 +12,20 @@
 // keep the name.
 using TPortResolver = std::function<std::string(const std::string& storedPort)>;
 
+// A tick's key is its time and its sensor's number in one, time × 4096 +
+// sensor: rows keyed by their own number are added at the end of a table
+// without splitting its last page in half, so that a commit writes a page
+// or two. A store numbers at most TickSensors − 1 sensors.
+constexpr std::int64_t TickSensors = 4096;
+constexpr std::int64_t TickKey(std::int64_t time, std::int64_t sensor)
+{
+    return time * TickSensors + sensor;
+}
+// The ticks from `from` to `to` (both included), as SQL's condition: by the
+// key, and by the time, for a store of an earlier version read through
+// views.
+std::string TicksBetween(std::int64_t from, std::int64_t to);
+
 // Makes the tables of a new store, in the transaction open.
 void CreateTables(TSqliteDb& db);
 
