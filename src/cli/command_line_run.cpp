@@ -161,18 +161,22 @@ void TCommandLineRun::RunStarted()
     const std::vector<TSensor>& sensors = Engine.Sensors();
     Log.SetSensors(sensors);
     Log.WriteHeader();
-    if (Textfile)
-        Textfile->SetSensors(sensors);
+    // Each sensor's alarms as the engine watches them: its own, or every
+    // sensor's.
+    std::vector<TAlarmSettings> alarms;
+    for (std::size_t i = 0; i < sensors.size(); ++i)
+        alarms.push_back(Engine.Alarms(i).Current());
+    if (Mqtt)
+        Mqtt->SetSensors(sensors, alarms);
     if (Web)
         Web->SetSensors(sensors);
+    if (Textfile)
+        Textfile->SetSensors(sensors);
     for (std::size_t i = 0; i < sensors.size(); ++i) {
-        const auto own = Plan.SensorAlarms.find(sensors[i].Name);
-        if (own == Plan.SensorAlarms.end())
-            continue;
-        if (Textfile)
-            Textfile->Metrics().SetAlarms(i, own->second);
         if (Web)
-            Web->SetAlarms(i, own->second);
+            Web->SetAlarms(i, alarms[i]);
+        if (Textfile)
+            Textfile->Metrics().SetAlarms(i, alarms[i]);
     }
     if (Textfile)
         Textfile->Write();

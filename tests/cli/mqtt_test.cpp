@@ -1,7 +1,10 @@
 // thermometer-cli --record --mqtt against Debian's real mosquitto broker:
 // Home Assistant's discovery, the states and their rate, the alarms, the
 // last will, a broker that goes away and comes back, a login or a
-// certificate refused, and --mqtt-forget. The demo board reads.
+// certificate refused, and --mqtt-forget. Several sensors: each its
+// entities and alarms, kept under its address and channel whatever it is
+// called, and taken out of Home Assistant once it is no longer read. The
+// demo board reads.
 #include "cli_process.h"
 #include "mqtt_broker.h"
 
@@ -14,6 +17,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <map>
+#include <set>
 
 namespace {
 
@@ -228,21 +233,118 @@ TEST_F(Mqtt, ARefusedLoginOrCertificateIsSaidOnceAndTriedAgain)
     EXPECT_GT(wrongPassword.readAllStandardOutput().count('\n'), 100) << "the readings went on";
 }
 
+// The one sensor of before, and several: forgetting leaves nothing of any.
 TEST_F(Mqtt, ForgetLeavesNothingRetainedOfThisThermometer)
 {
-    EXPECT_EQ(RunCli(Publishing({"--count", "2", "--interval", "0.2", "--high", "22"}), QStringLiteral("21.50")).ExitCode,
-              0);
-    const TRun forget =
-        RunCli({"--mqtt-forget", "--mqtt", Broker.Url(), "--mqtt-password-file",
-                QString::fromStdString(Broker.Path("password")), "--mqtt-id", "COM1"});
-    EXPECT_EQ(forget.ExitCode, 0) << forget.Err.toStdString() << Broker.TakeLog();
-    TWatcher newcomer(Broker.Port);
-    newcomer.Publish("watcher/mark", "here");  // after every retained message
-    ASSERT_TRUE(newcomer.Await([](const TMessages& m) { return Last(m, "watcher/mark") != nullptr; }));
-    for (const auto& message : newcomer.Taken())
-        EXPECT_TRUE(message.Topic.find("thermometer/COM1") == std::string::npos &&
-                    message.Topic.find("thermometer_COM1") == std::string::npos)
-            << message.Topic << " is still retained";
+    const QStringList several = {"--sensor", "0x68:1=fridge", "--sensor", "0x69:2=freezer", "--sensor", "0x68:4"};
+    for (const QStringList& sensors : {QStringList{}, several}) {
+        EXPECT_EQ(RunCli(Publishing(QStringList{"--count", "2", "--interval", "0.2", "--high", "22"} + sensors),
+                         QStringLiteral("21.50"))
+                      .ExitCode,
+                  0);
+        const TRun forget =
+            RunCli({"--mqtt-forget", "--mqtt", Broker.Url(), "--mqtt-password-file",
+                    QString::fromStdString(Broker.Path("password")), "--mqtt-id", "COM1"});
+        EXPECT_EQ(forget.ExitCode, 0) << forget.Err.toStdString() << Broker.TakeLog();
+        TWatcher newcomer(Broker.Port);
+        newcomer.Publish("watcher/mark", "here");  // after every retained message
+        ASSERT_TRUE(newcomer.Await([](const TMessages& m) { return Last(m, "watcher/mark") != nullptr; }));
+        for (const auto& message : newcomer.Taken())
+            EXPECT_TRUE(message.Topic.find("thermometer/COM1") == std::string::npos &&
+                        message.Topic.find("thermometer_COM1") == std::string::npos)
+                << message.Topic << " is still retained, " << sensors.size() / 2 << " sensors named";
+    }
+}
+
+// Two sensors, the freezer with a high alarm of its own: one device, an
+// entity for each called by its name, the freezer's alarm a binary sensor
+// of its own on its own topic, each sensor's readings on its own.
+TEST_F(Mqtt, SeveralSensorsAreEachAnEntityWithTheirOwnAlarms)
+{
+    const TRun run = RunCli(Publishing({"--count", "4", "--interval", "0.2", "--sensor", "0x68:1=fridge", "--sensor",
+                                        "0x69:2=freezer", "--high", "freezer=-17", "--no-reading", "0"}),
+                            QStringLiteral("4.00/-18.00,4.00/-16.50,4.00/-16.50,4.10/-18.00"));
+    EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    ASSERT_TRUE(Watcher.Await([](const TMessages& m) { return Has(m, "thermometer/COM1/availability", "offline"); }));
+    const TMessages messages = Watcher.Taken();
+    const struct {
+        const char* Name;
+        const char* Object;  // in the discovery topic and the unique id
+        const char* Topics;  // under thermometer/COM1/
+        std::vector<std::string> Celsius;
+        bool High;
+    } sensors[] = {
+        {"fridge", "", "", {"4.00", "4.10"}, false},
+        {"freezer", "69-2_", "69-2/", {"-18.00", "-16.50", "-18.00"}, true},
+    };
+    for (const auto& sensor : sensors) {
+        const std::string base = std::string("thermometer/COM1/") + sensor.Topics;
+        const TWatcher::TMessage* config =
+            Last(messages, std::string("homeassistant/sensor/thermometer_COM1/") + sensor.Object + "temperature/config");
+        ASSERT_NE(config, nullptr) << sensor.Name;
+        const QJsonObject temperature = Json(config->Payload);
+        EXPECT_EQ(temperature["name"].toString().toStdString(), sensor.Name);
+        EXPECT_EQ(temperature["unique_id"].toString().toStdString(),
+                  std::string("thermometer_COM1_") + sensor.Object + "temperature");
+        EXPECT_EQ(temperature["state_topic"].toString().toStdString(), base + "celsius");
+        EXPECT_EQ(temperature["device"]["identifiers"][0].toString(), "thermometer_COM1") << "the board's one device";
+        EXPECT_EQ(Payloads(messages, base + "celsius"), sensor.Celsius) << sensor.Name;
+        EXPECT_EQ(Json(Last(messages, base + "state")->Payload)["sensor"].toString().toStdString(), sensor.Name);
+        const TWatcher::TMessage* high = Last(
+            messages, std::string("homeassistant/binary_sensor/thermometer_COM1/") + sensor.Object + "alarm_high/config");
+        ASSERT_NE(high, nullptr) << sensor.Name;
+        EXPECT_EQ(!high->Payload.empty(), sensor.High) << sensor.Name;
+    }
+    const QJsonObject freezerHigh =
+        Json(Last(messages, "homeassistant/binary_sensor/thermometer_COM1/69-2_alarm_high/config")->Payload);
+    EXPECT_EQ(freezerHigh["name"].toString(), "freezer high temperature alarm");
+    EXPECT_EQ(freezerHigh["state_topic"].toString(), "thermometer/COM1/69-2/alarm/high");
+    EXPECT_EQ(Payloads(messages, "thermometer/COM1/69-2/alarm/high"), (std::vector<std::string>{"OFF", "ON", "OFF"}));
+    EXPECT_TRUE(Payloads(messages, "thermometer/COM1/alarm/high").empty()) << "the fridge has no high alarm";
+}
+
+// Run after run on one board: renamed and reordered, each sensor keeps its
+// entity; a sensor no longer read has its entities and alarm states taken
+// out of Home Assistant, the others staying.
+TEST_F(Mqtt, EachSensorKeepsItsEntityAndOneNoLongerReadLeaves)
+{
+    const struct {
+        QStringList Sensors;
+        std::map<std::string, std::string> Entities;  // unique id: name, as discovered
+    } runs[] = {
+        {{"--sensor", "0x68:1=fridge", "--sensor", "0x69:2=freezer", "--sensor", "0x68:3=shelf"},
+         {{"thermometer_COM1_temperature", "fridge"},
+          {"thermometer_COM1_69-2_temperature", "freezer"},
+          {"thermometer_COM1_68-3_temperature", "shelf"}}},
+        {{"--sensor", "0x68:3=top", "--sensor", "0x69:2=ice", "--sensor", "0x68:1=fridge"},
+         {{"thermometer_COM1_temperature", "fridge"},
+          {"thermometer_COM1_69-2_temperature", "ice"},
+          {"thermometer_COM1_68-3_temperature", "top"}}},
+        {{"--sensor", "0x69:2=ice", "--sensor", "0x68:1=fridge"},
+         {{"thermometer_COM1_temperature", "fridge"}, {"thermometer_COM1_69-2_temperature", "ice"}}},
+        {{}, {{"thermometer_COM1_temperature", "Temperature"}}},
+    };
+    for (const auto& run : runs) {
+        const TRun ran =
+            RunCli(Publishing(QStringList{"--count", "4", "--interval", "0.2", "--high", "30"} + run.Sensors),
+                   QStringLiteral("21.50"));
+        EXPECT_EQ(ran.ExitCode, 0) << ran.Err.toStdString();
+        TWatcher newcomer(Broker.Port);
+        newcomer.Publish("watcher/mark", "here");  // after every retained message
+        ASSERT_TRUE(newcomer.Await([](const TMessages& m) { return Last(m, "watcher/mark") != nullptr; }));
+        std::map<std::string, std::string> entities;
+        std::set<std::string> alarmStates;
+        for (const auto& message : newcomer.Taken()) {
+            if (message.Topic.rfind("homeassistant/sensor/thermometer_COM1/", 0) == 0) {
+                const QJsonObject config = Json(message.Payload);
+                entities[config["unique_id"].toString().toStdString()] = config["name"].toString().toStdString();
+            }
+            if (message.Topic.find("/alarm/high") != std::string::npos)
+                alarmStates.insert(message.Topic);
+        }
+        EXPECT_EQ(entities, run.Entities) << run.Sensors.join(' ').toStdString();
+        EXPECT_EQ(alarmStates.size(), run.Entities.size()) << "no alarm state of a sensor no longer read";
+    }
 }
 
 TEST_F(Mqtt, BadOptionsAreRefusedNamingTheOption)
