@@ -6,6 +6,7 @@
 #include "sensor/sensor_id.h"
 #include "sqlite_db.h"
 #include "store_rules.h"
+#include "store_schema.h"
 
 #include <cstdint>
 #include <functional>
@@ -46,7 +47,7 @@ public:
 
     // The stable name of a port as an earlier version stored it (the
     // /dev/serial/by-id name of "/dev/ttyUSB0"), or empty to keep it.
-    using TPortResolver = std::function<std::string(const std::string& storedPort)>;
+    using TPortResolver = ::TPortResolver;
 
     // Opens the store, making it (and its folder) when there is none; for
     // Read, an absent store throws. Throws TSqliteError when it cannot be
