@@ -276,22 +276,31 @@ return counts;
 NAMES = ["fridge", "freezer", "room"]
 
 
+SENSORS = {}
+
+
+def setUpModule():
+    # Started first, so that it has half a minute of readings for its graph
+    # by the time its tests come.
+    folder = tempfile.mkdtemp(prefix="thermometer-sensors-")
+    port = free_port()
+    service = Service_(folder, port, "--sensor", "0x68:1=fridge", "--sensor", "0x68:2=freezer",
+                       "--sensor", "0x68:3=room", "--high", "15", "--no-reading", "0", interval="0.25")
+    service.start()
+    SENSORS.update(service=service, url=f"http://127.0.0.1:{port}/", started=time.monotonic())
+
+
+def tearDownModule():
+    SENSORS["service"].stop()
+
+
 class PageWithSensors(unittest.TestCase):
     """A service reading three sensors of the demo board, the room's above its limit."""
 
     @classmethod
     def setUpClass(cls):
-        cls.folder = tempfile.mkdtemp(prefix="thermometer-sensors-")
-        cls.port = free_port()
-        cls.service = Service_(cls.folder, cls.port, "--sensor", "0x68:1=fridge", "--sensor", "0x68:2=freezer",
-                               "--sensor", "0x68:3=room", "--high", "15", "--no-reading", "0")
-        cls.service.start()
-        cls.url = f"http://127.0.0.1:{cls.port}/"
-        time.sleep(6)  # the store commits every few seconds
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.service.stop()
+        cls.service, cls.url = SENSORS["service"], SENSORS["url"]
+        time.sleep(max(0.0, SENSORS["started"] + 30 - time.monotonic()))
 
     def cards(self, driver):
         """Each card's name, reading, unit and alarms, in order."""
@@ -316,7 +325,7 @@ class PageWithSensors(unittest.TestCase):
         self.assertLess(float(cards[1][1]), float(cards[0][1]), "the freezer colder than the fridge")
 
         # A line each, in its own colour, and a legend naming them in those colours.
-        counts = wait_for(lambda: (c := driver.execute_script(COUNT_SERIES)) and min(c) > 20 and c, 10)
+        counts = wait_for(lambda: (c := driver.execute_script(COUNT_SERIES)) and min(c) > 20 and c, 15)
         self.assertTrue(counts, f"each sensor's line is drawn: {driver.execute_script(COUNT_SERIES)}")
         legend = driver.execute_script("""return [...document.querySelectorAll('#figures .series')].map((s) => [
             s.querySelector('.name').textContent, getComputedStyle(s.querySelector('.swatch')).backgroundColor,

@@ -61,6 +61,7 @@ function timeText(ms, withDate) {
 // fresh: a stream that is closed, or silent for longer than the readings'
 // interval allows, shows --.-- rather than an old value as new.
 const now = { interval: 1000, cards: new Map() };
+const AlarmKinds = ['high', 'low', 'no_reading'];
 
 function showStale(card) {
   card.celsius = null;
@@ -72,9 +73,10 @@ function makeCards(sensors) {
   const holder = $('sensors');
   now.cards.forEach((card) => clearTimeout(card.timer));
   now.cards.clear();
-  holder.replaceChildren(...sensors.map((sensor) => {
+  holder.replaceChildren(...sensors.map((sensor, index) => {
     const element = $('card').content.firstElementChild.cloneNode(true);
     element.querySelector('.name').textContent = sensor.name;
+    element.style.setProperty('--series', colourOf(index).line);  // its line's colour, with several
     element.querySelector('.unit').textContent = Units[unit.letter].sign.trim();
     now.cards.set(sensor.name, { element, celsius: null, timer: 0 });
     return element;
@@ -90,8 +92,9 @@ function showSensor(name, state) {
   const words = $('sensors').dataset;
   alarms.replaceChildren(...state.alarms.map((kind) => {
     const item = document.createElement('li');
-    item.className = kind;
-    item.textContent = words[kind] || kind;
+    const known = AlarmKinds.includes(kind);
+    item.className = known ? kind : '';
+    item.textContent = known ? words[kind] : kind;
     return item;
   }));
   card.element.classList.toggle('alarm', state.alarms.length > 0);
@@ -245,12 +248,14 @@ const view = {
     g.textAlign = 'right';
     g.fillText(timeText(data.to, span >= 86400000), area.x + area.w, area.y + area.h + 4);
 
-    // Limits dashed, in their sensor's colour.
+    // Limits dashed, each once, in the colour of the first sensor with it.
     g.setLineDash([5, 4]);
+    const drawn = new Set();
     series.forEach((one, index) => {
       g.strokeStyle = colourOf(index).line;
       for (const limit of [one.upper, one.lower]) {
-        if (limit === null) continue;
+        if (limit === null || drawn.has(limit)) continue;
+        drawn.add(limit);
         const y = Math.round(yOf(limit)) + 0.5;
         g.beginPath(); g.moveTo(area.x, y); g.lineTo(area.x + area.w, y); g.stroke();
       }
