@@ -62,8 +62,18 @@ TMeasuringEngine::TMeasuringEngine(TSerialServices& services, const std::string&
     Timer.SetInterval(1000);
     Timer.OnTimer = [this] { Tick(); };
     if (!storePath.empty())
-        Disk = std::make_unique<TStoreThread>(storePath, times, [this] { Waker.Wake(); },
-                                              [this](const TStoreNotice& notice) { Listener->StoreNoticed(notice); });
+        Disk = std::make_unique<TStoreThread>(
+            storePath, times, [this] { Waker.Wake(); },
+            [this](const TStoreNotice& notice) { Listener->StoreNoticed(notice); },
+            [this](const std::string& stored) {
+                TPortDescriber describe;
+                {
+                    const std::lock_guard<std::mutex> hold(DescribeLock);
+                    describe = Describe;
+                }
+                const std::string stable = describe(stored).StableName;
+                return stable.empty() ? stable : StoredPortName(stable);
+            });
     // The front end appears at once; a start asked for meanwhile waits its
     // turn on the link's thread.
     Bus.Calibrate();

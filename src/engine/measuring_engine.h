@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <map>
 #include <optional>
 #include <string>
@@ -84,7 +85,11 @@ public:
     void SetKeepGoing(bool keepGoing) { KeepGoing = keepGoing; }
     // What the system says of a port by its name, without opening it: asked
     // whether a lost port is back. By default every port exists.
-    void DescribePortsWith(TPortDescriber describe) { Describe = std::move(describe); }
+    void DescribePortsWith(TPortDescriber describe)
+    {
+        const std::lock_guard<std::mutex> hold(DescribeLock);
+        Describe = std::move(describe);
+    }
     const TPortDescriber& PortDescriber() const { return Describe; }
     // The corrections for an engine that keeps no store, by sensor name
     // (a sensor without one reads uncorrected); one that keeps a store takes
@@ -148,6 +153,9 @@ private:
     TEngineListener Silence;  // the listener while the engine is destroyed
     TClock Wall;
     TPortDescriber Describe;
+    // The store's thread asks it too: for the stable names of the ports an
+    // earlier version kept readings under.
+    mutable std::mutex DescribeLock;
     std::function<void(std::uint64_t)> BeforeReading;
     // What the run watches and corrects for each of its sensors.
     struct TSensorState {
