@@ -39,6 +39,9 @@ struct TAlarmEvent {
     std::int64_t Time = 0;
     std::optional<std::int32_t> Hundredths;
     std::optional<std::int32_t> Limit;
+    // Which of the run's sensors it is of: its place in the run's list, as
+    // a tick's Sensor.
+    std::uint8_t Sensor = 0;
 
     bool operator==(const TAlarmEvent& other) const;
 };
