@@ -66,3 +66,14 @@ std::string StablePortName(const std::string& portName)
 {
     return StablePortName(portName, Dev);
 }
+
+std::string PortLabel(const std::string& portName, const fs::path& devRoot)
+{
+    const std::string byId = ByIdPortName(portName, devRoot);
+    return byId.empty() ? portName : fs::path(byId).filename().string();
+}
+
+std::string PortLabel(const std::string& portName)
+{
+    return PortLabel(portName, "/dev");
+}

@@ -11,3 +11,6 @@ std::string ByIdPortName(const std::string& portName, const std::filesystem::pat
 
 // StablePortName with /dev at `devRoot`.
 std::string StablePortName(const std::string& portName, const std::filesystem::path& devRoot);
+
+// PortLabel with /dev at `devRoot`.
+std::string PortLabel(const std::string& portName, const std::filesystem::path& devRoot);

@@ -8,3 +8,9 @@
 // system gives one; otherwise the port as the system names it (its device
 // path on Linux, the COM name on Windows). Nothing is opened.
 std::string StablePortName(const std::string& portName);
+
+// The name other programs know a port's readings by (the MQTT device's id,
+// the metrics' port label): on Linux the name of its /dev/serial/by-id link
+// where it has one, otherwise the port as named. Those programs keep their
+// history by it, so it stays as it always was.
+std::string PortLabel(const std::string& portName);

@@ -14,3 +14,8 @@ std::string StablePortName(const std::string& portName)
     const TRegistryKey enumKey(HKEY_LOCAL_MACHINE, DeviceEnumKey);
     return StablePortName(portName, enumKey.Handle());
 }
+
+std::string PortLabel(const std::string& portName)
+{
+    return portName;
+}

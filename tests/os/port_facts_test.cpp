@@ -174,6 +174,8 @@ TEST_F(StableNames, EveryNameOfAnAdapterGivesItsByIdLinkAndTwoAdaptersTwoNames)
     for (const auto& c : cases) {
         EXPECT_EQ(StablePortName(c.Given, Dev.Root()), c.Stable) << c.Given;
         EXPECT_EQ(ByIdPortName(c.Given, Dev.Root()), c.Stable) << c.Given;
+        // Other programs have always known it by the link's own name.
+        EXPECT_EQ(PortLabel(c.Given, Dev.Root()), c.Stable.substr(c.Stable.rfind('/') + 1)) << c.Given;
     }
 }
 
@@ -196,6 +198,7 @@ TEST_F(StableNames, APortWithoutAByIdLinkIsNamedByItsDevicePath)
     for (const auto& c : cases) {
         EXPECT_EQ(StablePortName(c.Given, Dev.Root()), c.Stable) << c.Given;
         EXPECT_EQ(ByIdPortName(c.Given, Dev.Root()), "") << c.Given;
+        EXPECT_EQ(PortLabel(c.Given, Dev.Root()), c.Given) << "as named";
     }
 }
 
