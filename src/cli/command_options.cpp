@@ -503,7 +503,7 @@ std::optional<int> ParseCommandLine(const QStringList& arguments, TCommand& comm
     command.Plan.Port = ports.isEmpty() ? std::string("COM1") : ports.front().toLocal8Bit().toStdString();
     if (command.Plan.Port.empty())
         return BadOption(QStringLiteral("the port name is empty"));
-    command.Plan.Label = command.Demo ? command.Plan.Port : StablePortName(command.Plan.Port);
+    command.Plan.Label = command.Demo ? command.Plan.Port : PortLabel(command.Plan.Port);
     if (const std::optional<int> bad = CheckAlarmNames(command))
         return bad;
     return ParsePublishing(given, command);
