@@ -1,5 +1,7 @@
 #include "check_report.h"
 
+#include "sensor/json_string.h"
+
 #include <QtGlobal>
 
 #include <cstdio>
@@ -40,24 +42,6 @@ const char* StepName(const std::string& name)
         if (name == known)
             return known;
     return name.c_str();
-}
-
-std::string JsonString(const std::string& text)
-{
-    std::string quoted = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-            quoted += escaped;
-        } else {
-            quoted += c;
-        }
-    }
-    return quoted + "\"";
 }
 
 std::string JsonNumber(double value)

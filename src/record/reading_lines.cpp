@@ -1,5 +1,6 @@
 #include "reading_lines.h"
 
+#include "sensor/json_string.h"
 #include "sensor/temp_text.h"
 
 #include <cstdio>
@@ -15,24 +16,6 @@ std::string CsvField(const std::string& text)
     std::string quoted = "\"";
     for (const char c : text)
         quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
-}
-
-std::string JsonString(const std::string& text)
-{
-    std::string quoted = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            quoted += '\\';
-            quoted += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
-            quoted += escaped;
-        } else {
-            quoted += c;
-        }
-    }
     return quoted + "\"";
 }
 

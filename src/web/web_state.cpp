@@ -144,26 +144,6 @@ std::uint64_t TWebState::AwaitChange(std::uint64_t seen, std::int64_t ms) const
     return Current.Change;
 }
 
-std::string JsonString(const std::string& text)
-{
-    std::string json = "\"";
-    for (const char c : text) {
-        switch (c) {
-        case '"': json += "\\\""; break;
-        case '\\': json += "\\\\"; break;
-        default:
-            if (static_cast<unsigned char>(c) < 0x20) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                json += escaped;
-            } else {
-                json += c;
-            }
-        }
-    }
-    return json + '"';
-}
-
 std::string NowJson(const TWebState::TNow& now, const std::string& port)
 {
     std::string json =

@@ -3,6 +3,7 @@
 #include "alarm/alarm_rules.h"
 #include "record/textfile_metrics.h"
 #include "record/tick.h"
+#include "sensor/json_string.h"
 #include "sensor/sensor_id.h"
 
 #include <condition_variable>
@@ -81,5 +82,3 @@ std::string NowJson(const TWebState::TNow& now, const std::string& port);
 // One sensor's reading for the live stream: the first sensor's fields of
 // NowJson for this one, the run's "interval_ms" and its name as "sensor".
 std::string SensorEventJson(const TWebState::TSensorNow& sensor, const std::string& port, std::int64_t intervalMs);
-// A JSON string, escaped.
-std::string JsonString(const std::string& text);
