@@ -80,6 +80,8 @@ TEST(WebServer, StreamsEveryReadingNotedOnAnotherThreadAndStopsWithStreamsOpen)
         EXPECT_TRUE(stream->Closed(3000));
 }
 
+// What is asked is checked before the store is looked for; a sensor's name
+// too, and a refusal names what is wrong.
 TEST(WebServer, BeforeTheStoreIsMadeTheHistoryIsAskedForAgainLater)
 {
     TWebState state("COM1", {}, 1000);
@@ -89,20 +91,35 @@ TEST(WebServer, BeforeTheStoreIsMadeTheHistoryIsAskedForAgainLater)
     THttpServer server(setup, state);
     std::string error;
     ASSERT_TRUE(server.Start(error)) << error;
-    const struct {
-        const char* Path;
+    struct TCase {
+        std::string Path;
         const char* Status;
-    } cases[] = {
+    };
+    std::vector<TCase> cases = {
         {"/api/v1/readings", "HTTP/1.1 503 Service Unavailable"},
         {"/api/v1/alarms", "HTTP/1.1 503 Service Unavailable"},
         {"/api/v1/history?span=-1", "HTTP/1.1 400 Bad Request"},  // what is asked is wrong either way
         {"/api/v1/readings?format=xml", "HTTP/1.1 400 Bad Request"},
     };
-    for (const auto& c : cases) {
+    for (const char* path : {"/api/v1/readings?", "/api/v1/alarms?"}) {
+        for (const TCase& sensor : std::vector<TCase>{
+                 {"sensor=fridge", "HTTP/1.1 503 Service Unavailable"},  // well formed: then the store is looked for
+                 {"sensor=COM1", "HTTP/1.1 503 Service Unavailable"},    // the run's sensor, named after the port
+                 {"sensor=", "HTTP/1.1 400 Bad Request"},
+                 {"sensor=two%20words", "HTTP/1.1 400 Bad Request"},
+                 {"sensor=%3Cscript%3E", "HTTP/1.1 400 Bad Request"},
+                 {"sensor=" + std::string(33, 'a'), "HTTP/1.1 400 Bad Request"},
+             })
+            cases.push_back({path + sensor.Path, sensor.Status});
+    }
+    for (const TCase& c : cases) {
         TRawClient client(setup.Address.Port);
-        client.Send(std::string("GET ") + c.Path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
+        client.Send("GET " + c.Path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n");
         const std::string response = client.Receive(3000);
         EXPECT_EQ(StatusLine(response), c.Status) << c.Path;
+        if (c.Path.find("sensor=") != std::string::npos && std::string(c.Status).find("400") != std::string::npos) {
+            EXPECT_NE(response.find("sensor"), std::string::npos) << "the refusal names what is wrong: " << c.Path;
+        }
     }
 }
 
@@ -195,37 +212,6 @@ TEST(WebServer, EverySensorIsInTheApiTheStreamAndTheMetrics)
                                         ",sensor=\"0x6A-4\",reason=\"no_answer\"} 1"})
         EXPECT_NE(metrics.find(line + "\n"), std::string::npos) << line << '\n' << metrics;
     EXPECT_EQ(metrics.find("99.99"), std::string::npos);
-}
-
-// A sensor's name is checked before the store is looked at.
-TEST(WebServer, AMalformedSensorNameIsRefused)
-{
-    TWebState state("COM1", {}, 1000);
-    THttpSetup setup;
-    setup.Address.Port = FreePort();
-    setup.StorePath = "/nonexistent/readings.sqlite";
-    THttpServer server(setup, state);
-    std::string error;
-    ASSERT_TRUE(server.Start(error)) << error;
-    const struct {
-        std::string Query;
-        const char* Status;
-    } cases[] = {
-        {"sensor=fridge", "HTTP/1.1 503 Service Unavailable"},  // well formed: then the store is looked for
-        {"sensor=COM1", "HTTP/1.1 503 Service Unavailable"},    // the run's sensor, named after the port
-        {"sensor=", "HTTP/1.1 400 Bad Request"},
-        {"sensor=two%20words", "HTTP/1.1 400 Bad Request"},
-        {"sensor=%3Cscript%3E", "HTTP/1.1 400 Bad Request"},
-        {"sensor=" + std::string(33, 'a'), "HTTP/1.1 400 Bad Request"},
-    };
-    for (const auto& c : cases)
-        for (const char* path : {"/api/v1/readings?", "/api/v1/alarms?"}) {
-            const std::string response = Get(setup.Address.Port, path + c.Query);
-            EXPECT_EQ(StatusLine(response), c.Status) << path << c.Query;
-            if (std::string(c.Status).find("400") != std::string::npos) {
-                EXPECT_NE(response.find("sensor"), std::string::npos) << "the refusal names what is wrong";
-            }
-        }
 }
 
 TEST(WebServer, APortInUseIsSaid)
