@@ -162,7 +162,10 @@ TEST_F(WebData, EachSensorHasItsReadingsAndItsSeries)
     every.Upper = 3500;
     TWebState state("COM1", every, 1000);
     // The run's sensors: two the store has and one it has not yet.
-    state.SetSensors({sensors[1], sensors[0], {{"COM1", 0x6F, 1}, "new_one"}});
+    TSensor newOne;
+    newOne.Id = TSensorId{"COM1", 0x6F, 1};
+    newOne.Name = "new_one";
+    state.SetSensors({sensors[1], sensors[0], newOne});
     TAlarmSettings cold;
     cold.Lower = -1800;
     state.SetAlarms(0, cold);

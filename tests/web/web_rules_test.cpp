@@ -235,7 +235,8 @@ TEST(WebRules, TheNowAndThePageSayNoWrongThing)
     TWebState::TNow now;
     EXPECT_EQ(NowJson(now, "COM1"), R"({"time":null,"celsius":null,"port":"COM1","alarms":[],"sensors":[]})");
     TWebState::TSensorNow sensor;
-    sensor.Sensor = {{"COM1", 0x6B, 3}, "a\"b"};
+    sensor.Sensor.Id = TSensorId{"COM1", 0x6B, 3};
+    sensor.Sensor.Name = "a\"b";
     now.Sensors = {sensor, sensor};
     now.Sensors[0].Time = 1797420000000;  // 2026-12-16T11:20:00Z
     now.Sensors[0].Hundredths = -505;
