@@ -155,7 +155,7 @@ TEST_F(SensorStore, EachSensorHasItsOwnAlarmsAndTheCommandHearsWhich)
     EXPECT_EQ(said, expected) << run.Err.toStdString();
     const QRegularExpression time(QStringLiteral(R"( \d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}([+-]\d\d:\d\d|Z)$)"));
     QStringList heard;
-    for (const QString& line : ReadFile(log).split('\n', Qt::SkipEmptyParts))
+    for (const QString& line : ReadFile(log).remove(QLatin1Char('\r')).split('\n', Qt::SkipEmptyParts))
         heard << QString(line).remove(time);
     EXPECT_EQ(heard, (QStringList{"start high [9.00] [8.00] COM1 0x69-1", "start high [9.00] [8.00] COM1 fridge",
                                   "start high [-10.00] [-15.00] COM1 freezer", "end high [7.00] [8.00] COM1 0x69-1",

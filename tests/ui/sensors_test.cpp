@@ -38,7 +38,8 @@ void WriteSettings(const char* text)
 QString SettingsText()
 {
     QFile file(ThermometerSettings().fileName());
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    // Lines end as the system ends them.
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).remove(QLatin1Char('\r')) : QString();
 }
 
 constexpr const char* ThreeSensorsText = "[sensors]\n0x68-1=fridge\n0x68-2=freezer\n0x69-1=outside\n";
