@@ -72,10 +72,10 @@ void NoteTick(benchmark::State& state, bool moving, int sensors)
         if (line.find("connected") != std::string::npos)
             connected = true;
     });
-    std::vector<TSensorSpec> specs;
+    std::vector<TSensorPick> picks;
     for (int i = 0; sensors > 1 && i < sensors; ++i)
-        specs.push_back({TSensorId::FirstAddress + i / 4, 1 + i % 4, ""});
-    publisher.SetSensors(SensorsOf(specs, "COM1", "COM1"));
+        picks.push_back({TSensorId::FirstAddress + i / 4, 1 + i % 4, ""});
+    publisher.SetSensors(SensorsOf(picks, "COM1", "COM1"));
     for (int i = 0; i < 100 && !connected; ++i)
         QThread::msleep(50);
     if (!connected) {

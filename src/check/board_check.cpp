@@ -117,7 +117,7 @@ const char* DriverNote(const std::string& driver)
 class TBoardCheck {
 public:
     TBoardCheck(TSensorLink& link, const std::string& portName, const TPortFacts& facts,
-                const std::function<bool()>& wanted, const TSensorSpec& reading)
+                const std::function<bool()>& wanted, const TSensorPick& reading)
         : Link(link), PortName(portName), Facts(facts), Wanted(wanted), Reading(reading)
     {
         Report.Port = portName;
@@ -513,7 +513,7 @@ private:
     const std::string& PortName;
     const TPortFacts& Facts;
     const std::function<bool()>& Wanted;
-    const TSensorSpec Reading;  // the sensor the readings are of
+    const TSensorPick Reading;  // the sensor the readings are of
     TCheckReport Report;
     bool EchoPassed = false;
     std::vector<std::int32_t> Found;  // the converters that answer, by address
@@ -522,7 +522,7 @@ private:
 }  // namespace
 
 TCheckReport CheckBoard(TSensorLink& link, const std::string& portName, const TPortFacts& facts,
-                        const std::function<bool()>& wanted, const TSensorSpec& reading)
+                        const std::function<bool()>& wanted, const TSensorPick& reading)
 {
     return TBoardCheck(link, portName, facts, wanted, reading).Run();
 }

@@ -24,4 +24,4 @@
 // given, is asked before each step and each reading; once it says no, the
 // check ends there, and the report has the steps done so far.
 TCheckReport CheckBoard(TSensorLink& link, const std::string& portName, const TPortFacts& facts,
-                        const std::function<bool()>& wanted = {}, const TSensorSpec& reading = {});
+                        const std::function<bool()>& wanted = {}, const TSensorPick& reading = {});

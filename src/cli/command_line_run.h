@@ -34,7 +34,7 @@ enum TExitCode : int {
 struct TRunPlan {
     std::string Port;
     // The sensors read on the port; none: 0x68 channel 1, named after it.
-    std::vector<TSensorSpec> Sensors;
+    std::vector<TSensorPick> Sensors;
     int IntervalMs = 1000;
     std::uint64_t Count = 1;  // ticks to take, a reading of each sensor; 0 until stopped
     // Where every tick is kept; empty: nowhere.

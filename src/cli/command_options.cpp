@@ -390,7 +390,7 @@ std::optional<int> ParseSensors(const TGiven& given, TCommand& command)
     const TSensorChoice sensors = ChooseSensors(values);
     if (!sensors.Error.isEmpty())
         return BadOption(sensors.Error);
-    command.Plan.Sensors = sensors.Specs;
+    command.Plan.Sensors = sensors.Picks;
     if (values.isEmpty() && given.Set("settings")) {
         TSettingsFile file(given.Value("settings"));
         command.Plan.Sensors = file.Load().Sensors;

@@ -73,7 +73,7 @@ bool TDemoScript::Fits(std::size_t sensors) const
     return true;
 }
 
-void TDemoScript::Apply(std::uint64_t index, TSimBoard& board, const std::vector<TSensorSpec>& sensors,
+void TDemoScript::Apply(std::uint64_t index, TSimBoard& board, const std::vector<TSensorPick>& sensors,
                         std::vector<std::int16_t>& samples) const
 {
     const TStep& step = Steps[index < Steps.size() ? index : Steps.size() - 1];
@@ -87,7 +87,7 @@ void TDemoScript::Apply(std::uint64_t index, TSimBoard& board, const std::vector
             else if (i < sensors.size())
                 away.insert(sensors[i].Address);
         }
-        for (const TSensorSpec& sensor : sensors) {
+        for (const TSensorPick& sensor : sensors) {
             TMcp342xModel* converter = board.ConverterAt(static_cast<std::uint8_t>(sensor.Address));
             const bool present = away.count(sensor.Address) == 0;
             if (converter && converter->Present() != present)

@@ -28,7 +28,7 @@ public:
     bool Fits(std::size_t sensors) const;
     // Sets the board up for tick `index` of a run reading `sensors`; each
     // sensor's sample goes to its place in `samples`.
-    void Apply(std::uint64_t index, TSimBoard& board, const std::vector<TSensorSpec>& sensors,
+    void Apply(std::uint64_t index, TSimBoard& board, const std::vector<TSensorPick>& sensors,
                std::vector<std::int16_t>& samples) const;
 
 private:

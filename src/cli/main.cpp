@@ -66,7 +66,7 @@ int CheckPort(const TCommand& command, TSerialServices& services, const TPortFac
     TSensorLink link(services);
     link.CalibrateWait();
     const TCheckReport report = CheckBoard(link, command.Plan.Port, facts, [&stop] { return !stop.Asked(); },
-                                           command.Plan.Sensors.empty() ? TSensorSpec{} : command.Plan.Sensors.front());
+                                           command.Plan.Sensors.empty() ? TSensorPick{} : command.Plan.Sensors.front());
     const std::string text = command.Format == TLogFormat::Json ? ReportJson(report) : ReportText(report);
     std::fputs(text.c_str(), stdout);
     std::fflush(stdout);
@@ -208,7 +208,7 @@ int MeasureDemo(TCommand& command)
         listed.Exists = board.Listed();
         return listed;
     };
-    const std::vector<TSensorSpec>& sensors = command.Plan.Sensors;
+    const std::vector<TSensorPick>& sensors = command.Plan.Sensors;
     const bool several = !sensors.empty() || command.Check;
     if (several)
         UseDemoSensors(board);
@@ -274,7 +274,7 @@ int main(int argc, char** argv)
         // The one sensor is read; the port's own keeps its name.
         const TSensor& sensor = *command.Measured;
         if (sensor.Name != PortShown(command))
-            command.Plan.Sensors = {TSensorSpec{sensor.Id.Address, sensor.Id.Channel, sensor.Name}};
+            command.Plan.Sensors = {TSensorPick{sensor.Id.Address, sensor.Id.Channel, sensor.Name}};
     }
     if (command.Demo)
         return MeasureDemo(command);

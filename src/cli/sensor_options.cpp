@@ -10,10 +10,10 @@ QString Refusal(const QString& value)
     if (colon < 0)
         return prefix + QStringLiteral("give ADDR:CHANNEL[=NAME], such as 0x68:1 or 0x6A:2=freezer");
     const int equals = value.indexOf(QLatin1Char('='), colon);
-    if (!ParseSensorSpec(value.left(colon).toStdString() + ":1"))
+    if (!ParseSensorPick(value.left(colon).toStdString() + ":1"))
         return prefix + QStringLiteral("the address must be 0x68 to 0x6F (or 68 to 6F), as the converter's address "
                                        "pins set it");
-    if (!ParseSensorSpec("68:" + value.mid(colon + 1, equals < 0 ? -1 : equals - colon - 1).toStdString()))
+    if (!ParseSensorPick("68:" + value.mid(colon + 1, equals < 0 ? -1 : equals - colon - 1).toStdString()))
         return prefix + QStringLiteral("the channel must be 1 to 4");
     return prefix + QStringLiteral("a name is letters, digits, - and _, at most %1 of them").arg(SensorNameMost);
 }
@@ -35,14 +35,14 @@ TSensorChoice ChooseSensors(const QStringList& values)
 {
     TSensorChoice choice;
     for (const QString& value : values) {
-        const std::optional<TSensorSpec> spec = ParseSensorSpec(value.toStdString());
-        if (!spec) {
+        const std::optional<TSensorPick> pick = ParseSensorPick(value.toStdString());
+        if (!pick) {
             choice.Error = Refusal(value);
             return choice;
         }
-        choice.Specs.push_back(*spec);
+        choice.Picks.push_back(*pick);
     }
-    const std::string problem = SensorListProblem(choice.Specs);
+    const std::string problem = SensorListProblem(choice.Picks);
     if (!problem.empty())
         choice.Error = QStringLiteral("--sensor: %1").arg(QString::fromStdString(problem));
     return choice;
@@ -66,9 +66,9 @@ std::optional<TSensor> FindSensor(const QString& text, const std::string& stable
                                   const std::vector<TSensor>& known, QString& error)
 {
     const std::string wanted = text.toStdString();
-    if (const std::optional<TSensorSpec> spec = ParseSensorSpec(wanted)) {
-        const TSensor sensor = SensorsOf({*spec}, stablePort, {}).front();
-        return spec->Name.empty() ? AsKnown(sensor, known) : sensor;
+    if (const std::optional<TSensorPick> pick = ParseSensorPick(wanted)) {
+        const TSensor sensor = SensorsOf({*pick}, stablePort, {}).front();
+        return pick->Name.empty() ? AsKnown(sensor, known) : sensor;
     }
     for (const TSensor& sensor : known)
         if (sensor.Name == wanted)

@@ -14,7 +14,7 @@
 // 6F), channel 1 to 4, with a name of letters, digits, - and _ (at most
 // 32), unique on the port. Error: the first value refused, and why.
 struct TSensorChoice {
-    std::vector<TSensorSpec> Specs;
+    std::vector<TSensorPick> Picks;
     QString Error;
 };
 TSensorChoice ChooseSensors(const QStringList& values);

@@ -137,7 +137,7 @@ bool TMeasuringEngine::Start(const std::string& port)
         return false;
     StartPending = true;
     RunPort = port;
-    RunSensors = SensorsOf(Specs, StablePort(port, Describe), StoredPortName(port));
+    RunSensors = SensorsOf(Picks, StablePort(port, Describe), StoredPortName(port));
     States.assign(RunSensors.size(), TSensorState{});
     std::vector<TSensorRound::TInput> inputs;
     std::vector<TSensorId> ids;

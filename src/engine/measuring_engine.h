@@ -61,8 +61,8 @@ public:
     // The sensors read on the port from the next start, in this order; with
     // none there is one, 0x68 channel 1, named after the port. The list is
     // checked by SensorListProblem before it comes here.
-    void SetSensors(std::vector<TSensorSpec> specs) { Specs = std::move(specs); }
-    const std::vector<TSensorSpec>& SensorSpecs() const { return Specs; }
+    void SetSensors(std::vector<TSensorPick> picks) { Picks = std::move(picks); }
+    const std::vector<TSensorPick>& SensorPicks() const { return Picks; }
     // The run's sensors, with the port's stable name in their identity: a
     // tick's and an alarm's Sensor is a place in this list. Made at each
     // start; before the first, the list the next start will read.
@@ -163,7 +163,7 @@ private:
         TCorrection Correction;
         bool CorrectionTold = false;
     };
-    std::vector<TSensorSpec> Specs;
+    std::vector<TSensorPick> Picks;
     std::vector<TSensor> RunSensors;
     std::vector<TSensorState> States;  // beside RunSensors
     TAlarmSettings AllAlarms;

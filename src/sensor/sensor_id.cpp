@@ -23,7 +23,7 @@ std::string DefaultSensorName(std::int32_t address, std::int32_t channel)
     return text;
 }
 
-std::optional<TSensorSpec> ParseSensorSpec(const std::string& text)
+std::optional<TSensorPick> ParseSensorPick(const std::string& text)
 {
     const std::size_t colon = text.find(':');
     if (colon == std::string::npos)
@@ -34,47 +34,47 @@ std::optional<TSensorSpec> ParseSensorSpec(const std::string& text)
     if (address.size() != 2 || !std::isxdigit(static_cast<unsigned char>(address[0])) ||
         !std::isxdigit(static_cast<unsigned char>(address[1])))
         return std::nullopt;
-    TSensorSpec spec;
-    spec.Address = static_cast<std::int32_t>(std::stoi(address, nullptr, 16));
-    if (spec.Address < TSensorId::FirstAddress || spec.Address > TSensorId::LastAddress)
+    TSensorPick pick;
+    pick.Address = static_cast<std::int32_t>(std::stoi(address, nullptr, 16));
+    if (pick.Address < TSensorId::FirstAddress || pick.Address > TSensorId::LastAddress)
         return std::nullopt;
 
     const std::size_t equals = text.find('=', colon);
     const std::string channel = text.substr(colon + 1, equals == std::string::npos ? std::string::npos : equals - colon - 1);
     if (channel.size() != 1 || channel[0] < '1' || channel[0] > '0' + TSensorId::Channels)
         return std::nullopt;
-    spec.Channel = channel[0] - '0';
+    pick.Channel = channel[0] - '0';
     if (equals != std::string::npos) {
-        spec.Name = text.substr(equals + 1);
-        if (!ValidSensorName(spec.Name))
+        pick.Name = text.substr(equals + 1);
+        if (!ValidSensorName(pick.Name))
             return std::nullopt;
     }
-    return spec;
+    return pick;
 }
 
-std::string SensorListProblem(const std::vector<TSensorSpec>& specs)
+std::string SensorListProblem(const std::vector<TSensorPick>& picks)
 {
     std::set<std::pair<std::int32_t, std::int32_t>> inputs;
     std::set<std::string> names;
-    for (const TSensorSpec& spec : specs) {
-        if (!inputs.insert({spec.Address, spec.Channel}).second)
-            return "the sensor " + DefaultSensorName(spec.Address, spec.Channel) + " is named twice";
-        const std::string name = spec.Name.empty() ? DefaultSensorName(spec.Address, spec.Channel) : spec.Name;
+    for (const TSensorPick& pick : picks) {
+        if (!inputs.insert({pick.Address, pick.Channel}).second)
+            return "the sensor " + DefaultSensorName(pick.Address, pick.Channel) + " is named twice";
+        const std::string name = pick.Name.empty() ? DefaultSensorName(pick.Address, pick.Channel) : pick.Name;
         if (!names.insert(name).second)
             return "two sensors are called " + name;
     }
     return {};
 }
 
-std::vector<TSensor> SensorsOf(const std::vector<TSensorSpec>& specs, const std::string& stablePort,
+std::vector<TSensor> SensorsOf(const std::vector<TSensorPick>& picks, const std::string& stablePort,
                                const std::string& portName)
 {
-    if (specs.empty())
+    if (picks.empty())
         return {TSensor{TSensorId{stablePort, TSensorId::FirstAddress, 1}, portName}};
     std::vector<TSensor> sensors;
-    sensors.reserve(specs.size());
-    for (const TSensorSpec& spec : specs)
-        sensors.push_back({TSensorId{stablePort, spec.Address, spec.Channel},
-                           spec.Name.empty() ? DefaultSensorName(spec.Address, spec.Channel) : spec.Name});
+    sensors.reserve(picks.size());
+    for (const TSensorPick& pick : picks)
+        sensors.push_back({TSensorId{stablePort, pick.Address, pick.Channel},
+                           pick.Name.empty() ? DefaultSensorName(pick.Address, pick.Channel) : pick.Name});
     return sensors;
 }

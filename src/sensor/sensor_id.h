@@ -41,12 +41,12 @@ struct TSensor {
 
 // What the person asked to be read on a port: an address and a channel, and
 // a name where one was given.
-struct TSensorSpec {
+struct TSensorPick {
     std::int32_t Address = TSensorId::FirstAddress;
     std::int32_t Channel = 1;
     std::string Name;  // empty: the default
 
-    bool operator==(const TSensorSpec& other) const
+    bool operator==(const TSensorPick& other) const
     {
         return Address == other.Address && Channel == other.Channel && Name == other.Name;
     }
@@ -61,13 +61,13 @@ std::string DefaultSensorName(std::int32_t address, std::int32_t channel);
 // "0x68:1", "68:1", "0x6a:2=freezer": none for anything else. The address
 // is hexadecimal, with or without 0x, from 0x68 to 0x6F; the channel 1 to 4;
 // the name as ValidSensorName says.
-std::optional<TSensorSpec> ParseSensorSpec(const std::string& text);
+std::optional<TSensorPick> ParseSensorPick(const std::string& text);
 // The first problem with a port's sensors, or empty: the same input twice,
 // or the same name twice (names are compared as written).
-std::string SensorListProblem(const std::vector<TSensorSpec>& specs);
+std::string SensorListProblem(const std::vector<TSensorPick>& picks);
 
 // The sensors of a run on `stablePort`. With none asked for there is one:
 // 0x68 channel 1, named `portName` (the port as the person named it); the
 // others are named as asked, or by default.
-std::vector<TSensor> SensorsOf(const std::vector<TSensorSpec>& specs, const std::string& stablePort,
+std::vector<TSensor> SensorsOf(const std::vector<TSensorPick>& picks, const std::string& stablePort,
                                const std::string& portName);

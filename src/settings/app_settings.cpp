@@ -89,29 +89,29 @@ private:
 // that names no input of the family, gives a name that is not one, or names
 // an input or a name a line before it already has, is skipped whole, so
 // that no reading ever goes out under a wrong sensor.
-std::vector<TSensorSpec> ReadSensors(const QSettings& file, TValues& values, QStringList& skipped)
+std::vector<TSensorPick> ReadSensors(const QSettings& file, TValues& values, QStringList& skipped)
 {
-    std::vector<TSensorSpec> specs;
+    std::vector<TSensorPick> picks;
     for (const QString& key : file.allKeys()) {
         if (!key.startsWith(SensorsGroup + QLatin1Char('/')))
             continue;
         const QString input = key.mid(SensorsGroup.size() + 1);
         const QString name = values.Text(key).trimmed();
         const std::optional<std::pair<std::int32_t, std::int32_t>> parsed = ParseInputKey(input);
-        TSensorSpec spec;
+        TSensorPick pick;
         const char* wrong = nullptr;
         if (!parsed) {
             wrong = "a sensor on an input 0x68-1 to 0x6F-4";
         } else {
-            spec.Address = parsed->first;
-            spec.Channel = parsed->second;
-            spec.Name = name.toStdString();
-            if (!spec.Name.empty() && !ValidSensorName(spec.Name))
+            pick.Address = parsed->first;
+            pick.Channel = parsed->second;
+            pick.Name = name.toStdString();
+            if (!pick.Name.empty() && !ValidSensorName(pick.Name))
                 wrong = "a sensor name of 1 to 32 letters, digits, - and _";
         }
         if (!wrong) {
-            std::vector<TSensorSpec> with = specs;
-            with.push_back(spec);
+            std::vector<TSensorPick> with = picks;
+            with.push_back(pick);
             if (!SensorListProblem(with).empty())
                 wrong = "a sensor of its own: a line before has its input or its name";
         }
@@ -120,12 +120,12 @@ std::vector<TSensorSpec> ReadSensors(const QSettings& file, TValues& values, QSt
             skipped << input + QLatin1Char('=') + name;
             continue;
         }
-        specs.push_back(spec);
+        picks.push_back(pick);
     }
-    std::sort(specs.begin(), specs.end(), [](const TSensorSpec& a, const TSensorSpec& b) {
+    std::sort(picks.begin(), picks.end(), [](const TSensorPick& a, const TSensorPick& b) {
         return a.Address != b.Address ? a.Address < b.Address : a.Channel < b.Channel;
     });
-    return specs;
+    return picks;
 }
 
 }  // namespace
@@ -140,11 +140,11 @@ std::optional<std::pair<std::int32_t, std::int32_t>> ParseInputKey(const QString
     const qsizetype dash = key.lastIndexOf(QLatin1Char('-'));
     if (dash < 0)
         return std::nullopt;
-    const std::optional<TSensorSpec> spec =
-        ParseSensorSpec((key.left(dash) + QLatin1Char(':') + key.mid(dash + 1)).toStdString());
-    if (!spec)
+    const std::optional<TSensorPick> pick =
+        ParseSensorPick((key.left(dash) + QLatin1Char(':') + key.mid(dash + 1)).toStdString());
+    if (!pick)
         return std::nullopt;
-    return std::make_pair(spec->Address, spec->Channel);
+    return std::make_pair(pick->Address, pick->Channel);
 }
 
 QSettings TSettingsFile::Open() const
@@ -213,10 +213,10 @@ void TSettingsFile::Save(const TAppSettings& settings)
     file.setValue(StartKey, settings.StartAtLaunch);
     file.setValue(UnitKey, QString::fromStdString(UnitLetter(settings.Unit)));
     file.remove(SensorsGroup);
-    for (const TSensorSpec& spec : settings.Sensors)
-        file.setValue(SensorsGroup + QLatin1Char('/') + InputKey(spec.Address, spec.Channel),
-                      QString::fromStdString(spec.Name.empty() ? DefaultSensorName(spec.Address, spec.Channel)
-                                                               : spec.Name));
+    for (const TSensorPick& pick : settings.Sensors)
+        file.setValue(SensorsGroup + QLatin1Char('/') + InputKey(pick.Address, pick.Channel),
+                      QString::fromStdString(pick.Name.empty() ? DefaultSensorName(pick.Address, pick.Channel)
+                                                               : pick.Name));
     if (settings.PanelInput)
         file.setValue(PanelKey, InputKey(settings.PanelInput->first, settings.PanelInput->second));
     else

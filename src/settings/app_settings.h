@@ -30,7 +30,7 @@ struct TAppSettings {
     // The sensors read on the port, in the order of their inputs; none: the
     // one at 0x68 channel 1, named after the port. Kept in the file's
     // [sensors] section, a line an input: "0x6A-2=freezer".
-    std::vector<TSensorSpec> Sensors;
+    std::vector<TSensorPick> Sensors;
     // The input of the sensor the panel shows (address, channel); none:
     // the first.
     std::optional<std::pair<std::int32_t, std::int32_t>> PanelInput;

@@ -20,7 +20,7 @@ std::string TrimmedName(const QTableWidgetItem* item)
 
 }  // namespace
 
-TSensorsDialog::TSensorsDialog(const QString& port, std::vector<TSensorSpec> chosen, QWidget* owner)
+TSensorsDialog::TSensorsDialog(const QString& port, std::vector<TSensorPick> chosen, QWidget* owner)
     : QDialog(owner), StateLbl(new QLabel(this)), Inputs(new QTableWidget(0, 2, this)),
       SaveBtn(new QPushButton(this)), CancelBtn(new QPushButton(this)), Port(port), Chosen(std::move(chosen))
 {
@@ -47,8 +47,8 @@ TSensorsDialog::TSensorsDialog(const QString& port, std::vector<TSensorSpec> cho
     layout->addWidget(StateLbl);
     layout->addWidget(Inputs, 1);
     layout->addLayout(buttons);
-    for (const TSensorSpec& spec : Chosen)
-        Rows.push_back({spec.Address, spec.Channel, false});
+    for (const TSensorPick& pick : Chosen)
+        Rows.push_back({pick.Address, pick.Channel, false});
     ShowInputs();
     Retranslate();
     resize(460, 380);
@@ -86,8 +86,8 @@ void TSensorsDialog::ShowInputs()
     Inputs->setRowCount(static_cast<int>(Rows.size()));
     for (std::size_t r = 0; r < Rows.size(); ++r) {
         const TInput& row = Rows[r];
-        const auto chosen = std::find_if(Chosen.begin(), Chosen.end(), [&](const TSensorSpec& spec) {
-            return spec.Address == row.Address && spec.Channel == row.Channel;
+        const auto chosen = std::find_if(Chosen.begin(), Chosen.end(), [&](const TSensorPick& pick) {
+            return pick.Address == row.Address && pick.Channel == row.Channel;
         });
         auto* tick = new QTableWidgetItem;
         tick->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
@@ -148,17 +148,17 @@ int TSensorsDialog::RowOf(std::int32_t address, std::int32_t channel) const
     return -1;
 }
 
-std::vector<TSensorSpec> TSensorsDialog::Result() const
+std::vector<TSensorPick> TSensorsDialog::Result() const
 {
-    std::vector<TSensorSpec> specs;
+    std::vector<TSensorPick> picks;
     for (std::size_t r = 0; r < Rows.size(); ++r) {
         const int row = static_cast<int>(r);
         if (Inputs->item(row, TickColumn)->checkState() == Qt::Checked)
-            specs.push_back({Rows[r].Address, Rows[r].Channel, TrimmedName(Inputs->item(row, NameColumn))});
+            picks.push_back({Rows[r].Address, Rows[r].Channel, TrimmedName(Inputs->item(row, NameColumn))});
     }
-    if (specs.size() == 1 && specs[0] == TSensorSpec{TSensorId::FirstAddress, 1, {}})
-        specs.clear();
-    return specs;
+    if (picks.size() == 1 && picks[0] == TSensorPick{TSensorId::FirstAddress, 1, {}})
+        picks.clear();
+    return picks;
 }
 
 QString TSensorsDialog::Problem() const

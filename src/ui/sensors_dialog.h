@@ -23,7 +23,7 @@ class TSensorsDialog : public QDialog {
     Q_DECLARE_TR_FUNCTIONS(TSensorsDialog)
 
 public:
-    TSensorsDialog(const QString& port, std::vector<TSensorSpec> chosen, QWidget* owner);
+    TSensorsDialog(const QString& port, std::vector<TSensorPick> chosen, QWidget* owner);
 
     // What the bus answered: the converters found, or none and why (empty:
     // the board answered, but no converter did).
@@ -31,7 +31,7 @@ public:
     // The sensors ticked, in the order of their inputs; none where only
     // 0x68 channel 1 is ticked and left unnamed: the one sensor named after
     // the port.
-    std::vector<TSensorSpec> Result() const;
+    std::vector<TSensorPick> Result() const;
     // The row of an input, or -1.
     int RowOf(std::int32_t address, std::int32_t channel) const;
 
@@ -59,7 +59,7 @@ private:
     QString Problem() const;
 
     QString Port;
-    std::vector<TSensorSpec> Chosen;
+    std::vector<TSensorPick> Chosen;
     std::vector<TInput> Rows;
     enum class TState { Looking, Found, NoneFound, Failed } State = TState::Looking;
     QString Failure;

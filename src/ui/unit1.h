@@ -146,7 +146,7 @@ public:
     TSensorStrip* Strip;  // shown with more than one sensor
     void SensorsClick();
     // Applies sensors accepted in the dialog, and keeps them.
-    void ApplySensors(const std::vector<TSensorSpec>& specs);
+    void ApplySensors(const std::vector<TSensorPick>& picks);
     // Makes the sensor at `sensor` the panel's, and remembers it.
     void ChoosePanelSensor(std::size_t sensor);
     // The tray icon, made the first time it is wanted.

@@ -106,7 +106,7 @@ void TForm1::SensorsClick()
     SensorsDlg->setAttribute(Qt::WA_DeleteOnClose);
     SensorsDlg->Refuse = [this](const QString& problem) { Dialogs.ShowMessage(problem); };
     connect(SensorsDlg, &QDialog::accepted, this, [this, dialog = SensorsDlg] {
-        const std::vector<TSensorSpec> chosen = dialog->Result();
+        const std::vector<TSensorPick> chosen = dialog->Result();
         Dispatch([&] { ApplySensors(chosen); });
     });
     // Window-modal without a nested loop, as the board check's.
@@ -128,13 +128,13 @@ void TForm1::SensorsClick()
 
 // From the next start; the sensors shown follow at once while none is
 // measured.
-void TForm1::ApplySensors(const std::vector<TSensorSpec>& specs)
+void TForm1::ApplySensors(const std::vector<TSensorPick>& picks)
 {
-    Settings.Sensors = specs;
+    Settings.Sensors = picks;
     SaveSettings(false);
-    Engine.SetSensors(specs);
+    Engine.SetSensors(picks);
     if (StopBtn->isEnabled() || Engine.Starting())
         return;
-    ShowSensors(SensorsOf(specs, ShownStablePort(), cbPort->currentText().toUtf8().toStdString()));
+    ShowSensors(SensorsOf(picks, ShownStablePort(), cbPort->currentText().toUtf8().toStdString()));
     UpdateTray();
 }

@@ -265,7 +265,7 @@ TEST_F(BoardCheck, NamesEveryConverterAndReadsEachChannelOnce)
     TMcp342xModel& four = Board.AddConverter(0x6E, 4);
     for (int channel = 1; channel <= 4; ++channel)
         four.SetSampleSource(channel, degrees(channel * 10));
-    const TCheckReport report = CheckBoard(Fixture.Link, "ttyUSB0", Facts, {}, TSensorSpec{0x6E, 3, "shelf"});
+    const TCheckReport report = CheckBoard(Fixture.Link, "ttyUSB0", Facts, {}, TSensorPick{0x6E, 3, "shelf"});
     ASSERT_EQ(Names(report), (std::vector<std::string>{"port", "adapter", "board", "converter", "channels",
                                                       "readings"}));
     EXPECT_TRUE(report.ReadingsWork());

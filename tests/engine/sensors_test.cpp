@@ -65,12 +65,12 @@ protected:
         Board.ConverterAt(0x69)->SetSampleSource([this] { return Counts(Celsius[4]); });
     }
 
-    TMeasuringEngine& MakeEngine(const std::vector<TSensorSpec>& specs)
+    TMeasuringEngine& MakeEngine(const std::vector<TSensorPick>& picks)
     {
         Engine = std::make_unique<TMeasuringEngine>(Board, Folder.filePath("readings.sqlite").toStdString(), Log);
         EngineSeen = Engine.get();
         Engine->UseClock([this] { return Now; });
-        Engine->SetSensors(specs);
+        Engine->SetSensors(picks);
         Engine->SetFirstTickAtOnce(true);
         Engine->Link().AwaitIdle();
         return *Engine;
@@ -101,7 +101,7 @@ protected:
     std::unique_ptr<TMeasuringEngine> Engine;
 };
 
-const std::vector<TSensorSpec> ThreeSensors = {{0x68, 1, "fridge"}, {0x68, 2, "freezer"}, {0x69, 1, "outside"}};
+const std::vector<TSensorPick> ThreeSensors = {{0x68, 1, "fridge"}, {0x68, 2, "freezer"}, {0x69, 1, "outside"}};
 
 TEST_F(EngineSensors, EverySensorIsReadEachTickUnderItsOwnName)
 {

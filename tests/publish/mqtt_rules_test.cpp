@@ -83,8 +83,8 @@ TEST(MqttRules, TheOneSensorOfBeforeKeepsEveryTopicPayloadAndId)
         R"("model":"Serial-port interface board with an MCP342x converter","name":"Thermometer COM1",)"
         R"("sw_version":"1.1.0"})";
     const std::string origin = R"("origin":{"name":"thermometer-cli","sw_version":"1.1.0"})";
-    for (const std::vector<TSensorSpec>& specs : {std::vector<TSensorSpec>{}, {{0x68, 1, "fridge"}}}) {
-        const std::vector<TMqttSensor> published = MqttSensorsOf(SensorsOf(specs, "/dev/serial/by-id/usb-x", "COM1"));
+    for (const std::vector<TSensorPick>& picks : {std::vector<TSensorPick>{}, {{0x68, 1, "fridge"}}}) {
+        const std::vector<TMqttSensor> published = MqttSensorsOf(SensorsOf(picks, "/dev/serial/by-id/usb-x", "COM1"));
         ASSERT_EQ(published.size(), 1u);
         const TMqttSensor& sensor = published[0];
         EXPECT_EQ(topics.Celsius(sensor.Key), "thermometer/COM1/celsius");
@@ -137,7 +137,7 @@ TEST(MqttRules, ASensorsIdsSurviveRenamingAndReordering)
         {0x6A, 2, "thermometer_lab_6A-2_temperature", "thermometer_lab_6A-2_alarm_high", "thermometer/lab/6A-2/celsius"},
         {0x6F, 4, "thermometer_lab_6F-4_temperature", "thermometer_lab_6F-4_alarm_high", "thermometer/lab/6F-4/celsius"},
     };
-    const std::vector<std::vector<TSensorSpec>> runs = {
+    const std::vector<std::vector<TSensorPick>> runs = {
         {{0x68, 1, "fridge"}, {0x68, 2, "freezer"}, {0x6A, 2, "shelf"}, {0x6F, 4, "outside"}},
         {{0x6F, 4, "garden"}, {0x6A, 2, ""}, {0x68, 1, "fridge"}, {0x68, 2, "ice"}},  // reordered, renamed
         {{0x6A, 2, "a"}, {0x68, 2, "b"}, {0x6F, 4, "c"}, {0x68, 1, "d"}},

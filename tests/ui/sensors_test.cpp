@@ -62,7 +62,7 @@ TEST(SensorSettings, TheSectionGivesTheSensorsAndSkipsWhatCannotBeOne)
                   "68-1=again\n");        // an input a line before has
     TSettingsFile file;
     const TAppSettings settings = file.Load();
-    const std::vector<TSensorSpec> expected{{0x68, 1, "fridge"}, {0x69, 3, ""}, {0x6A, 2, "freezer"}};
+    const std::vector<TSensorPick> expected{{0x68, 1, "fridge"}, {0x69, 3, ""}, {0x6A, 2, "freezer"}};
     EXPECT_EQ(settings.Sensors, expected) << "in the order of their inputs";
     ASSERT_TRUE(settings.PanelInput);
     EXPECT_EQ(*settings.PanelInput, std::make_pair(0x6A, 2));
@@ -88,7 +88,7 @@ TEST(SensorSettings, AreWrittenALineAnInputAndReadBack)
     EXPECT_TRUE(text.contains("[sensors]\n0x68-1=fridge\n0x68-2=0x68-2\n0x6F-4=outside_2\n")) << text.toStdString();
     EXPECT_TRUE(text.contains("panel_sensor=0x6F-4")) << text.toStdString();
     const TAppSettings read = TSettingsFile().Load();
-    const std::vector<TSensorSpec> expected{{0x68, 1, "fridge"}, {0x68, 2, "0x68-2"}, {0x6F, 4, "outside_2"}};
+    const std::vector<TSensorPick> expected{{0x68, 1, "fridge"}, {0x68, 2, "0x68-2"}, {0x6F, 4, "outside_2"}};
     EXPECT_EQ(read.Sensors, expected);
     EXPECT_EQ(read.PanelInput, settings.PanelInput);
 
@@ -386,7 +386,7 @@ TEST_F(SensorsDialog, SavedSensorsAreKeptShownAndReadAtTheNextStart)
     Name(dialog, 0x69, 2, " cellar ");
     dialog->SaveBtn->click();
     EXPECT_TRUE(Fixture.Dialogs.Messages.empty());
-    const std::vector<TSensorSpec> expected{{0x68, 1, "fridge"}, {0x68, 2, "freezer"}, {0x69, 1, "outside"},
+    const std::vector<TSensorPick> expected{{0x68, 1, "fridge"}, {0x68, 2, "freezer"}, {0x69, 1, "outside"},
                                             {0x69, 2, "cellar"}};
     EXPECT_EQ(Form.Settings.Sensors, expected);
     EXPECT_TRUE(SettingsText().contains("0x69-2=cellar"));
