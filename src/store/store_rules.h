@@ -42,8 +42,23 @@ TStoreDue DueAt(const TStoreTimes& times, const TStoreLast& last, std::int64_t n
 // Raw ticks before this time are aged out at `now` (UTC).
 std::int64_t AgeingCutoff(std::int64_t now, int keepDays);
 
-// How finely a span is read: single ticks, minute or hour summaries. A span
-// reads a few tens of thousands of rows at most.
-enum class TStoreLevel { Ticks, Minutes, Hours };
-TStoreLevel LevelFor(std::int64_t span);
+// How finely a span is read: single ticks, or the summaries of a minute, ten
+// minutes, an hour or six hours. Each level is at most ten times the one
+// below it, and a span reads at most MostBuckets of each sensor: at 800
+// columns, 24 hours read 1,440 minutes, a week 1,008 ten minutes, 30 days
+// 720 hours, a year 1,460 and 400 days (the longest the API gives) 1,600 six
+// hours. Ten minutes add a tenth of the minutes' rows to the store, six hours
+// a 360th: the hours alone would give a year 8,760 buckets, the minutes 30
+// days 43,200.
+enum class TStoreLevel { Ticks, Minutes, TenMinutes, Hours, SixHours };
+constexpr std::int64_t MostBuckets = 2000;
+// Ticks are counted at the usual pace, a reading a second.
+constexpr std::int64_t TickEvery = 1000;
+// The level for a span drawn `columns` wide: the coarsest that still gives
+// two buckets a column, but none giving more than MostBuckets while a
+// coarser one is left.
+TStoreLevel LevelFor(std::int64_t span, int columns);
 std::int64_t LengthOf(TStoreLevel level);
+// What a level's summaries are made from, and read in its place until they
+// are (ticks for ticks).
+TStoreLevel SourceOf(TStoreLevel level);
