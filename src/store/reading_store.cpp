@@ -351,7 +351,7 @@ void TReadingStore::SummariseSpan(std::int64_t fromMinute, std::int64_t toMinute
         UPDATE minutes SET last_c = (SELECT c FROM ticks WHERE k = minutes.last_t * 4096 + minutes.sensor)
         WHERE m >= ?1 AND m <= ?2)");
     minuteLast.Bind(1, fromMinute).Bind(2, toMinute).Run();
-    for (const TStoreLevel level : {TStoreLevel::TenMinutes, TStoreLevel::Hours, TStoreLevel::SixHours})
+    for (const TStoreLevel level : {TStoreLevel::HalfHours, TStoreLevel::Hours, TStoreLevel::SixHours})
         RollUp(*Connection, level, fromMinute * MinuteMs, (toMinute + 1) * MinuteMs - 1);
 }
 

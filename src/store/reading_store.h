@@ -21,7 +21,7 @@
 // (by their identity: port, converter address and channel, with the name
 // they were last given), every tick of each sensor of the last days (time,
 // temperature or the cause of a gap), for ever a summary of each sensor's
-// minutes, ten minutes, hours and six hours (count, lowest, highest, sum),
+// minutes, half hours, hours and six hours (count, lowest, highest, sum),
 // the alarms of each sensor (their start, end and limit), and each sensor's calibration points. Times
 // are UTC. A store of an earlier version gains what it lacks when it is
 // first written: what it holds becomes the port's sensor at 0x68 channel 1.
@@ -32,7 +32,7 @@
 class TReadingStore {
 public:
     static constexpr std::int64_t SchemaVersion = 5;
-    // The first versions with sensors, and with the ten-minute and six-hour
+    // The first versions with sensors, and with the half-hour and six-hour
     // summaries.
     static constexpr std::int64_t SensorsVersion = 4;
     static constexpr std::int64_t LevelsVersion = 5;
@@ -91,14 +91,14 @@ public:
     // one, which goes back to its default name: names on a port stay apart.
     // A tick or alarm of a place the run has no sensor at is left out.
     void Write(const std::vector<TItem>& items, TRunIds& runs, std::vector<std::int64_t>& touched);
-    // Makes the summaries of these minutes (and of the ten minutes, hours
+    // Makes the summaries of these minutes (and of the half hours, hours
     // and six hours they are in) again from the
     // ticks, and marks the runs given as summarised to their end.
     void Summarise(const std::vector<std::int64_t>& minutes, const std::vector<std::int64_t>& finishedRuns = {});
     // Runs that ended without their summaries (the program was killed) get
     // them; ticks before `cutoff` are left alone.
     void RepairSummaries(std::int64_t cutoff);
-    // Makes a step (LevelStep of time, newest first) of the ten-minute and
+    // Makes a step (LevelStep of time, newest first) of the half-hour and
     // six-hour summaries an upgraded store lacks; returns whether any are
     // left. Until they are made, spans that need them read their sources.
     bool BuildLevels();

@@ -19,7 +19,7 @@ std::int64_t AgeingCutoff(std::int64_t now, int keepDays)
 
 namespace {
 
-constexpr TStoreLevel Levels[] = {TStoreLevel::Ticks, TStoreLevel::Minutes, TStoreLevel::TenMinutes,
+constexpr TStoreLevel Levels[] = {TStoreLevel::Ticks, TStoreLevel::Minutes, TStoreLevel::HalfHours,
                                   TStoreLevel::Hours, TStoreLevel::SixHours};
 
 std::int64_t BucketsIn(std::int64_t span, TStoreLevel level)
@@ -46,8 +46,8 @@ std::int64_t LengthOf(TStoreLevel level)
         return 0;
     case TStoreLevel::Minutes:
         return MinuteMs;
-    case TStoreLevel::TenMinutes:
-        return 10 * MinuteMs;
+    case TStoreLevel::HalfHours:
+        return 30 * MinuteMs;
     case TStoreLevel::Hours:
         return HourMs;
     case TStoreLevel::SixHours:
@@ -62,7 +62,7 @@ TStoreLevel SourceOf(TStoreLevel level)
     case TStoreLevel::Ticks:
     case TStoreLevel::Minutes:
         return TStoreLevel::Ticks;
-    case TStoreLevel::TenMinutes:
+    case TStoreLevel::HalfHours:
     case TStoreLevel::Hours:
         return TStoreLevel::Minutes;
     case TStoreLevel::SixHours:

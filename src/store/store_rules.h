@@ -42,15 +42,17 @@ TStoreDue DueAt(const TStoreTimes& times, const TStoreLast& last, std::int64_t n
 // Raw ticks before this time are aged out at `now` (UTC).
 std::int64_t AgeingCutoff(std::int64_t now, int keepDays);
 
-// How finely a span is read: single ticks, or the summaries of a minute, ten
-// minutes, an hour or six hours. Each level is at most ten times the one
-// below it, and a span reads at most MostBuckets of each sensor: at 800
-// columns, 24 hours read 1,440 minutes, a week 1,008 ten minutes, 30 days
-// 720 hours, a year 1,460 and 400 days (the longest the API gives) 1,600 six
-// hours. Ten minutes add a tenth of the minutes' rows to the store, six hours
-// a 360th: the hours alone would give a year 8,760 buckets, the minutes 30
-// days 43,200.
-enum class TStoreLevel { Ticks, Minutes, TenMinutes, Hours, SixHours };
+// How finely a span is read: single ticks, or the summaries of a minute,
+// half an hour, an hour or six hours; a span reads at most MostBuckets of
+// each sensor. At 800 columns 24 hours read 1,440 minutes, 30 days 1,440
+// half hours, 60 days 1,440 hours, a year 1,460 and 400 days (the longest
+// the API gives) 1,600 six hours; the hours alone would give a year 8,760
+// buckets, the minutes 30 days 43,200. Half hours, not ten minutes: their
+// rows are a thirtieth of the minutes' (ten minutes would be a tenth), so
+// that with the six hours' (a 360th) they add less than 5 % even to a store
+// of many years of minutes; a span of two to four days reads 96 to 192 half
+// hours, fewer than its columns, its lowest and highest still exact.
+enum class TStoreLevel { Ticks, Minutes, HalfHours, Hours, SixHours };
 constexpr std::int64_t MostBuckets = 2000;
 // Ticks are counted at the usual pace, a reading a second.
 constexpr std::int64_t TickEvery = 1000;

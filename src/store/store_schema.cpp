@@ -46,13 +46,13 @@ CREATE INDEX calibrations_of_sensor ON calibrations(sensor, retired);
 PRAGMA user_version = 4;
 )";
 
-// Version 5 added the summaries of ten minutes (made from the minutes) and
+// Version 5 added the summaries of half hours (made from the minutes) and
 // six hours (from the hours), and what an upgraded store has yet to make of
 // them: each level's summaries that start before `before` (ms).
 constexpr const char* LevelTables = R"(
-CREATE TABLE ten_minutes(tm INTEGER NOT NULL, sensor INTEGER NOT NULL, n INTEGER NOT NULL, gaps INTEGER NOT NULL,
+CREATE TABLE half_hours(hh INTEGER NOT NULL, sensor INTEGER NOT NULL, n INTEGER NOT NULL, gaps INTEGER NOT NULL,
                          lo INTEGER, hi INTEGER, sum INTEGER NOT NULL, last_t INTEGER, last_c INTEGER,
-                         PRIMARY KEY(tm, sensor)) WITHOUT ROWID;
+                         PRIMARY KEY(hh, sensor)) WITHOUT ROWID;
 CREATE TABLE six_hours(sh INTEGER NOT NULL, sensor INTEGER NOT NULL, n INTEGER NOT NULL, gaps INTEGER NOT NULL,
                        lo INTEGER, hi INTEGER, sum INTEGER NOT NULL, last_t INTEGER, last_c INTEGER,
                        PRIMARY KEY(sh, sensor)) WITHOUT ROWID;
@@ -65,7 +65,7 @@ PRAGMA user_version = 5;
 void AddLevels(TSqliteDb& db)
 {
     db.Exec(LevelTables);
-    for (const TStoreLevel level : {TStoreLevel::TenMinutes, TStoreLevel::SixHours}) {
+    for (const TStoreLevel level : {TStoreLevel::HalfHours, TStoreLevel::SixHours}) {
         const TSummaryTable table = SummaryTableOf(level);
         const TSummaryTable source = SummaryTableOf(SourceOf(level));
         const std::int64_t ratio = LengthOf(level) / LengthOf(SourceOf(level));
@@ -316,8 +316,8 @@ TSummaryTable SummaryTableOf(TStoreLevel level)
     case TStoreLevel::Ticks:
     case TStoreLevel::Minutes:
         break;
-    case TStoreLevel::TenMinutes:
-        return {"ten_minutes", "tm"};
+    case TStoreLevel::HalfHours:
+        return {"half_hours", "hh"};
     case TStoreLevel::Hours:
         return {"hours", "h"};
     case TStoreLevel::SixHours:
@@ -368,7 +368,7 @@ bool BuildLevelsStep(TSqliteDb& db, std::int64_t step)
     TSqliteStatement move(db, "UPDATE unbuilt_levels SET before = ?2 WHERE level = ?1");
     TSqliteStatement done(db, "DELETE FROM unbuilt_levels WHERE level = ?1");
     for (const auto& [name, before] : unbuilt) {
-        for (const TStoreLevel level : {TStoreLevel::TenMinutes, TStoreLevel::SixHours}) {
+        for (const TStoreLevel level : {TStoreLevel::HalfHours, TStoreLevel::SixHours}) {
             if (name != SummaryTableOf(level).Name)
                 continue;
             const TSummaryTable source = SummaryTableOf(SourceOf(level));
@@ -390,7 +390,7 @@ bool BuildLevelsStep(TSqliteDb& db, std::int64_t step)
 
 std::optional<std::int64_t> UnbuiltBefore(TSqliteDb& db, TStoreLevel level)
 {
-    if (level != TStoreLevel::TenMinutes && level != TStoreLevel::SixHours)
+    if (level != TStoreLevel::HalfHours && level != TStoreLevel::SixHours)
         return std::nullopt;
     TSqliteStatement query(db, "SELECT before FROM unbuilt_levels WHERE level = ?1");
     query.Bind(1, std::string(SummaryTableOf(level).Name));

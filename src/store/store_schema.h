@@ -36,12 +36,12 @@ struct TSummaryTable {
 };
 TSummaryTable SummaryTableOf(TStoreLevel level);
 
-// Makes the summaries of `level` (ten minutes, hours or six hours) that
+// Makes the summaries of `level` (half hours, hours or six hours) that
 // start from `from` to `to` (ms, both included) again from those of its
 // source, in the transaction open.
 void RollUp(TSqliteDb& db, TStoreLevel level, std::int64_t from, std::int64_t to);
 
-// A store upgraded from version 4 or before gains its ten-minute and
+// A store upgraded from version 4 or before gains its half-hour and
 // six-hour summaries step by step, newest first, while it is written. Makes
 // those of the next `step` ms of time, in one transaction; returns whether
 // any are left to make.
@@ -54,7 +54,7 @@ std::optional<std::int64_t> UnbuiltBefore(TSqliteDb& db, TStoreLevel level);
 void CreateTables(TSqliteDb& db);
 
 // Brings a store of `version` (1 to 4) to today's tables, in the
-// transaction open, its ten-minute and six-hour summaries left to
+// transaction open, its half-hour and six-hour summaries left to
 // BuildLevelsStep. Before version 4, what it holds of a port becomes that port's sensor at
 // 0x68 channel 1, named after the port; a calibration of channel 0 is of
 // channel 1. Each stored port name is moved to what `resolve` gives for it;
@@ -66,6 +66,6 @@ void UpgradeTables(TSqliteDb& db, std::int64_t version, std::int64_t now, const 
 
 // A store of an earlier version opened only to read is read as today's
 // tables: views of the connection's own, in its temporary schema, which
-// names search before the file's. Version 4 lacks only the ten-minute and
+// names search before the file's. Version 4 lacks only the half-hour and
 // six-hour summaries, which are read from their sources instead.
 void ViewAsToday(TSqliteDb& db, std::int64_t version);

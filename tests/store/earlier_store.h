@@ -53,6 +53,6 @@ inline void MakeVersion3Store(const std::string& path, const std::string& sql)
 }
 
 // What takes a store of today's version back to version 4, before the
-// ten-minute and six-hour summaries.
+// half-hour and six-hour summaries.
 constexpr const char* BackToVersion4 =
-    "DROP TABLE ten_minutes; DROP TABLE six_hours; DROP TABLE unbuilt_levels; PRAGMA user_version = 4;";
+    "DROP TABLE half_hours; DROP TABLE six_hours; DROP TABLE unbuilt_levels; PRAGMA user_version = 4;";

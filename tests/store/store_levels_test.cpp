@@ -18,7 +18,7 @@ constexpr std::int64_t Day = 24 * Hour;
 // 37 minutes before six hours begin.
 constexpr std::int64_t Start = T0 - T0 % (6 * Hour) - 37 * Minute;
 
-constexpr TStoreLevel SummaryLevels[] = {TStoreLevel::Minutes, TStoreLevel::TenMinutes, TStoreLevel::Hours,
+constexpr TStoreLevel SummaryLevels[] = {TStoreLevel::Minutes, TStoreLevel::HalfHours, TStoreLevel::Hours,
                                          TStoreLevel::SixHours};
 
 struct TRawTick {
@@ -186,7 +186,7 @@ TEST_F(TLevelsTest, AnUpgradedStoreKeepsEveryReadingAndGainsTheLevelsStepByStep)
     {
         TReadingStore store(Path(), TReadingStore::TAccess::Read, T0);
         EXPECT_FALSE(store.Earlier()) << "its sensors are today's";
-        const auto read = store.Series("COM1", TStoreLevel::TenMinutes, from, to);
+        const auto read = store.Series("COM1", TStoreLevel::HalfHours, from, to);
         ASSERT_EQ(read.size(), 2u);
         EXPECT_EQ(read[1].Buckets.size(), made[TStoreLevel::Minutes][1].Buckets.size()) << "read from the minutes";
     }
@@ -201,10 +201,10 @@ TEST_F(TLevelsTest, AnUpgradedStoreKeepsEveryReadingAndGainsTheLevelsStepByStep)
 
     // The newest week first: a span within it reads the level already.
     ASSERT_TRUE(store.BuildLevels());
-    const auto recent = store.Series("COM1", TStoreLevel::TenMinutes, Start, to);
+    const auto recent = store.Series("COM1", TStoreLevel::HalfHours, Start, to);
     ASSERT_FALSE(recent[0].Buckets.empty());
-    EXPECT_EQ(recent[0].Buckets.front().Length, 10 * Minute);
-    EXPECT_EQ(store.Series("COM1", TStoreLevel::TenMinutes, from, to)[1].Buckets.front().Length, Minute);
+    EXPECT_EQ(recent[0].Buckets.front().Length, 30 * Minute);
+    EXPECT_EQ(store.Series("COM1", TStoreLevel::HalfHours, from, to)[1].Buckets.front().Length, Minute);
     int steps = 1;
     for (bool more = true; more; ++steps)
         more = store.BuildLevels();
@@ -222,7 +222,7 @@ TEST_F(TLevelsTest, AnUpgradedStoreKeepsEveryReadingAndGainsTheLevelsStepByStep)
 }
 
 // The program before sensors left a minute and an hour of COM1: upgraded,
-// they are its ten minutes and six hours too.
+// they are its half hours and six hours too.
 TEST_F(TLevelsTest, AStoreFromBeforeSensorsGainsTheLevelsOfItsSummaries)
 {
     MakeVersion3Store(Path(), R"(
@@ -237,7 +237,7 @@ TEST_F(TLevelsTest, AStoreFromBeforeSensorsGainsTheLevelsOfItsSummaries)
     EXPECT_EQ(StoredTicks("COM1").size(), 2u);
     while (store.BuildLevels())
         ;
-    for (const TStoreLevel level : {TStoreLevel::TenMinutes, TStoreLevel::SixHours}) {
+    for (const TStoreLevel level : {TStoreLevel::HalfHours, TStoreLevel::SixHours}) {
         const auto buckets = store.Buckets("COM1", level, 0, INT64_MAX);
         ASSERT_EQ(buckets.size(), 1u);
         EXPECT_EQ(buckets[0].Length, LengthOf(level));

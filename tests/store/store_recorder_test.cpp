@@ -444,14 +444,14 @@ TEST(StoreRules, ASpanIsReadAtTheLevelItsColumnsNeedWithinTheMostBuckets)
         TStoreLevel Level;
     } levels[] = {{10 * Minute, 800, TStoreLevel::Ticks},       {33 * Minute, 800, TStoreLevel::Ticks},
                   {34 * Minute, 800, TStoreLevel::Minutes},     {24 * Hour, 800, TStoreLevel::Minutes},
-                  {24 * Hour, 600, TStoreLevel::Minutes},       {24 * Hour, 50, TStoreLevel::TenMinutes},
-                  {24 * Hour, 10, TStoreLevel::Hours},          {34 * Hour, 800, TStoreLevel::TenMinutes},
-                  {7 * Day, 800, TStoreLevel::TenMinutes},      {14 * Day, 800, TStoreLevel::Hours},
-                  {30 * Day, 800, TStoreLevel::Hours},          {30 * Day, 100, TStoreLevel::Hours},
+                  {24 * Hour, 600, TStoreLevel::Minutes},       {24 * Hour, 20, TStoreLevel::HalfHours},
+                  {24 * Hour, 10, TStoreLevel::Hours},          {34 * Hour, 800, TStoreLevel::HalfHours},
+                  {7 * Day, 800, TStoreLevel::HalfHours},      {14 * Day, 800, TStoreLevel::HalfHours},
+                  {30 * Day, 800, TStoreLevel::HalfHours},          {30 * Day, 100, TStoreLevel::Hours},
                   {30 * Day, 50, TStoreLevel::SixHours},        {84 * Day, 800, TStoreLevel::SixHours},
                   {365 * Day, 800, TStoreLevel::SixHours},      {365 * Day, 2000, TStoreLevel::SixHours},
                   {400 * Day, 800, TStoreLevel::SixHours},      {10 * Minute, 0, TStoreLevel::Minutes},
-                  {2000 * Day, 800, TStoreLevel::SixHours}};
+                  {2000 * Day, 800, TStoreLevel::SixHours}, {42 * Day, 800, TStoreLevel::Hours}};
     for (const auto& l : levels)
         EXPECT_EQ(LevelFor(l.Span, l.Columns), l.Level) << l.Span / Minute << " min at " << l.Columns;
     for (const std::int64_t span : {24 * Hour, 30 * Day, 365 * Day})
@@ -461,7 +461,7 @@ TEST(StoreRules, ASpanIsReadAtTheLevelItsColumnsNeedWithinTheMostBuckets)
         std::int64_t Length;
         TStoreLevel Source;
     } lengths[] = {{TStoreLevel::Minutes, Minute, TStoreLevel::Ticks},
-                   {TStoreLevel::TenMinutes, 10 * Minute, TStoreLevel::Minutes},
+                   {TStoreLevel::HalfHours, 30 * Minute, TStoreLevel::Minutes},
                    {TStoreLevel::Hours, Hour, TStoreLevel::Minutes},
                    {TStoreLevel::SixHours, 6 * Hour, TStoreLevel::Hours}};
     for (const auto& l : lengths) {
