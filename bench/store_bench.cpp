@@ -4,8 +4,8 @@
 // history window takes to read and draw 24 hours, 30 days and a year of one
 // sensor and 30 days of eight at 800 × 400 from a connection opened for it,
 // each against another span in the same run (ratio_to_day, ratio_to_one),
-// how much the half-hour and six-hour summaries add to the file, and what
-// the page's 30 days cost.
+// how much the half-hour and six-hour summaries add to the file, what the
+// page's 30 days cost, and how an upgraded store gains those summaries.
 //
 // The long store is generated (a reading a second for the last 30 days, and
 // minute summaries for the 11 months before them; seven more sensors'
@@ -26,6 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -257,6 +258,38 @@ void BM_HistoryOpen30DaysEightSensors(benchmark::State& state)
     OpenAgainst(state, {30 * Day, true}, {30 * Day, false}, "ratio_to_one");
 }
 BENCHMARK(BM_HistoryOpen30DaysEightSensors)->Unit(benchmark::kMillisecond);
+
+// A store of the version before the half hours and six hours, the long one
+// taken back to it, opened to write and given its new levels a step at a
+// time as the recorder does between writes: the longest step (the most a
+// write can wait for one) and how many a year of eight sensors takes.
+void BM_UpgradedStoreLevelSteps(benchmark::State& state)
+{
+    TLongStore& store = LongStore();
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("readings.sqlite"));
+        QFile::copy(QString::fromStdString(store.Path()), path);
+        {
+            TSqliteDb db(path.toStdString(), TSqliteDb::TMode::ReadWriteCreate);
+            db.Exec("DROP TABLE half_hours; DROP TABLE six_hours; DROP TABLE unbuilt_levels; "
+                    "PRAGMA user_version = 4;");
+        }
+        TReadingStore upgraded(path.toStdString(), TReadingStore::TAccess::Write, store.Now);
+        state.ResumeTiming();
+        int steps = 0;
+        double longest = 0;
+        for (bool more = true; more; ++steps) {
+            const TClock::time_point start = TClock::now();
+            more = upgraded.BuildLevels();
+            longest = std::max(longest, std::chrono::duration<double, std::milli>(TClock::now() - start).count());
+        }
+        state.counters["steps"] = steps;
+        state.counters["longest_step_ms"] = longest;
+    }
+}
+BENCHMARK(BM_UpgradedStoreLevelSteps)->Unit(benchmark::kSecond)->Iterations(1);
 
 // The page's 30 days of the eight sensors, 1000 columns, from a connection
 // opened for it, as the web server answers /api/v1/history.
