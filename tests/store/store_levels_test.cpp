@@ -42,13 +42,11 @@ protected:
             const std::int64_t time = Start + i * 7 * Second;
             const std::int64_t since = time - Start;
             const bool noReading = since >= 3 * Hour && since < 3 * Hour + 20 * Minute;
-            raw.push_back({time, 0,
-                           noReading ? std::nullopt
-                                     : std::optional<std::int32_t>(static_cast<std::int32_t>(1550 + i * 37 % 901))});
+            const auto first = static_cast<std::int32_t>(1550 + i * 37 % 901);
+            const auto second = static_cast<std::int32_t>(-1500 + i * 53 % 1201);
+            raw.push_back({time, 0, noReading ? std::nullopt : std::optional<std::int32_t>(first)});
             if (since < 5 * Hour || since >= 6 * Hour + 50 * Minute)
-                raw.push_back({time, 1,
-                               i % 900 == 5 ? std::nullopt
-                                            : std::optional<std::int32_t>(static_cast<std::int32_t>(-1500 + i * 53 % 1201))});
+                raw.push_back({time, 1, i % 900 == 5 ? std::nullopt : std::optional<std::int32_t>(second)});
         }
         for (const TRawTick& tick : raw)
             items.push_back(Tick(1, tick.Time, tick.Hundredths, TGapCause::NoAnswer, tick.Sensor));
