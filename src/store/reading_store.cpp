@@ -335,7 +335,8 @@ void TReadingStore::Write(const std::vector<TItem>& items, TRunIds& runs, std::v
 }
 
 // Each summary keeps its last reading too, so that a span read from
-// summaries still has a latest reading to show.
+// summaries still has a latest reading to show. Every level of the minutes
+// is made in the same transaction.
 void TReadingStore::SummariseSpan(std::int64_t fromMinute, std::int64_t toMinute)
 {
     TSqliteStatement minutes(*Connection, (R"(
@@ -350,15 +351,8 @@ void TReadingStore::SummariseSpan(std::int64_t fromMinute, std::int64_t toMinute
         UPDATE minutes SET last_c = (SELECT c FROM ticks WHERE k = minutes.last_t * 4096 + minutes.sensor)
         WHERE m >= ?1 AND m <= ?2)");
     minuteLast.Bind(1, fromMinute).Bind(2, toMinute).Run();
-    TSqliteStatement hours(*Connection, R"(
-        INSERT OR REPLACE INTO hours(h, sensor, n, gaps, lo, hi, sum, last_t)
-        SELECT m / 60, sensor, sum(n), sum(gaps), min(lo), max(hi), sum(sum), max(last_t) FROM minutes
-        WHERE m >= ?1 / 60 * 60 AND m < (?2 / 60 + 1) * 60 GROUP BY 1, 2)");
-    hours.Bind(1, fromMinute).Bind(2, toMinute).Run();
-    TSqliteStatement hourLast(*Connection, R"(
-        UPDATE hours SET last_c = (SELECT last_c FROM minutes WHERE m = hours.last_t / 60000 AND sensor = hours.sensor)
-        WHERE h >= ?1 / 60 AND h <= ?2 / 60)");
-    hourLast.Bind(1, fromMinute).Bind(2, toMinute).Run();
+    for (const TStoreLevel level : {TStoreLevel::HalfHours, TStoreLevel::Hours, TStoreLevel::SixHours})
+        RollUp(*Connection, level, fromMinute * MinuteMs, (toMinute + 1) * MinuteMs - 1);
 }
 
 void TReadingStore::Summarise(const std::vector<std::int64_t>& minutes, const std::vector<std::int64_t>& finishedRuns)
@@ -424,6 +418,11 @@ std::int64_t TReadingStore::AgeOut(std::int64_t cutoff)
             return removed;
         removed += changes;
     }
+}
+
+bool TReadingStore::BuildLevels()
+{
+    return Version >= LevelsVersion && BuildLevelsStep(*Connection, LevelStep);
 }
 
 void TReadingStore::Checkpoint()
@@ -580,9 +579,14 @@ void TReadingStore::ForEachBucket(const std::vector<TRow>& rows, TStoreLevel lev
         }
         return;
     }
+    // A level not made yet for the whole span is read from its source.
+    while (level != TStoreLevel::Minutes && level != TStoreLevel::Hours &&
+           (Version < LevelsVersion || UnbuiltBefore(*Connection, level).value_or(from) > from))
+        level = SourceOf(level);
     const std::int64_t length = LengthOf(level);
-    const std::string table = level == TStoreLevel::Minutes ? "minutes" : "hours";
-    const std::string key = level == TStoreLevel::Minutes ? "m" : "h";
+    const TSummaryTable summaries = SummaryTableOf(level);
+    const std::string table = summaries.Name;
+    const std::string key = summaries.Key;
     TSqliteStatement query(*Connection, ("SELECT " + key + ", sensor, n, gaps, lo, hi, sum, last_t, last_c FROM " +
                                          table + " WHERE " + key + " >= ?1 AND " + key + " <= ?2 AND " +
                                          SensorIn(ids) + " ORDER BY 1, 2")

@@ -21,8 +21,8 @@
 // (by their identity: port, converter address and channel, with the name
 // they were last given), every tick of each sensor of the last days (time,
 // temperature or the cause of a gap), for ever a summary of each sensor's
-// minutes and hours (count, lowest, highest, sum), the alarms of each sensor
-// (their start, end and limit), and each sensor's calibration points. Times
+// minutes, half hours, hours and six hours (count, lowest, highest, sum),
+// the alarms of each sensor (their start, end and limit), and each sensor's calibration points. Times
 // are UTC. A store of an earlier version gains what it lacks when it is
 // first written: what it holds becomes the port's sensor at 0x68 channel 1.
 //
@@ -31,7 +31,13 @@
 // program), it is kept a millisecond later: nothing is overwritten.
 class TReadingStore {
 public:
-    static constexpr std::int64_t SchemaVersion = 4;
+    static constexpr std::int64_t SchemaVersion = 5;
+    // The first versions with sensors, and with the half-hour and six-hour
+    // summaries.
+    static constexpr std::int64_t SensorsVersion = 4;
+    static constexpr std::int64_t LevelsVersion = 5;
+    // The time an upgraded store's new summaries are made for at a step.
+    static constexpr std::int64_t LevelStep = 7 * DayMs;
 
     enum class TAccess { Write, Read };
     enum class TOpened {
@@ -60,8 +66,9 @@ public:
     TOpened Opened() const { return How; }
     const std::string& MovedAsideTo() const { return AsideName; }
     const std::string& Path() const { return FilePath; }
-    // Opened to Read, a store of an earlier version that a writer will upgrade.
-    bool Earlier() const { return Version < SchemaVersion; }
+    // Opened to Read, a store from before sensors, whose ports a writer
+    // will move to their stable names.
+    bool Earlier() const { return Version < SensorsVersion; }
 
     // What the recorder writes, in the order it happened.
     struct TItem {
@@ -84,12 +91,17 @@ public:
     // one, which goes back to its default name: names on a port stay apart.
     // A tick or alarm of a place the run has no sensor at is left out.
     void Write(const std::vector<TItem>& items, TRunIds& runs, std::vector<std::int64_t>& touched);
-    // Makes the summaries of these minutes (and their hours) again from the
+    // Makes the summaries of these minutes (and of the half hours, hours
+    // and six hours they are in) again from the
     // ticks, and marks the runs given as summarised to their end.
     void Summarise(const std::vector<std::int64_t>& minutes, const std::vector<std::int64_t>& finishedRuns = {});
     // Runs that ended without their summaries (the program was killed) get
     // them; ticks before `cutoff` are left alone.
     void RepairSummaries(std::int64_t cutoff);
+    // Makes a step (LevelStep of time, newest first) of the half-hour and
+    // six-hour summaries an upgraded store lacks; returns whether any are
+    // left. Until they are made, spans that need them read their sources.
+    bool BuildLevels();
     // Deletes the ticks before `cutoff`, an hour of them per transaction;
     // their summaries stay. Returns how many went.
     std::int64_t AgeOut(std::int64_t cutoff);
@@ -113,8 +125,9 @@ public:
     void ForEachTick(const std::string& port, std::int64_t from, std::int64_t to,
                      const std::function<void(const TStoredTick&)>& visit, std::int64_t limit = -1,
                      const std::string& sensorName = {});
-    // The span read at a level: single ticks, or the minute or hour
-    // summaries that start in it. Several sensors' summaries of one time are
+    // The span read at a level: single ticks, or the summaries that start in
+    // it (those of the level's source while the level is not made for all
+    // of the span). Several sensors' summaries of one time are
     // summed up; their ticks come one by one.
     std::vector<THistoryBucket> Buckets(const std::string& port, TStoreLevel level, std::int64_t from,
                                         std::int64_t to, const std::string& sensorName = {});

@@ -33,6 +33,7 @@ void TStoreRecorder::Open(std::int64_t steady, std::int64_t wall)
         Db->RepairSummaries(cutoff);
         Db->AgeOut(cutoff);
         Last = {steady, steady, steady};
+        BuildingLevels = true;
         if (!Items.empty())
             Commit(steady);
         else
@@ -118,6 +119,15 @@ void TStoreRecorder::Poll(std::int64_t steady, std::int64_t wall)
         Last.Age = steady;
         try {
             Db->AgeOut(AgeingCutoff(wall, Times.KeepDays));
+        } catch (const TSqliteError& error) {
+            Failed(error, steady);
+        }
+    }
+    // An upgraded store's new summaries, a step at each look between the
+    // writes, so that none of them waits long for it.
+    if (BuildingLevels && Db && !due.Commit && !due.Checkpoint) {
+        try {
+            BuildingLevels = Db->BuildLevels();
         } catch (const TSqliteError& error) {
             Failed(error, steady);
         }

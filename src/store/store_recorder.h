@@ -23,9 +23,11 @@ struct TStoreNotice {
 // Keeps the runs and ticks it is given in memory and writes them to the
 // store in batches, on the schedule of TStoreTimes: a commit every few
 // seconds, summaries and a flush to the disk every half minute, ageing every
-// hour. While the store cannot be written (not writable, full, busy for
-// long, written by a newer program) the readings wait in memory, two days of
-// one sensor's ticks at most, and are written once it can take them again.
+// hour; an upgraded store's new summary levels are made a step at each look
+// where nothing else is due. While the store cannot be written (not
+// writable, full, busy for long, written by a newer program) the readings
+// wait in memory, two days of one sensor's ticks at most, and are written
+// once it can take them again.
 //
 // Plain code on one thread: the times are given to it. `steady` is a clock
 // that never steps (for the schedule); `wall` is UTC (for ageing).
@@ -82,6 +84,7 @@ private:
     std::int64_t LastOpenTry = 0;
     std::int64_t FailingSince = -1;
     bool FailingTold = false;
+    bool BuildingLevels = false;  // the store may lack some of its summaries yet
 
     std::deque<TReadingStore::TItem> Items;  // not yet written
     std::size_t WaitingTicks = 0;

@@ -42,8 +42,25 @@ TStoreDue DueAt(const TStoreTimes& times, const TStoreLast& last, std::int64_t n
 // Raw ticks before this time are aged out at `now` (UTC).
 std::int64_t AgeingCutoff(std::int64_t now, int keepDays);
 
-// How finely a span is read: single ticks, minute or hour summaries. A span
-// reads a few tens of thousands of rows at most.
-enum class TStoreLevel { Ticks, Minutes, Hours };
-TStoreLevel LevelFor(std::int64_t span);
+// How finely a span is read: single ticks, or the summaries of a minute,
+// half an hour, an hour or six hours; a span reads at most MostBuckets of
+// each sensor. At 800 columns 24 hours read 1,440 minutes, 30 days 1,440
+// half hours, 60 days 1,440 hours, a year 1,460 and 400 days (the longest
+// the API gives) 1,600 six hours; the hours alone would give a year 8,760
+// buckets, the minutes 30 days 43,200. Half hours, not ten minutes: their
+// rows are a thirtieth of the minutes' (ten minutes would be a tenth), so
+// that with the six hours' (a 360th) they add less than 5 % even to a store
+// of many years of minutes; a span of two to four days reads 96 to 192 half
+// hours, fewer than its columns, its lowest and highest still exact.
+enum class TStoreLevel { Ticks, Minutes, HalfHours, Hours, SixHours };
+constexpr std::int64_t MostBuckets = 2000;
+// Ticks are counted at the usual pace, a reading a second.
+constexpr std::int64_t TickEvery = 1000;
+// The level for a span drawn `columns` wide: the coarsest that still gives
+// two buckets a column, but none giving more than MostBuckets while a
+// coarser one is left.
+TStoreLevel LevelFor(std::int64_t span, int columns);
 std::int64_t LengthOf(TStoreLevel level);
+// What a level's summaries are made from, and read in its place until they
+// are (ticks for ticks).
+TStoreLevel SourceOf(TStoreLevel level);

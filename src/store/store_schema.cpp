@@ -46,6 +46,36 @@ CREATE INDEX calibrations_of_sensor ON calibrations(sensor, retired);
 PRAGMA user_version = 4;
 )";
 
+// Version 5 added the summaries of half hours (made from the minutes) and
+// six hours (from the hours), and what an upgraded store has yet to make of
+// them: each level's summaries that start before `before` (ms).
+constexpr const char* LevelTables = R"(
+CREATE TABLE half_hours(hh INTEGER NOT NULL, sensor INTEGER NOT NULL, n INTEGER NOT NULL, gaps INTEGER NOT NULL,
+                         lo INTEGER, hi INTEGER, sum INTEGER NOT NULL, last_t INTEGER, last_c INTEGER,
+                         PRIMARY KEY(hh, sensor)) WITHOUT ROWID;
+CREATE TABLE six_hours(sh INTEGER NOT NULL, sensor INTEGER NOT NULL, n INTEGER NOT NULL, gaps INTEGER NOT NULL,
+                       lo INTEGER, hi INTEGER, sum INTEGER NOT NULL, last_t INTEGER, last_c INTEGER,
+                       PRIMARY KEY(sh, sensor)) WITHOUT ROWID;
+CREATE TABLE unbuilt_levels(level TEXT PRIMARY KEY, before INTEGER NOT NULL);
+PRAGMA user_version = 5;
+)";
+
+// The new levels of a store that holds summaries already are made later,
+// from the bucket of its newest summary back.
+void AddLevels(TSqliteDb& db)
+{
+    db.Exec(LevelTables);
+    for (const TStoreLevel level : {TStoreLevel::HalfHours, TStoreLevel::SixHours}) {
+        const TSummaryTable table = SummaryTableOf(level);
+        const TSummaryTable source = SummaryTableOf(SourceOf(level));
+        const std::int64_t ratio = LengthOf(level) / LengthOf(SourceOf(level));
+        db.Exec((std::string("INSERT INTO unbuilt_levels(level, before) SELECT '") + table.Name + "', (max(" +
+                 source.Key + ") / " + std::to_string(ratio) + " + 1) * " + std::to_string(LengthOf(level)) +
+                 " FROM " + source.Name + " HAVING count(*) > 0")
+                    .c_str());
+    }
+}
+
 // Version 2 added the alarms: an alarm's start, and its end once it came.
 constexpr const char* AlarmsOfVersion2 = R"(
 CREATE TABLE alarms(run INTEGER NOT NULL, kind INTEGER NOT NULL, started INTEGER NOT NULL, c INTEGER, lim INTEGER,
@@ -280,6 +310,97 @@ void UpgradeToSensors(TSqliteDb& db, std::int64_t now, const TPortResolver& reso
 
 }  // namespace
 
+TSummaryTable SummaryTableOf(TStoreLevel level)
+{
+    switch (level) {
+    case TStoreLevel::Ticks:
+    case TStoreLevel::Minutes:
+        break;
+    case TStoreLevel::HalfHours:
+        return {"half_hours", "hh"};
+    case TStoreLevel::Hours:
+        return {"hours", "h"};
+    case TStoreLevel::SixHours:
+        return {"six_hours", "sh"};
+    }
+    return {"minutes", "m"};
+}
+
+// Each summary keeps its last reading too, so that a span read from
+// summaries still has a latest reading to show.
+void RollUp(TSqliteDb& db, TStoreLevel level, std::int64_t from, std::int64_t to)
+{
+    const TSummaryTable table = SummaryTableOf(level);
+    const TSummaryTable source = SummaryTableOf(SourceOf(level));
+    const std::int64_t length = LengthOf(level);
+    const std::int64_t sourceLength = LengthOf(SourceOf(level));
+    const std::string ratio = std::to_string(length / sourceLength);
+    const std::string name = table.Name;
+    const std::string key = table.Key;
+    const std::string sourceName = source.Name;
+    const std::string sourceKey = source.Key;
+    TSqliteStatement make(db, ("INSERT OR REPLACE INTO " + name + "(" + key +
+                               ", sensor, n, gaps, lo, hi, sum, last_t) SELECT " + sourceKey + " / " + ratio +
+                               ", sensor, sum(n), sum(gaps), min(lo), max(hi), sum(sum), max(last_t) FROM " +
+                               sourceName + " WHERE " + sourceKey + " >= ?1 * " + ratio + " AND " + sourceKey +
+                               " < (?2 + 1) * " + ratio + " GROUP BY 1, 2")
+                                  .c_str());
+    const std::int64_t first = from / length;
+    const std::int64_t last = to / length;
+    make.Bind(1, first).Bind(2, last).Run();
+    TSqliteStatement lastReading(db, ("UPDATE " + name + " SET last_c = (SELECT last_c FROM " + sourceName +
+                                      " s WHERE s." + sourceKey + " = " + name + ".last_t / " +
+                                      std::to_string(sourceLength) + " AND s.sensor = " + name + ".sensor) WHERE " +
+                                      key + " >= ?1 AND " + key + " <= ?2")
+                                         .c_str());
+    lastReading.Bind(1, first).Bind(2, last).Run();
+}
+
+bool BuildLevelsStep(TSqliteDb& db, std::int64_t step)
+{
+    TSqliteTransaction transaction(db);
+    std::vector<std::pair<std::string, std::int64_t>> unbuilt;
+    {
+        TSqliteStatement query(db, "SELECT level, before FROM unbuilt_levels");
+        while (query.Step())
+            unbuilt.emplace_back(query.Text(0), query.Int(1));
+    }
+    TSqliteStatement move(db, "UPDATE unbuilt_levels SET before = ?2 WHERE level = ?1");
+    TSqliteStatement done(db, "DELETE FROM unbuilt_levels WHERE level = ?1");
+    for (const auto& [name, before] : unbuilt) {
+        for (const TStoreLevel level : {TStoreLevel::HalfHours, TStoreLevel::SixHours}) {
+            if (name != SummaryTableOf(level).Name)
+                continue;
+            const TSummaryTable source = SummaryTableOf(SourceOf(level));
+            const std::int64_t from = before - step;
+            RollUp(db, level, from, before - 1);
+            const std::optional<std::int64_t> oldest =
+                db.IntOf((std::string("SELECT min(") + source.Key + ") * " +
+                          std::to_string(LengthOf(SourceOf(level))) + " FROM " + source.Name)
+                             .c_str());
+            if (!oldest || *oldest >= from)
+                done.Bind(1, name).Run();
+            else
+                move.Bind(1, name).Bind(2, from).Run();
+        }
+    }
+    transaction.Commit();
+    return db.IntOf("SELECT count(*) FROM unbuilt_levels").value_or(0) > 0;
+}
+
+std::optional<std::int64_t> UnbuiltBefore(TSqliteDb& db, TStoreLevel level)
+{
+    if (level != TStoreLevel::HalfHours && level != TStoreLevel::SixHours)
+        return std::nullopt;
+    TSqliteStatement query(db, "SELECT before FROM unbuilt_levels WHERE level = ?1");
+    query.Bind(1, std::string(SummaryTableOf(level).Name));
+    if (!query.Step())
+        return std::nullopt;
+    const std::int64_t before = query.Int(0);
+    query.Reset();
+    return before;
+}
+
 std::string TicksBetween(std::int64_t from, std::int64_t to)
 {
     constexpr std::int64_t Latest = INT64_MAX / TickSensors - 1;
@@ -295,6 +416,7 @@ void CreateTables(TSqliteDb& db)
 {
     db.Exec(PortTables);
     db.Exec(SensorTables);
+    db.Exec(LevelTables);
 }
 
 void UpgradeTables(TSqliteDb& db, std::int64_t version, std::int64_t now, const TPortResolver& resolve)
@@ -303,11 +425,15 @@ void UpgradeTables(TSqliteDb& db, std::int64_t version, std::int64_t now, const 
         db.Exec(AlarmsOfVersion2);
     if (version < 3)
         db.Exec(CalibrationOfVersion3);
-    UpgradeToSensors(db, now, resolve);
+    if (version < 4)
+        UpgradeToSensors(db, now, resolve);
+    AddLevels(db);
 }
 
 void ViewAsToday(TSqliteDb& db, std::int64_t version)
 {
+    if (version >= 4)
+        return;
     db.Exec(R"(
         CREATE TEMP VIEW sensors AS SELECT id, id AS port, 104 AS address, 1 AS channel, name FROM main.ports;
         CREATE TEMP VIEW run_sensors AS SELECT id AS run, 0 AS place, port AS sensor FROM main.runs;

@@ -13,6 +13,8 @@
 
 namespace {
 
+constexpr double LineWidth = 1.5;  // the readings' line, in pixels
+
 const QColor Plot(0xFF, 0xFF, 0xFF);
 const QColor Grid(0xDC, 0xDC, 0xDC);
 const QColor Axis(0x80, 0x80, 0x80);
@@ -324,16 +326,17 @@ void THistoryGraph::paintEvent(QPaintEvent*)
     painter.setClipRect(area);
     painter.setRenderHint(QPainter::Antialiasing);
     for (std::size_t s = 0; s < Shown.size(); ++s) {
-        painter.setPen(QPen(BandOf(Shown[s].Colour), 1.0, Qt::SolidLine, Qt::FlatCap));
+        const QColor band = BandOf(Shown[s].Colour);
         for (std::size_t c = 0; c < columnsOf[s].size(); ++c) {
             const THistoryColumn& column = columnsOf[s][c];
-            const double x = area.left() + static_cast<double>(c) + 0.5;
+            const double x = area.left() + static_cast<double>(c);
             if (column.HasReading && column.Summary)
-                painter.drawLine(QPointF(x, yOf(column.Lowest)), QPointF(x, yOf(column.Highest)));
+                painter.fillRect(QRectF(x, yOf(column.Highest), 1.0, yOf(column.Lowest) - yOf(column.Highest)).toAlignedRect(),
+                                 band);
         }
     }
     for (std::size_t s = 0; s < Shown.size(); ++s) {
-        painter.setPen(QPen(Shown[s].Colour, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setPen(QPen(Shown[s].Colour, LineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         const THistoryColumn* previous = nullptr;
         double previousX = 0;
         for (std::size_t c = 0; c < columnsOf[s].size(); ++c) {
@@ -341,12 +344,27 @@ void THistoryGraph::paintEvent(QPaintEvent*)
             if (!column.HasReading)
                 continue;
             const double x = area.left() + static_cast<double>(c) + 0.5;
-            if (previous && !column.BreakBefore)
-                painter.drawLine(QPointF(previousX, yOf(previous->Last)), QPointF(x, yOf(column.First)));
-            if (column.Summary)
-                painter.drawLine(QPointF(x, yOf(column.First)), QPointF(x, yOf(column.Last)));
-            else
+            const bool joined = previous && !column.BreakBefore;
+            if (column.Summary) {
+                // A column that sums up many readings is a bar of whole
+                // pixels about the line's width, from the reading it is
+                // joined from through its first and last: what the strokes
+                // drew, filled at a fraction of their cost, which a year of
+                // daily swings makes count.
+                double top = std::min(yOf(column.First), yOf(column.Last));
+                double bottom = std::max(yOf(column.First), yOf(column.Last));
+                if (joined) {
+                    top = std::min(top, yOf(previous->Last));
+                    bottom = std::max(bottom, yOf(previous->Last));
+                }
+                const int upper = static_cast<int>(std::floor(top - LineWidth / 2));
+                const int lower = static_cast<int>(std::ceil(bottom + LineWidth / 2));
+                painter.fillRect(QRect(area.left() + static_cast<int>(c), upper, 2, lower - upper), Shown[s].Colour);
+            } else {
+                if (joined)
+                    painter.drawLine(QPointF(previousX, yOf(previous->Last)), QPointF(x, yOf(column.First)));
                 painter.drawLine(QPointF(x, yOf(column.Lowest)), QPointF(x, yOf(column.Highest)));
+            }
             previous = &column;
             previousX = x;
         }

@@ -273,7 +273,7 @@ void THistoryWindow::MoveToNewest()
 void THistoryWindow::Refresh()
 {
     const std::int64_t span = Span();
-    const TStoreLevel level = LevelFor(span);
+    const TStoreLevel level = LevelFor(span, Graph->width());
     const std::int64_t to = FixedEnd.value_or(Newest());
     const std::int64_t from = to - span;
     const std::int64_t memoryFrom = MemoryFrom(to);

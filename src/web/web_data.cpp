@@ -46,7 +46,7 @@ std::string HistoryJson(TReadingStore& store, const TWebState& state, std::int64
     // Readings further apart than two intervals are not joined (the run
     // stopped); a second or so of lateness is no break.
     const std::int64_t joinWithin = std::max<std::int64_t>(3000, 2 * state.IntervalMs());
-    const std::vector<TReadingStore::TSeries> stored = store.Series(state.Port(), LevelFor(span), from, to);
+    const std::vector<TReadingStore::TSeries> stored = store.Series(state.Port(), LevelFor(span, columns), from, to);
     std::string json = "{\"from\":" + std::to_string(from) + ",\"to\":" + std::to_string(to) + ",\"series\":[";
     const TWebState::TNow now = state.Now();
     for (const TWebState::TSensorNow& sensor : now.Sensors) {

@@ -2,7 +2,7 @@
 
 // Stores as the program before sensors wrote them (version 3), made here
 // with that version's own tables, and the versions before it by taking away
-// what each added.
+// what each added; and version 4, a store of today without what came after.
 #include "store/sqlite_db.h"
 
 #include <cstdint>
@@ -51,3 +51,8 @@ inline void MakeVersion3Store(const std::string& path, const std::string& sql)
     db.Exec(TablesOfVersion3);
     db.Exec(sql.c_str());
 }
+
+// What takes a store of today's version back to version 4, before the
+// half-hour and six-hour summaries.
+constexpr const char* BackToVersion4 =
+    "DROP TABLE half_hours; DROP TABLE six_hours; DROP TABLE unbuilt_levels; PRAGMA user_version = 4;";

@@ -428,16 +428,46 @@ TEST(StoreRules, WhatIsDueWhen)
         EXPECT_EQ(due.Age, c.Age) << c.Now;
     }
     EXPECT_EQ(AgeingCutoff(T0, 30), T0 - 30LL * 24 * 3600 * 1000);
+}
+
+// The level a span is read at, for the window's 800 columns, the API's
+// default 600 and a narrow graph: never more than MostBuckets of a sensor
+// while a coarser level is left, and two a column where a level gives them.
+TEST(StoreRules, ASpanIsReadAtTheLevelItsColumnsNeedWithinTheMostBuckets)
+{
+    constexpr std::int64_t Minute = 60 * Second;
+    constexpr std::int64_t Hour = 60 * Minute;
+    constexpr std::int64_t Day = 24 * Hour;
     const struct {
         std::int64_t Span;
+        int Columns;
         TStoreLevel Level;
-    } levels[] = {{10 * 60 * Second, TStoreLevel::Ticks},
-                  {24 * 3600 * Second, TStoreLevel::Ticks},
-                  {7 * 24 * 3600 * Second, TStoreLevel::Minutes},
-                  {30 * 24 * 3600 * Second, TStoreLevel::Minutes},
-                  {365 * 24 * 3600 * Second, TStoreLevel::Hours}};
+    } levels[] = {{10 * Minute, 800, TStoreLevel::Ticks},       {33 * Minute, 800, TStoreLevel::Ticks},
+                  {34 * Minute, 800, TStoreLevel::Minutes},     {24 * Hour, 800, TStoreLevel::Minutes},
+                  {24 * Hour, 600, TStoreLevel::Minutes},       {24 * Hour, 20, TStoreLevel::HalfHours},
+                  {24 * Hour, 10, TStoreLevel::Hours},          {34 * Hour, 800, TStoreLevel::HalfHours},
+                  {7 * Day, 800, TStoreLevel::HalfHours},      {14 * Day, 800, TStoreLevel::HalfHours},
+                  {30 * Day, 800, TStoreLevel::HalfHours},          {30 * Day, 100, TStoreLevel::Hours},
+                  {30 * Day, 50, TStoreLevel::SixHours},        {84 * Day, 800, TStoreLevel::SixHours},
+                  {365 * Day, 800, TStoreLevel::SixHours},      {365 * Day, 2000, TStoreLevel::SixHours},
+                  {400 * Day, 800, TStoreLevel::SixHours},      {10 * Minute, 0, TStoreLevel::Minutes},
+                  {2000 * Day, 800, TStoreLevel::SixHours}, {42 * Day, 800, TStoreLevel::Hours}};
     for (const auto& l : levels)
-        EXPECT_EQ(LevelFor(l.Span), l.Level) << l.Span;
+        EXPECT_EQ(LevelFor(l.Span, l.Columns), l.Level) << l.Span / Minute << " min at " << l.Columns;
+    for (const std::int64_t span : {24 * Hour, 30 * Day, 365 * Day})
+        EXPECT_LE(span / LengthOf(LevelFor(span, 800)), MostBuckets) << span;
+    const struct {
+        TStoreLevel Level;
+        std::int64_t Length;
+        TStoreLevel Source;
+    } lengths[] = {{TStoreLevel::Minutes, Minute, TStoreLevel::Ticks},
+                   {TStoreLevel::HalfHours, 30 * Minute, TStoreLevel::Minutes},
+                   {TStoreLevel::Hours, Hour, TStoreLevel::Minutes},
+                   {TStoreLevel::SixHours, 6 * Hour, TStoreLevel::Hours}};
+    for (const auto& l : lengths) {
+        EXPECT_EQ(LengthOf(l.Level), l.Length);
+        EXPECT_EQ(SourceOf(l.Level), l.Source);
+    }
 }
 
 }  // namespace
