@@ -130,12 +130,11 @@ bool TCommandLineRun::StartHttp()
     Http = std::make_unique<THttpServer>(setup, *Web);
     std::string error;
     if (!Http->Start(error)) {
-        const THttpAddress& address = setup.Address;
-        Say("--http: cannot serve on " + (address.V6 ? "[" + address.Host + "]" : address.Host) + ":" +
-            std::to_string(address.Port) + ": " + error);
+        Say("--http: cannot serve on " + HostAndPort(setup.Address) + ": " + error);
         Http.reset();
         return false;
     }
+    Say("serving " + std::string(setup.CertPem.empty() ? "http" : "https") + "://" + HostAndPort(setup.Address) + "/");
     return true;
 }
 

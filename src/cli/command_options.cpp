@@ -2,6 +2,7 @@
 
 #include "alarm_options.h"
 #include "command_words.h"
+#include "console_text.h"
 #include "http_options.h"
 #include "mqtt_options.h"
 #include "os/stable_port_name.h"
@@ -98,7 +99,9 @@ const TOption ReadingOptions[] = {
      "kelvin field. MQTT and /metrics stay in Celsius.",
      "C|F|K", "C"},
     {"demo", "Read a simulated board with a drifting room temperature; with --sensor (and for --check), one with an "
-     "MCP3424 at 0x68 and an MCP3422 at 0x69, six places from a freezer to an incubator."},
+     "MCP3424 at 0x68 and an MCP3422 at 0x69, six places from a freezer to an incubator. It answers on any port name "
+     "and opens none; unnamed, its port is COM1, on every system. Its readings are kept apart, in "
+     "demo-readings.sqlite."},
     {"list", "List the serial ports present (none is opened) and exit."},
     {"trace",
      "Record every line change and look at CTS, with its time, to FILE as a VCD trace (scl, sda, cts) for "
@@ -328,6 +331,9 @@ std::optional<int> ParseCalibration(const TGiven& given, TCommand& command)
     for (const char* option : {"reference", "seconds", "note"})
         if (given.Set(option) && !command.Calibrate)
             return BadOption(QStringLiteral("--%1 goes with --calibrate").arg(QLatin1String(option)));
+    if ((command.Calibrate || command.ShowCalibration) && command.Format != TLogFormat::Text)
+        return BadOption(QStringLiteral("--%1 writes text only; --format goes with a read, --check and --export")
+                             .arg(command.Calibrate ? QStringLiteral("calibrate") : QStringLiteral("show-calibration")));
     if (!command.Calibrate)
         return std::nullopt;
     if (!given.Set("reference"))
@@ -348,9 +354,16 @@ std::optional<int> ParseCalibration(const TGiven& given, TCommand& command)
         std::any_of(noteText.begin(), noteText.end(), [](QChar c) { return c.category() == QChar::Other_Control; }))
         return BadOption(QStringLiteral("--note must be one line of 200 characters at most"));
     command.Point.Note = noteText.toUtf8().toStdString();
-    // One reading a second unless --interval says otherwise.
-    command.Plan.Count = std::max<std::uint64_t>(
-        FewestReadings, static_cast<std::uint64_t>(command.Seconds) * 1000 / command.Plan.IntervalMs);
+    // One reading a second unless --interval says otherwise; the span must
+    // hold the fewest readings a point is made of.
+    const std::int64_t spanMs = static_cast<std::int64_t>(command.Seconds) * 1000;
+    if (spanMs < static_cast<std::int64_t>(FewestReadings) * command.Plan.IntervalMs)
+        return BadOption(QStringLiteral("--seconds %1 holds fewer than %2 readings at --interval %3; give more "
+                                        "seconds or a shorter interval")
+                             .arg(command.Seconds)
+                             .arg(FewestReadings)
+                             .arg(given.Value("interval")));
+    command.Plan.Count = static_cast<std::uint64_t>(spanMs / command.Plan.IntervalMs);
     return std::nullopt;
 }
 
@@ -358,7 +371,7 @@ std::optional<int> ParseExport(const TGiven& given, const QStringList& ports, TC
 {
     TExportPlan& plan = command.ExportPlan;
     plan.Format = command.Format;
-    plan.Store = command.StorePath.isEmpty() ? StoreFilePath() : command.StorePath;
+    plan.Store = StoreFor(command);
     plan.Port = ports.isEmpty() ? std::string() : ports.front().toUtf8().toStdString();
     plan.Sensor = command.SensorNamed.toStdString();
     for (const auto& [option, end, bound] :
@@ -442,7 +455,22 @@ std::optional<int> ParsePublishing(const TGiven& given, TCommand& command)
     return std::nullopt;
 }
 
+// The help in UTF-8, as everything else the program writes (Qt's own
+// would be in the system's code page on Windows).
+int ShowHelp(const QString& text)
+{
+    WriteText(stdout, text.toUtf8().toStdString());
+    return ExitAllRead;
+}
+
 }  // namespace
+
+QString StoreFor(const TCommand& command)
+{
+    if (!command.StorePath.isEmpty())
+        return command.StorePath;
+    return StoreFilePath(command.Demo ? QStringLiteral("demo-readings.sqlite") : QStringLiteral("readings.sqlite"));
+}
 
 int BadOption(const QString& message)
 {
@@ -467,8 +495,15 @@ std::optional<int> ParseCommandLine(const QStringList& arguments, TCommand& comm
     const QCommandLineOption version = parser.addVersionOption();
     if (!parser.parse(arguments))
         return BadOption(parser.errorText());
+    // Qt's own --help-all, with its generic options: only its own handling
+    // prints those, and exits. On Windows it is asked for the console or the
+    // pipe rather than a message box.
+    if (parser.isSet(QStringLiteral("help-all"))) {
+        qputenv("QT_COMMAND_LINE_PARSER_NO_GUI_MESSAGE_BOXES", "1");
+        parser.process(QStringList{arguments.value(0), QStringLiteral("--help-all")});
+    }
     if (parser.isSet(help))
-        parser.showHelp(ExitAllRead);
+        return ShowHelp(parser.helpText());
     if (parser.isSet(version))
         parser.showVersion();
 

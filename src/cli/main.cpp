@@ -73,14 +73,6 @@ int CheckPort(const TCommand& command, TSerialServices& services, const TPortFac
     return report.ReadingsWork() ? ExitAllRead : ExitNoStart;
 }
 
-// The store of the user who runs it, the demo's apart from the real ones.
-QString StoreFor(const TCommand& command)
-{
-    if (!command.StorePath.isEmpty())
-        return command.StorePath;
-    return StoreFilePath(command.Demo ? QStringLiteral("demo-readings.sqlite") : QStringLiteral("readings.sqlite"));
-}
-
 // The port as the store keeps it (and the sensors' identities name it).
 std::string StablePortOf(const TCommand& command)
 {

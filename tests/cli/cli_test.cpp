@@ -203,6 +203,75 @@ TEST(Cli, HelpNamesTheExitCodes)
         EXPECT_TRUE(help.Out.contains(QString::fromLatin1(line))) << line;
 }
 
+// --help-all adds Qt's own options; --help is UTF-8 throughout, the sign of
+// a degree never two Latin-1 characters.
+TEST(Cli, HelpIsUtf8AndHelpAllHasQtsOptions)
+{
+    QProcess process;
+    process.start(Program(), {QStringLiteral("--help")});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    const QByteArray help = process.readAllStandardOutput();
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(help).toUtf8(), help) << "valid UTF-8";
+    EXPECT_TRUE(help.contains("5 \xc2\xb0" "C apart")) << "the degree sign in UTF-8";
+    EXPECT_FALSE(help.contains("\xc3\x82")) << "no \"Â\"";
+    const TRun all = RunCli({QStringLiteral("--help-all")});
+    EXPECT_EQ(all.ExitCode, 0) << all.Err.toStdString();
+    EXPECT_TRUE(all.Out.contains(QStringLiteral("--qmljsdebugger"))) << "Qt's own options";
+    EXPECT_TRUE(all.Out.contains(QStringLiteral("--show-calibration"))) << "and the program's";
+}
+
+// Options that cannot do what they say are refused, naming them: a
+// calibration writes text only, and its span holds its fewest readings.
+TEST(Cli, AFormatOrASpanACalibrationCannotHonourIsRefused)
+{
+    const struct {
+        QStringList Arguments;
+        const char* Said;
+    } cases[] = {
+        {{"--demo", "--calibrate", "--reference", "21", "--format", "json"}, "--calibrate writes text only"},
+        {{"--demo", "--calibrate", "--reference", "21", "--format", "csv"}, "--calibrate writes text only"},
+        {{"--demo", "--show-calibration", "--format", "json"}, "--show-calibration writes text only"},
+        {{"--demo", "--calibrate", "--reference", "21", "--interval", "20"},
+         "--seconds 30 holds fewer than 3 readings at --interval 20"},
+        {{"--demo", "--calibrate", "--reference", "21", "--seconds", "100", "--interval", "40"},
+         "--seconds 100 holds fewer than 3 readings at --interval 40"},
+    };
+    for (const auto& c : cases) {
+        const TRun run = RunCli(c.Arguments + QStringList{"--store", "/nonexistent/readings.sqlite"},
+                                QStringLiteral("21.00"));
+        EXPECT_EQ(run.ExitCode, 1) << c.Said;
+        EXPECT_TRUE(run.Err.startsWith(QStringLiteral("thermometer-cli: ") + QString::fromUtf8(c.Said)))
+            << run.Err.toStdString();
+        EXPECT_TRUE(run.Out.isEmpty()) << "nothing measured: " << run.Out.toStdString();
+    }
+    // Three readings fit: the span is measured, a reading each interval.
+    const QTemporaryDir folder;
+    const TRun fits = RunCli({"--demo", "--calibrate", "--reference", "21", "--seconds", "3", "--interval", "1",
+                              "--store", folder.filePath(QStringLiteral("readings.sqlite"))},
+                             QStringLiteral("21.00"));
+    EXPECT_EQ(fits.ExitCode, 0) << fits.Err.toStdString();
+    EXPECT_EQ(fits.Out.split('\n').count(QStringLiteral("21.00 °C")), 3) << fits.Out.toStdString();
+}
+
+#ifndef _WIN32
+// The demo exports what the demo recorded, from its own store.
+TEST(Cli, TheDemoExportsTheDemosStore)
+{
+    const QTemporaryDir folder;
+    QProcessEnvironment home;
+    home.insert(QStringLiteral("XDG_DATA_HOME"), folder.path());
+    ASSERT_EQ(RunCli({"--demo", "--record", "--count", "3", "--interval", "0.1"}, QStringLiteral("21.25"), {}, home)
+                  .ExitCode,
+              0);
+    const TRun demo = RunCli({"--demo", "--export"}, {}, {}, home);
+    EXPECT_EQ(demo.ExitCode, 0) << demo.Err.toStdString();
+    EXPECT_EQ(WithoutTimes(demo.Out), QStringLiteral("TIME 21.25 °C\nTIME 21.25 °C\nTIME 21.25 °C\n"));
+    const TRun real = RunCli({"--export"}, {}, {}, home);
+    EXPECT_FALSE(real.Out.contains(QStringLiteral("21.25"))) << "the real store is another";
+}
+#endif
+
 // The check, as a person runs it when a board does not read: a step a line,
 // the exit code saying whether the readings work, and the same as JSON.
 // A password file that cannot hold a password that works is refused at
