@@ -496,12 +496,10 @@ std::optional<int> ParseCommandLine(const QStringList& arguments, TCommand& comm
     if (!parser.parse(arguments))
         return BadOption(parser.errorText());
     // Qt's own --help-all, with its generic options: only its own handling
-    // prints those, and exits. On Windows it is asked for the console or the
-    // pipe rather than a message box.
-    if (parser.isSet(QStringLiteral("help-all"))) {
-        qputenv("QT_COMMAND_LINE_PARSER_NO_GUI_MESSAGE_BOXES", "1");
+    // prints those (on Windows in the system's code page, or in a message
+    // box where there is no console), and exits.
+    if (parser.isSet(QStringLiteral("help-all")))
         parser.process(QStringList{arguments.value(0), QStringLiteral("--help-all")});
-    }
     if (parser.isSet(help))
         return ShowHelp(parser.helpText());
     if (parser.isSet(version))
