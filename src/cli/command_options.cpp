@@ -7,6 +7,7 @@
 #include "mqtt_options.h"
 #include "os/stable_port_name.h"
 #include "record/time_bound.h"
+#include "sensor/printable_text.h"
 #include "sensor_options.h"
 #include "settings/app_settings.h"
 #include "store/store_path.h"
@@ -349,11 +350,12 @@ std::optional<int> ParseCalibration(const TGiven& given, TCommand& command)
     command.Seconds = given.Value("seconds").toInt(&ok);
     if (!ok || command.Seconds < FewestReadings || command.Seconds > 3600)
         return BadOption(QStringLiteral("--seconds must be a whole number from 3 to 3600"));
-    const QString noteText = given.Value("note").trimmed();
-    if (noteText.size() > 200 ||
-        std::any_of(noteText.begin(), noteText.end(), [](QChar c) { return c.category() == QChar::Other_Control; }))
-        return BadOption(QStringLiteral("--note must be one line of 200 characters at most"));
-    command.Point.Note = noteText.toUtf8().toStdString();
+    const std::string noteText = given.Value("note").trimmed().toUtf8().toStdString();
+    if (const std::string problem = NoteProblem(noteText, MostNoteCharacters); !problem.empty())
+        return BadOption(QStringLiteral("--note must be one line of plain text, %1 characters at most: %2")
+                             .arg(MostNoteCharacters)
+                             .arg(QString::fromStdString(problem)));
+    command.Point.Note = noteText;
     // One reading a second unless --interval says otherwise; the span must
     // hold the fewest readings a point is made of.
     const std::int64_t spanMs = static_cast<std::int64_t>(command.Seconds) * 1000;

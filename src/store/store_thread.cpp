@@ -88,7 +88,7 @@ void TStoreThread::LookAtCalibration(bool tellAnyway)
         }
         if (store)
             for (std::size_t i = 0; i < Watched.size(); ++i)
-                found[i] = TCorrection(store->Calibration(Watched[i]));
+                found[i] = KeptCorrection(store->Calibration(Watched[i]), Wall());
     } catch (const TSqliteError&) {
         // Busy or failing for a moment: what is in force stays.
         if (!tellAnyway)

@@ -587,8 +587,9 @@ TEST(Cli, ExportSaysWhatIsWrongWithTheStoreOrTheTimes)
         file.write("not a store at all\n");
     }
     run = RunCli({QStringLiteral("--export"), QStringLiteral("--store"), text});
-    EXPECT_EQ(run.ExitCode, 2);
-    EXPECT_TRUE(run.Err.startsWith(QStringLiteral("thermometer-cli: cannot read the stored readings in ")))
+    EXPECT_EQ(run.ExitCode, 1) << "not a store";
+    EXPECT_TRUE(run.Err.startsWith(QStringLiteral("thermometer-cli: ") + QDir::toNativeSeparators(text) +
+                                   QStringLiteral(" cannot be used as a store of readings")))
         << run.Err.toStdString();
 
     const struct {
