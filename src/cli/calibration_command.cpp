@@ -21,10 +21,6 @@
 
 namespace {
 
-// A command waits this long for a recording's commit (or another
-// command's) before it gives up on the store.
-constexpr int BusyWaitMs = 10000;
-
 // The store as it is, or none when there is none (unless it is to be made,
 // opened to Edit); throws TSqliteError. A file that is not a store is never
 // changed: Edit refuses it as Read does.
@@ -36,7 +32,8 @@ std::unique_ptr<TReadingStore> OpenStore(const QString& store, TReadingStore::TA
                                                   QDateTime::currentMSecsSinceEpoch());
     if (opened->Opened() == TReadingStore::TOpened::Newer)
         throw TSqliteError(26 /* SQLITE_NOTADB */, "it was written by a newer version of the program");
-    opened->WaitWhenBusy(BusyWaitMs);
+    // A recording's commit, or another command's, is waited for.
+    opened->WaitWhenBusy(TReadingStore::PointBusyWaitMs);
     return opened;
 }
 

@@ -104,7 +104,7 @@ void TReadingStore::Open(TAccess access, std::int64_t now, const TPortResolver& 
     Connection = std::make_unique<TSqliteDb>(
         FilePath, access == TAccess::Read ? TSqliteDb::TMode::ReadOnly : TSqliteDb::TMode::ReadWriteCreate);
     // Another program writing waits for less than a reading.
-    Connection->Exec("PRAGMA busy_timeout = 400");
+    WaitWhenBusy(ReadingBusyWaitMs);
     // A file that is no database fails here, at its first read.
     Version = Connection->IntOf("PRAGMA user_version").value_or(0);
     if (Version == 0) {

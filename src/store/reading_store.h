@@ -63,7 +63,11 @@ public:
 
     TOpened Opened() const { return How; }
     // How long a statement waits for another program's lock before it
-    // fails busy, in milliseconds: less than a reading unless set.
+    // fails busy, in milliseconds: less than a reading unless set, so that
+    // a recording never falls behind; seconds for a calibration point, so
+    // that a finished measurement is not thrown away.
+    static constexpr int ReadingBusyWaitMs = 400;
+    static constexpr int PointBusyWaitMs = 10000;
     void WaitWhenBusy(int milliseconds);
     const std::string& MovedAsideTo() const { return AsideName; }
     const std::string& Path() const { return FilePath; }
