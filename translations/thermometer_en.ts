@@ -206,6 +206,10 @@
         <source>%1 の校正点（基準 %2）が規則に合わないため、校正は適用せず、変換器の値をそのまま表示します: %3</source>
         <translation>The calibration point of %1 (reference %2) fails the rules, so the calibration is not applied and the readings are shown uncorrected: %3</translation>
     </message>
+    <message>
+        <source>基準が変換器の読める %1 から %2 の範囲を外れています。</source>
+        <translation>Its reference is beyond what the converter reads, %1 to %2.</translation>
+    </message>
 </context>
 <context>
     <name>TCheckDialog</name>

@@ -312,6 +312,11 @@ QString TCalibrateDialog::KeptRefusalText(const TRefusedPoint& refused, TTempUni
 {
     const QString when =
         QDateTime::fromMSecsSinceEpoch(refused.Point.Made).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    // Said of a kept point, not of one being typed.
+    const QString why = refused.Refusal == TCalibrationRefusal::ReferenceOutOfRange
+                            ? tr("基準が変換器の読める %1 から %2 の範囲を外れています。")
+                                  .arg(ShownTemp(LowestReference, unit), ShownTemp(HighestReference, unit))
+                            : RefusalText(refused.Refusal, refused.Point, unit);
     return tr("%1 の校正点（基準 %2）が規則に合わないため、校正は適用せず、変換器の値をそのまま表示します: %3")
-        .arg(when, ShownReference(refused.Point.Reference, unit), RefusalText(refused.Refusal, refused.Point, unit));
+        .arg(when, ShownReference(refused.Point.Reference, unit), why);
 }
