@@ -41,21 +41,25 @@ protected:
         return store.Calibration({"COM1"});
     }
 
-    // Runs SQL on a store with the sqlite3 program, as a person editing it by hand.
+    // Runs SQL on a store with the sqlite3 program, as a person editing it
+    // by hand (where there is none, on Windows, through the library).
     static void EditByHand(const QString& store, const QString& sql)
     {
+#ifdef _WIN32
+        TSqliteDb db(store.toUtf8().toStdString(), TSqliteDb::TMode::ReadWriteCreate);
+        db.Exec(sql.toUtf8().constData());
+#else
         QProcess sqlite;
         sqlite.start(QStringLiteral("sqlite3"), {store, sql});
         ASSERT_TRUE(sqlite.waitForFinished(10000));
         ASSERT_EQ(sqlite.exitCode(), 0) << sqlite.readAllStandardError().toStdString();
+#endif
     }
     // A copy of the store, log and all, as one file.
     QString CopyOfStore(const QString& name) const
     {
         const QString copy = Folder.filePath(name);
-        QProcess sqlite;
-        sqlite.start(QStringLiteral("sqlite3"), {Store(), ".backup '" + copy + "'"});
-        sqlite.waitForFinished(10000);
+        EditByHand(Store(), "VACUUM INTO '" + copy + "'");
         return copy;
     }
 
@@ -330,8 +334,8 @@ TEST_F(Calibrate, AFileThatIsNotAStoreIsRefusedAndLeftAsItIs)
         }
         const TRun recorded = RunCli({"--demo", "--record", "--store", path, "--count", "1"}, QStringLiteral("25"));
         EXPECT_EQ(recorded.ExitCode, 0);
-        EXPECT_TRUE(recorded.Err.contains(QStringLiteral("the store was damaged; it was kept as ") + path +
-                                          QStringLiteral(".damaged-")))
+        EXPECT_TRUE(recorded.Err.contains(QStringLiteral("the store was damaged; it was kept as ") +
+                                          QDir::toNativeSeparators(path) + QStringLiteral(".damaged-")))
             << recorded.Err.toStdString();
         const QStringList aside = QDir(folder.path()).entryList({QString::fromLatin1(file.Name) + ".damaged-*"});
         ASSERT_EQ(aside.size(), 1);
@@ -423,17 +427,17 @@ TEST_F(Calibrate, ARecordingHoldsItsPortBeforeItsFirstCommit)
 TEST_F(Calibrate, TheStoreIsCheckedBeforeMeasuringAndABusyOneWaitedFor)
 {
     ASSERT_EQ(Point(QStringLiteral("25.3"), QStringLiteral("25")).ExitCode, 0);
-    QProcess holder;
-    holder.start(QStringLiteral("sqlite3"), {Store()});
-    ASSERT_TRUE(holder.waitForStarted());
-    holder.write("BEGIN IMMEDIATE;\nSELECT 'held';\n");
-    ASSERT_TRUE(holder.waitForReadyRead(5000));
     QProcess point;
-    StartDemo(point, QStringLiteral("THERMO_DEMO_SCRIPT"), QStringLiteral("60"),
-              {"--store", Store(), "--calibrate", "--reference", "60.5", "--seconds", "3", "--interval", "0.1"});
-    QThread::msleep(2000);
-    holder.write("ROLLBACK;\n.quit\n");
-    ASSERT_TRUE(holder.waitForFinished(5000));
+    {
+        // Another program's write, for two seconds.
+        TSqliteDb holder(Store().toUtf8().toStdString(), TSqliteDb::TMode::ReadWriteCreate);
+        TSqliteTransaction held(holder);
+        StartDemo(point, QStringLiteral("THERMO_DEMO_SCRIPT"), QStringLiteral("60"),
+                  {"--store", Store(), "--calibrate", "--reference", "60.5", "--seconds", "3", "--interval", "0.1"});
+        ASSERT_TRUE(point.waitForStarted());
+        QThread::msleep(2000);
+        EXPECT_EQ(point.state(), QProcess::Running);
+    }
     ASSERT_TRUE(point.waitForFinished(30000));
     EXPECT_EQ(point.exitCode(), 0) << point.readAllStandardError().toStdString();
     EXPECT_EQ(Points().size(), 2u);
