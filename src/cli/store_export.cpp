@@ -24,7 +24,9 @@ int ExportReadings(const TExportPlan& plan, std::FILE* out, std::FILE* err)
                          shown.c_str());
             return ExitNoStart;
         }
-        if (const std::optional<std::string> header = HeaderLine(plan.Format, plan.Unit, true))
+        // Every port's: each line says whose (in CSV and JSON).
+        const bool everyPort = plan.Port.empty();
+        if (const std::optional<std::string> header = HeaderLine(plan.Format, plan.Unit, true, everyPort))
             std::fprintf(out, "%s\n", header->c_str());
         // Text names the sensor only where there are several, as a reading does.
         const bool named =
@@ -32,10 +34,13 @@ int ExportReadings(const TExportPlan& plan, std::FILE* out, std::FILE* err)
         const auto visit = [&](const TReadingStore::TStoredTick& stored) {
             const std::string time = Iso8601(QDateTime::fromMSecsSinceEpoch(stored.Tick.Time));
             // JSON escapes its strings itself.
-            const std::string sensor =
-                plan.Format == TLogFormat::Json ? stored.Sensor.Name : PrintableText(stored.Sensor.Name);
-            std::string line = ReadingLine(plan.Format, time, stored.Tick, plan.Unit,
-                                           named ? std::optional<std::string>(sensor) : std::nullopt);
+            const auto shownText = [&](const std::string& text) {
+                return plan.Format == TLogFormat::Json ? text : PrintableText(text);
+            };
+            std::string line =
+                ReadingLine(plan.Format, time, stored.Tick, plan.Unit,
+                            named ? std::optional<std::string>(shownText(stored.Sensor.Name)) : std::nullopt,
+                            everyPort ? std::optional<std::string>(shownText(stored.Sensor.Id.Port)) : std::nullopt);
             // Plain text says when, too: a stored reading is not from now.
             if (plan.Format == TLogFormat::Text)
                 line = time + ' ' + line;

@@ -511,9 +511,15 @@ TEST(Cli, ExportWritesTheStoredReadingsOfAPortOrAllInEachFormat)
         QStringList Arguments;
         const char* Expected;
     } cases[] = {
+        // Every port's: each line says whose.
         {{QStringLiteral("--format"), QStringLiteral("csv")},
-         "time,celsius,raw_celsius,sensor\nTIME,25.00,25.00,COM1\nTIME,,,COM1\nTIME,-0.62,-0.62,COM2\n"
-         "TIME,25.02,25.02,COM1\nTIME,10.00,9.80,COM1\n"},
+         "time,celsius,raw_celsius,sensor,port\nTIME,25.00,25.00,COM1,COM1\nTIME,,,COM1,COM1\n"
+         "TIME,-0.62,-0.62,COM2,COM2\nTIME,25.02,25.02,COM1,COM1\nTIME,10.00,9.80,COM1,COM1\n"},
+        {{QStringLiteral("--format"), QStringLiteral("json"), QStringLiteral("--until"), QStringLiteral("2026-12-14")},
+         "{\"time\":\"TIME\",\"celsius\":25.00,\"raw_celsius\":25.00,\"sensor\":\"COM1\",\"port\":\"COM1\"}\n"
+         "{\"time\":\"TIME\",\"celsius\":null,\"raw_celsius\":null,\"sensor\":\"COM1\",\"port\":\"COM1\"}\n"
+         "{\"time\":\"TIME\",\"celsius\":-0.62,\"raw_celsius\":-0.62,\"sensor\":\"COM2\",\"port\":\"COM2\"}\n"
+         "{\"time\":\"TIME\",\"celsius\":25.02,\"raw_celsius\":25.02,\"sensor\":\"COM1\",\"port\":\"COM1\"}\n"},
         {{QStringLiteral("COM1"), QStringLiteral("--format"), QStringLiteral("csv")},
          "time,celsius,raw_celsius,sensor\nTIME,25.00,25.00,COM1\nTIME,,,COM1\nTIME,25.02,25.02,COM1\n"
          "TIME,10.00,9.80,COM1\n"},
@@ -526,7 +532,8 @@ TEST(Cli, ExportWritesTheStoredReadingsOfAPortOrAllInEachFormat)
          "{\"time\":\"TIME\",\"celsius\":25.02,\"raw_celsius\":25.02,\"sensor\":\"COM1\"}\n"},
         {{QStringLiteral("--since"), QStringLiteral("2026-12-15"), QStringLiteral("--format"), QStringLiteral("json"),
           QStringLiteral("--unit"), QStringLiteral("K")},
-         "{\"time\":\"TIME\",\"celsius\":10.00,\"raw_celsius\":9.80,\"kelvin\":283.15,\"sensor\":\"COM1\"}\n"},
+         "{\"time\":\"TIME\",\"celsius\":10.00,\"raw_celsius\":9.80,\"kelvin\":283.15,\"sensor\":\"COM1\","
+         "\"port\":\"COM1\"}\n"},
         {{QStringLiteral("--since"), QStringLiteral("2026-12-14T10:00:01"), QStringLiteral("--until"),
           QStringLiteral("2026-12-14T10:00:01.500")},
          "TIME COM1 --.--\nTIME COM2 -0.62 °C\n"},  // two sensors: each line names its own
