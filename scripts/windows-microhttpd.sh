@@ -28,7 +28,7 @@ start=$(date +%s)
 (
   mkdir "$scratch/build" && cd "$scratch/build"
   "$src/configure" --prefix="$scratch/stage" "${switches[@]}" >&2
-  make -C src/microhttpd -j"${THERMO_JOBS:-2}" >&2
+  make -C src/microhttpd -j"${THERMO_JOBS:-$(nproc)}" >&2
   make -C src/microhttpd install >&2
   make -C src/include install >&2
 )

@@ -40,7 +40,7 @@ start=$(date +%s)
 (
   printf '%s\n' "$toolchain" >"$scratch/mingw.cmake"
   cmake -S "$src" -B "$scratch/build" -DCMAKE_TOOLCHAIN_FILE="$scratch/mingw.cmake" "${switches[@]}" >&2
-  cmake --build "$scratch/build" --target libmosquitto_static --parallel "${THERMO_JOBS:-2}" >&2
+  cmake --build "$scratch/build" --target libmosquitto_static --parallel "${THERMO_JOBS:-$(nproc)}" >&2
   mkdir -p "$scratch/stage/include" "$scratch/stage/lib"
   cp "$scratch/build/lib/libmosquitto_static.a" "$scratch/stage/lib/"
   cp "$src/include/mosquitto.h" "$src/include/mqtt_protocol.h" "$scratch/stage/include/"

@@ -56,7 +56,7 @@ start=$(date +%s)
   cd "$scratch/build"
   "$src/configure" -prefix "$prefix" "${switches[@]}" -- -DCMAKE_TOOLCHAIN_FILE="$scratch/mingw.cmake" \
     -DQT_HOST_PATH_CMAKE_DIR="/usr/lib/$(gcc -print-multiarch)/cmake" >&2
-  cmake --build . --parallel "${THERMO_JOBS:-2}" >&2
+  cmake --build . --parallel "${THERMO_JOBS:-$(nproc)}" >&2
   DESTDIR="$scratch/stage" cmake --install . >&2
 )
 printf '%s\n' "$description" >"$scratch/stage$prefix/thermometer-cache-key.txt"

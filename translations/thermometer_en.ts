@@ -186,6 +186,30 @@
         <source>校正 - %1</source>
         <translation>Calibrate - %1</translation>
     </message>
+    <message>
+        <source>基準温度計の名前は、制御文字や書式文字を含まない 1 行の %1 文字以内で入力してください。</source>
+        <translation>Name the reference in one line of at most %1 characters, without control or format characters.</translation>
+    </message>
+    <message>
+        <source>平均の読み取りが数値ではありません。</source>
+        <translation>Its mean reading is no number.</translation>
+    </message>
+    <message>
+        <source>有効な校正点が %1 点を超えています。</source>
+        <translation>More than %1 points are in force.</translation>
+    </message>
+    <message>
+        <source>校正点の日時が今より 1 分以上先です。</source>
+        <translation>It is dated more than a minute from now.</translation>
+    </message>
+    <message>
+        <source>%1 の校正点（基準 %2）が規則に合わないため、校正は適用せず、変換器の値をそのまま表示します: %3</source>
+        <translation>The calibration point of %1 (reference %2) fails the rules, so the calibration is not applied and the readings are shown uncorrected: %3</translation>
+    </message>
+    <message>
+        <source>基準が変換器の読める %1 から %2 の範囲を外れています。</source>
+        <translation>Its reference is beyond what the converter reads, %1 to %2.</translation>
+    </message>
 </context>
 <context>
     <name>TCheckDialog</name>

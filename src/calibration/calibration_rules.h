@@ -1,10 +1,12 @@
 #pragma once
 
 #include "sensor/sensor_id.h"
+#include "sensor/temp_unit.h"
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Calibration against a reference thermometer: plain rules, temperatures in
@@ -27,22 +29,50 @@ struct TCalibrationPoint {
     std::string Note;         // what the reference was, as the person named it
 };
 
-// The correction in force: corrected = Gain × reading + Offset.
+enum class TCalibrationRefusal {
+    None,
+    ReferenceOutOfRange,  // beyond what the converter reads
+    TooFewReadings,
+    NotSettled,           // the spread is too wide
+    FarFromReference,     // the mean is too far from the reference
+    GainOutOfRange,       // the line through both points is too steep or flat
+    // Only of points as they are read from the store:
+    NotFinite,            // its mean is no number, or none
+    TooMany,              // more than two points in force
+    MadeLater,            // made later than a minute from now
+};
+
+// A kept point that fails the rules, and how.
+struct TRefusedPoint {
+    TCalibrationRefusal Refusal = TCalibrationRefusal::None;
+    TCalibrationPoint Point;
+};
+
+// The correction in force: corrected = Gain × reading + Offset. Points that
+// fail the rules as they are read give none, and say which and why.
 class TCorrection {
 public:
     TCorrection() = default;
     // From the active points (none, one or two).
     explicit TCorrection(const std::vector<TCalibrationPoint>& active);
+    // None, for the points' sake.
+    static TCorrection Refused(const TRefusedPoint& refused);
 
     bool None() const { return !Active; }
     double Gain() const { return Slope; }
     double Offset() const { return Shift; }
+    // The point that kept the calibration from being applied, if one did.
+    const std::optional<TRefusedPoint>& Refusal() const { return Why; }
     // A reading corrected, rounded half away from zero to hundredths.
     std::int32_t Apply(std::int32_t hundredths) const;
 
     bool operator==(const TCorrection& other) const
     {
-        return Active == other.Active && Slope == other.Slope && Shift == other.Shift;
+        const auto refusedPoint = [](const TCorrection& c) {
+            return c.Why ? std::pair(c.Why->Refusal, c.Why->Point.Id) : std::pair(TCalibrationRefusal::None, std::int64_t{0});
+        };
+        return Active == other.Active && Slope == other.Slope && Shift == other.Shift &&
+               refusedPoint(*this) == refusedPoint(other);
     }
     bool operator!=(const TCorrection& other) const { return !(*this == other); }
 
@@ -50,6 +80,7 @@ private:
     bool Active = false;
     double Slope = 1;
     double Shift = 0;
+    std::optional<TRefusedPoint> Why;
 };
 
 // The readings of a measuring span, as they come.
@@ -68,8 +99,8 @@ private:
 };
 
 // What the converter can read, and so what a reference may be.
-constexpr std::int32_t LowestReference = -10240;
-constexpr std::int32_t HighestReference = 10239;
+constexpr std::int32_t LowestReference = LowestReading;
+constexpr std::int32_t HighestReference = HighestReading;
 // Points nearer than this replace each other; a line needs them this far apart.
 constexpr std::int32_t MinApart = 500;
 // The sensor is not beside the reference, or the number was mistyped.
@@ -79,15 +110,12 @@ constexpr std::int32_t MostSpread = 50;
 constexpr std::int32_t FewestReadings = 3;
 constexpr double LowestGain = 0.9;
 constexpr double HighestGain = 1.1;
-
-enum class TCalibrationRefusal {
-    None,
-    ReferenceOutOfRange,  // beyond what the converter reads
-    TooFewReadings,
-    NotSettled,           // the spread is too wide
-    FarFromReference,     // the mean is too far from the reference
-    GainOutOfRange,       // the line through both points is too steep or flat
-};
+// A point may be made this far ahead of a clock, in milliseconds (two
+// computers' clocks apart); one made later is a clock that jumped back.
+constexpr std::int64_t MostAhead = 60000;
+constexpr std::size_t MostActive = 2;
+// A point's note (what the reference is), in characters.
+constexpr std::size_t MostNoteCharacters = 200;
 
 // What keeping a new point would do: refused, or the points it retires and
 // the correction then in force.
@@ -99,8 +127,16 @@ struct TCalibrationPlan {
 };
 
 // A new point within MinApart of an active one (by their references)
-// replaces it; of two others still active, the older gives way.
+// replaces it; of two others still active, the one kept first gives way
+// (by their Ids: a point dated ahead never outlives newer ones). Active
+// points that fail the rules by themselves give way to it too.
 TCalibrationPlan PlanPoint(const std::vector<TCalibrationPoint>& active, const TCalibrationPoint& point);
+
+// The points in force as read from a store, checked by the rules they were
+// made by: the first that fails, or none. `now` is UTC.
+std::optional<TRefusedPoint> CheckKeptPoints(const std::vector<TCalibrationPoint>& active, std::int64_t now);
+// Their correction, or none when they fail (saying why).
+TCorrection KeptCorrection(const std::vector<TCalibrationPoint>& active, std::int64_t now);
 
 // True when `reference` is one the converter could read.
 bool ReferenceInRange(std::int32_t reference);

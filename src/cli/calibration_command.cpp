@@ -3,7 +3,10 @@
 #include "calibration_words.h"
 #include "command_line_run.h"
 #include "reading_log.h"
+#include "store_failure.h"
 #include "record/reading_lines.h"
+#include "sensor/printable_text.h"
+#include "store/port_hold.h"
 #include "store/reading_store.h"
 
 #include <QDateTime>
@@ -11,19 +14,16 @@
 #include <QFile>
 #include <QThread>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <utility>
 
 namespace {
 
-QString Shown(const QString& store)
-{
-    return QDir::toNativeSeparators(store);
-}
-
-// The store as it is, or none when there is none (unless it is to be made);
-// throws TSqliteError.
+// The store as it is, or none when there is none (unless it is to be made,
+// opened to Edit); throws TSqliteError. A file that is not a store is never
+// changed: Edit refuses it as Read does.
 std::unique_ptr<TReadingStore> OpenStore(const QString& store, TReadingStore::TAccess access, bool make = false)
 {
     if (!make && !QFile::exists(store))
@@ -32,6 +32,8 @@ std::unique_ptr<TReadingStore> OpenStore(const QString& store, TReadingStore::TA
                                                   QDateTime::currentMSecsSinceEpoch());
     if (opened->Opened() == TReadingStore::TOpened::Newer)
         throw TSqliteError(26 /* SQLITE_NOTADB */, "it was written by a newer version of the program");
+    // A recording's commit, or another command's, is waited for.
+    opened->WaitWhenBusy(TReadingStore::PointBusyWaitMs);
     return opened;
 }
 
@@ -47,10 +49,10 @@ std::string When(std::int64_t time)
 std::string PointLine(const TCalibrationPoint& point, TTempUnit unit)
 {
     std::string line = "  " + When(point.Made) + "  reference " + DegreesIn(point.Reference, unit) + ", read " +
-                       DegreesIn(static_cast<std::int32_t>(std::lround(point.Mean)), unit) + " (spread " +
-                       DifferenceIn(point.Spread, unit) + ", " + std::to_string(point.Count) + " readings)";
+                       MeanIn(point.Mean, unit) + " (spread " + DifferenceIn(point.Spread, unit) + ", " +
+                       std::to_string(point.Count) + " readings)";
     if (!point.Note.empty())
-        line += "  " + point.Note;
+        line += "  " + PrintableText(point.Note);
     return line;
 }
 
@@ -66,6 +68,7 @@ std::vector<std::pair<TSensor, std::vector<TCalibrationPoint>>> PointsOf(TReadin
 
 }  // namespace
 
+
 std::vector<TSensor> StoredSensors(const QString& store, const std::string& port)
 {
     try {
@@ -79,22 +82,34 @@ std::vector<TSensor> StoredSensors(const QString& store, const std::string& port
 
 std::string SensorOnPort(const TSensor& sensor, const std::string& port)
 {
-    return sensor.Name == port ? port : sensor.Name + " (" + port + ")";
+    return PrintableText(sensor.Name == port ? port : sensor.Name + " (" + port + ")");
+}
+
+std::string NotAppliedText(const std::string& sensor, const TRefusedPoint& refused, TTempUnit unit)
+{
+    return "the calibration of " + sensor + " is not applied; its readings are uncorrected: " +
+           KeptRefusalText(refused, unit);
 }
 
 std::map<std::string, TCorrection> LoadCorrections(const QString& store, const std::vector<TSensor>& sensors,
-                                                   std::FILE* err)
+                                                   std::FILE* err, TTempUnit unit)
 {
     std::map<std::string, TCorrection> corrections;
     try {
         if (const std::unique_ptr<TReadingStore> opened = OpenStore(store, TReadingStore::TAccess::Read))
-            for (const auto& [sensor, points] : PointsOf(*opened, sensors))
-                if (!points.empty())
-                    corrections[sensor.Name] = TCorrection(points);
+            for (const auto& [sensor, points] : PointsOf(*opened, sensors)) {
+                if (points.empty())
+                    continue;
+                const TCorrection correction = KeptCorrection(points, QDateTime::currentMSecsSinceEpoch());
+                if (correction.Refusal())
+                    std::fprintf(err, "thermometer-cli: warning: %s\n",
+                                 NotAppliedText(PrintableText(sensor.Name), *correction.Refusal(), unit).c_str());
+                corrections[sensor.Name] = correction;
+            }
     } catch (const TSqliteError& error) {
         std::fprintf(err, "thermometer-cli: warning: the calibration in %s cannot be read (%s); the readings are "
                           "uncorrected\n",
-                     qPrintable(Shown(store)), error.what());
+                     ShownStore(store).c_str(), PrintableText(error.what()).c_str());
         return {};
     }
     return corrections;
@@ -108,9 +123,7 @@ int ShowCalibration(const QString& store, const std::string& port, const std::ve
         if (const std::unique_ptr<TReadingStore> opened = OpenStore(store, TReadingStore::TAccess::Read))
             found = PointsOf(*opened, sensors);
     } catch (const TSqliteError& error) {
-        std::fprintf(err, "thermometer-cli: cannot read the calibration in %s: %s\n", qPrintable(Shown(store)),
-                     error.what());
-        return ExitNoStart;
+        return StoreFailed(store, "read the calibration", error, err);
     }
     bool any = false;
     for (const auto& [sensor, points] : found) {
@@ -121,29 +134,39 @@ int ShowCalibration(const QString& store, const std::string& port, const std::ve
             continue;
         }
         any = true;
+        const TCorrection correction = KeptCorrection(points, QDateTime::currentMSecsSinceEpoch());
+        const std::optional<TRefusedPoint>& refused = correction.Refusal();
         std::fprintf(out, "%s: %zu calibration point%s in force\n", named.c_str(), points.size(),
                      points.size() == 1 ? "" : "s");
         for (const TCalibrationPoint& point : points)
-            std::fprintf(out, "%s\n", PointLine(point, unit).c_str());
-        std::fprintf(out, "correction: %s\n", CorrectionText(TCorrection(points), unit).c_str());
+            std::fprintf(out, "%s%s\n", PointLine(point, unit).c_str(),
+                         refused && refused->Point.Id == point.Id ? "  <- fails the rules" : "");
+        if (refused)
+            std::fprintf(out, "correction: none; %s\n", NotAppliedText(named, *refused, unit).c_str());
+        else
+            std::fprintf(out, "correction: %s\n", CorrectionText(correction, unit).c_str());
     }
     if (every && !any)
-        std::fprintf(out, "%s: no calibration; the readings are uncorrected\n", port.c_str());
+        std::fprintf(out, "%s: no calibration; the readings are uncorrected\n", PrintableText(port).c_str());
     return ExitAllRead;
 }
 
 int ClearCalibration(const QString& store, const std::string& port, const std::vector<TSensor>& sensors, bool every,
                      std::FILE* out, std::FILE* err)
 {
+    if (!QFile::exists(store)) {
+        std::fprintf(out, "%s does not exist: there is no calibration to clear\n", ShownStore(store).c_str());
+        return ExitAllRead;
+    }
     std::vector<std::pair<TSensor, std::int64_t>> cleared;
     try {
-        if (const std::unique_ptr<TReadingStore> opened = OpenStore(store, TReadingStore::TAccess::Write))
-            for (const TSensor& sensor : sensors)
-                cleared.push_back({sensor, opened->ClearCalibration(sensor.Id, QDateTime::currentMSecsSinceEpoch())});
+        const std::unique_ptr<TReadingStore> opened = OpenStore(store, TReadingStore::TAccess::Edit);
+        TSqliteTransaction transaction(opened->Db());
+        for (const TSensor& sensor : sensors)
+            cleared.push_back({sensor, opened->ClearCalibration(sensor.Id, QDateTime::currentMSecsSinceEpoch())});
+        transaction.Commit();
     } catch (const TSqliteError& error) {
-        std::fprintf(err, "thermometer-cli: cannot clear the calibration in %s: %s\n", qPrintable(Shown(store)),
-                     error.what());
-        return ExitNoStart;
+        return StoreFailed(store, "clear the calibration", error, err);
     }
     bool any = false;
     for (const auto& [sensor, count] : cleared) {
@@ -155,16 +178,20 @@ int ClearCalibration(const QString& store, const std::string& port, const std::v
         any = any || count != 0;
     }
     if (every && !any)
-        std::fprintf(out, "%s had no calibration\n", port.c_str());
+        std::fprintf(out, "%s had no calibration\n", PrintableText(port).c_str());
     return ExitAllRead;
 }
 
 bool BeingRecorded(const QString& store, const std::string& port, std::int64_t now)
 {
+    if (const std::optional<bool> held = PortHeld(store.toUtf8().toStdString(), port))
+        return *held;
+    // The hold cannot be asked for (a folder this program may not write):
+    // a run not ended, with a tick of the last seconds and none ahead.
     try {
         if (const std::unique_ptr<TReadingStore> opened = OpenStore(store, TReadingStore::TAccess::Read)) {
-            const std::optional<std::int64_t> last = opened->LastTickOfOpenRun(port);
-            return last && *last >= now - RecordingSilence;
+            const std::optional<std::int64_t> last = opened->LastTickOfOpenRun(port, {}, now + MostAhead);
+            return last && *last >= now - RecordingSilence && *last <= now;
         }
     } catch (const TSqliteError&) {
         // No store to read: the port is measured itself.
@@ -183,11 +210,14 @@ TCalibrationSpan SpanFromRecording(const QString& store, const std::string& port
     try {
         const std::unique_ptr<TReadingStore> opened = OpenStore(store, TReadingStore::TAccess::Read);
         while (opened && !stopped()) {
+            const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
             // Read after the last tick's time, so that every tick up to it
-            // is in what is read next.
-            const std::optional<std::int64_t> last = opened->LastTickOfOpenRun(port, sensor.Name);
+            // is in what is read next. Ticks dated ahead of the clock (a
+            // killed run's, before the clock was set back) are not the
+            // recording's.
+            const std::optional<std::int64_t> last = opened->LastTickOfOpenRun(port, sensor.Name, now);
             opened->ForEachTick(
-                port, next, end - 1,
+                port, next, std::min(end - 1, now),
                 [&](const TReadingStore::TStoredTick& tick) {
                     next = tick.Tick.Time + 1;
                     TTick own{tick.Tick.Time, tick.Tick.Uncorrected(), tick.Tick.Cause};
@@ -196,9 +226,10 @@ TCalibrationSpan SpanFromRecording(const QString& store, const std::string& port
                         span.Add(*own.Hundredths);
                 },
                 -1, sensor.Name);
-            // The span is in once a later tick is kept, or the recording stopped.
-            const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
-            if ((last && *last >= end) || (now > end && (!last || *last < now - RecordingSilence)))
+            // The span is in once a later tick is kept, or the recording
+            // let its port go, or it has kept nothing for a while.
+            if (now > end && ((last && *last >= end) || !BeingRecorded(store, port, now) ||
+                              now > end + RecordingSilence))
                 break;
             QThread::msleep(250);
         }
@@ -208,19 +239,33 @@ TCalibrationSpan SpanFromRecording(const QString& store, const std::string& port
     return span;
 }
 
+int CheckStoreToCalibrate(const QString& store, std::FILE* err)
+{
+    try {
+        const std::unique_ptr<TReadingStore> opened = OpenStore(store, TReadingStore::TAccess::Edit, true);
+        // Writable, and not held by another writer for longer than the wait.
+        TSqliteTransaction transaction(opened->Db());
+    } catch (const TSqliteError& error) {
+        return StoreFailed(store, "keep a calibration", error, err);
+    }
+    return ExitAllRead;
+}
+
 int KeepCalibrationPoint(const QString& store, const std::string& port, const TSensor& sensor,
                          const TCalibrationPoint& point, TTempUnit unit, std::FILE* out, std::FILE* err)
 {
     std::fprintf(out, "measured %d readings: mean %s, spread %s; reference %s\n", point.Count,
-                 DegreesIn(static_cast<std::int32_t>(std::lround(point.Mean)), unit).c_str(),
+                 MeanIn(point.Mean, unit).c_str(),
                  DifferenceIn(point.Spread, unit).c_str(), DegreesIn(point.Reference, unit).c_str());
     TCalibrationPlan plan;
     try {
-        plan = OpenStore(store, TReadingStore::TAccess::Write, true)->AddCalibration(sensor.Id, point);
+        const std::unique_ptr<TReadingStore> opened = OpenStore(store, TReadingStore::TAccess::Edit, true);
+        // Dated as it is kept, whatever the wait for the store was.
+        TCalibrationPoint kept = point;
+        kept.Made = QDateTime::currentMSecsSinceEpoch();
+        plan = opened->AddCalibration(sensor.Id, kept);
     } catch (const TSqliteError& error) {
-        std::fprintf(err, "thermometer-cli: cannot keep the calibration in %s: %s\n", qPrintable(Shown(store)),
-                     error.what());
-        return ExitNoStart;
+        return StoreFailed(store, "keep the calibration", error, err);
     }
     if (plan.Refusal != TCalibrationRefusal::None) {
         std::fprintf(err, "thermometer-cli: calibration refused, nothing kept: %s\n",

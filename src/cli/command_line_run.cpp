@@ -1,8 +1,10 @@
 #include "command_line_run.h"
 
 #include "alarm_hook.h"
+#include "calibration_command.h"
 #include "calibration_words.h"
 #include "sensor/failure_text.h"
+#include "sensor/printable_text.h"
 #include "stop_signal.h"
 #include "record/textfile_writer.h"
 
@@ -130,12 +132,11 @@ bool TCommandLineRun::StartHttp()
     Http = std::make_unique<THttpServer>(setup, *Web);
     std::string error;
     if (!Http->Start(error)) {
-        const THttpAddress& address = setup.Address;
-        Say("--http: cannot serve on " + (address.V6 ? "[" + address.Host + "]" : address.Host) + ":" +
-            std::to_string(address.Port) + ": " + error);
+        Say("--http: cannot serve on " + HostAndPort(setup.Address) + ": " + error);
         Http.reset();
         return false;
     }
+    Say("serving " + std::string(setup.CertPem.empty() ? "http" : "https") + "://" + HostAndPort(setup.Address) + "/");
     return true;
 }
 
@@ -150,9 +151,11 @@ void TCommandLineRun::Finish(std::optional<int> exitCode)
 }
 
 // From the engine's thread, and from the publisher's: each line whole.
+// What is said may hold names from outside (a port's, a note): their
+// control characters are escaped.
 void TCommandLineRun::Say(const std::string& line)
 {
-    std::fprintf(Errors, "thermometer-cli: %s\n", line.c_str());
+    std::fprintf(Errors, "thermometer-cli: %s\n", PrintableText(line).c_str());
     std::fflush(Errors);
 }
 
@@ -251,6 +254,10 @@ std::string TCommandLineRun::Where(std::size_t sensor) const
 // A point made or cleared meanwhile, by the window or another command.
 void TCommandLineRun::CalibrationChanged(std::size_t sensor, const TCorrection& correction)
 {
+    if (correction.Refusal()) {
+        Say(NotAppliedText(Where(sensor), *correction.Refusal(), Plan.Unit));
+        return;
+    }
     Say("the calibration of " + Where(sensor) + " changed; readings from now on are " +
         (correction.None() ? std::string("uncorrected") : "corrected: " + CorrectionText(correction, Plan.Unit)));
 }

@@ -2,10 +2,12 @@
 
 #include "alarm_options.h"
 #include "command_words.h"
+#include "console_text.h"
 #include "http_options.h"
 #include "mqtt_options.h"
 #include "os/stable_port_name.h"
 #include "record/time_bound.h"
+#include "sensor/printable_text.h"
 #include "sensor_options.h"
 #include "settings/app_settings.h"
 #include "store/store_path.h"
@@ -98,7 +100,9 @@ const TOption ReadingOptions[] = {
      "kelvin field. MQTT and /metrics stay in Celsius.",
      "C|F|K", "C"},
     {"demo", "Read a simulated board with a drifting room temperature; with --sensor (and for --check), one with an "
-     "MCP3424 at 0x68 and an MCP3422 at 0x69, six places from a freezer to an incubator."},
+     "MCP3424 at 0x68 and an MCP3422 at 0x69, six places from a freezer to an incubator. It answers on any port name "
+     "and opens none; unnamed, its port is COM1, on every system. Its readings are kept apart, in "
+     "demo-readings.sqlite."},
     {"list", "List the serial ports present (none is opened) and exit."},
     {"trace",
      "Record every line change and look at CTS, with its time, to FILE as a VCD trace (scl, sda, cts) for "
@@ -328,6 +332,9 @@ std::optional<int> ParseCalibration(const TGiven& given, TCommand& command)
     for (const char* option : {"reference", "seconds", "note"})
         if (given.Set(option) && !command.Calibrate)
             return BadOption(QStringLiteral("--%1 goes with --calibrate").arg(QLatin1String(option)));
+    if ((command.Calibrate || command.ShowCalibration) && command.Format != TLogFormat::Text)
+        return BadOption(QStringLiteral("--%1 writes text only; --format goes with a read, --check and --export")
+                             .arg(command.Calibrate ? QStringLiteral("calibrate") : QStringLiteral("show-calibration")));
     if (!command.Calibrate)
         return std::nullopt;
     if (!given.Set("reference"))
@@ -343,14 +350,22 @@ std::optional<int> ParseCalibration(const TGiven& given, TCommand& command)
     command.Seconds = given.Value("seconds").toInt(&ok);
     if (!ok || command.Seconds < FewestReadings || command.Seconds > 3600)
         return BadOption(QStringLiteral("--seconds must be a whole number from 3 to 3600"));
-    const QString noteText = given.Value("note").trimmed();
-    if (noteText.size() > 200 ||
-        std::any_of(noteText.begin(), noteText.end(), [](QChar c) { return c.category() == QChar::Other_Control; }))
-        return BadOption(QStringLiteral("--note must be one line of 200 characters at most"));
-    command.Point.Note = noteText.toUtf8().toStdString();
-    // One reading a second unless --interval says otherwise.
-    command.Plan.Count = std::max<std::uint64_t>(
-        FewestReadings, static_cast<std::uint64_t>(command.Seconds) * 1000 / command.Plan.IntervalMs);
+    const std::string noteText = given.Value("note").trimmed().toUtf8().toStdString();
+    if (const std::string problem = NoteProblem(noteText, MostNoteCharacters); !problem.empty())
+        return BadOption(QStringLiteral("--note must be one line of plain text, %1 characters at most: %2")
+                             .arg(MostNoteCharacters)
+                             .arg(QString::fromStdString(problem)));
+    command.Point.Note = noteText;
+    // One reading a second unless --interval says otherwise; the span must
+    // hold the fewest readings a point is made of.
+    const std::int64_t spanMs = static_cast<std::int64_t>(command.Seconds) * 1000;
+    if (spanMs < static_cast<std::int64_t>(FewestReadings) * command.Plan.IntervalMs)
+        return BadOption(QStringLiteral("--seconds %1 holds fewer than %2 readings at --interval %3; give more "
+                                        "seconds or a shorter interval")
+                             .arg(command.Seconds)
+                             .arg(FewestReadings)
+                             .arg(given.Value("interval")));
+    command.Plan.Count = static_cast<std::uint64_t>(spanMs / command.Plan.IntervalMs);
     return std::nullopt;
 }
 
@@ -358,7 +373,7 @@ std::optional<int> ParseExport(const TGiven& given, const QStringList& ports, TC
 {
     TExportPlan& plan = command.ExportPlan;
     plan.Format = command.Format;
-    plan.Store = command.StorePath.isEmpty() ? StoreFilePath() : command.StorePath;
+    plan.Store = StoreFor(command);
     plan.Port = ports.isEmpty() ? std::string() : ports.front().toUtf8().toStdString();
     plan.Sensor = command.SensorNamed.toStdString();
     for (const auto& [option, end, bound] :
@@ -442,7 +457,22 @@ std::optional<int> ParsePublishing(const TGiven& given, TCommand& command)
     return std::nullopt;
 }
 
+// The help in UTF-8, as everything else the program writes (Qt's own
+// would be in the system's code page on Windows).
+int ShowHelp(const QString& text)
+{
+    WriteText(stdout, text.toUtf8().toStdString());
+    return ExitAllRead;
+}
+
 }  // namespace
+
+QString StoreFor(const TCommand& command)
+{
+    if (!command.StorePath.isEmpty())
+        return command.StorePath;
+    return StoreFilePath(command.Demo ? QStringLiteral("demo-readings.sqlite") : QStringLiteral("readings.sqlite"));
+}
 
 int BadOption(const QString& message)
 {
@@ -467,8 +497,13 @@ std::optional<int> ParseCommandLine(const QStringList& arguments, TCommand& comm
     const QCommandLineOption version = parser.addVersionOption();
     if (!parser.parse(arguments))
         return BadOption(parser.errorText());
+    // Qt's own --help-all, with its generic options: only its own handling
+    // prints those (on Windows in the system's code page, or in a message
+    // box where there is no console), and exits.
+    if (parser.isSet(QStringLiteral("help-all")))
+        parser.process(QStringList{arguments.value(0), QStringLiteral("--help-all")});
     if (parser.isSet(help))
-        parser.showHelp(ExitAllRead);
+        return ShowHelp(parser.helpText());
     if (parser.isSet(version))
         parser.showVersion();
 

@@ -9,6 +9,7 @@
 #include "os/native_services.h"
 #include "os/port_facts.h"
 #include "os/port_list.h"
+#include "sensor/printable_text.h"
 #include "sensor_options.h"
 #include "sim/adapter_profile.h"
 #include "sim/demo_sensors.h"
@@ -71,14 +72,6 @@ int CheckPort(const TCommand& command, TSerialServices& services, const TPortFac
     std::fputs(text.c_str(), stdout);
     std::fflush(stdout);
     return report.ReadingsWork() ? ExitAllRead : ExitNoStart;
-}
-
-// The store of the user who runs it, the demo's apart from the real ones.
-QString StoreFor(const TCommand& command)
-{
-    if (!command.StorePath.isEmpty())
-        return command.StorePath;
-    return StoreFilePath(command.Demo ? QStringLiteral("demo-readings.sqlite") : QStringLiteral("readings.sqlite"));
 }
 
 // The port as the store keeps it (and the sensors' identities name it).
@@ -152,7 +145,8 @@ int Measure(TCommand& command, TSerialServices& services, const TPortFacts& fact
         command.Plan.StorePath = StoreFor(command).toUtf8().toStdString();
     else if (!command.Calibrate)
         command.Plan.Corrections =
-            LoadCorrections(StoreFor(command), SensorsOf(command.Plan.Sensors, stable, PortShown(command)), stderr);
+            LoadCorrections(StoreFor(command), SensorsOf(command.Plan.Sensors, stable, PortShown(command)), stderr,
+                            command.Unit);
     TReadingLog log(stdout, command.Format, command.Unit);
     if (!command.Calibrate) {
         TCommandLineRun run(bus, command.Plan, log, stop, stderr);
@@ -164,10 +158,14 @@ int Measure(TCommand& command, TSerialServices& services, const TPortFacts& fact
     // span is what the recording keeps in the store meanwhile.
     TCalibrationSpan span;
     const QString store = StoreFor(command);
+    // The store must take the point before it is measured.
+    if (const int exitCode = CheckStoreToCalibrate(store, stderr); exitCode != ExitAllRead)
+        return exitCode;
     if (BeingRecorded(store, stable, QDateTime::currentMSecsSinceEpoch())) {
         std::fprintf(stderr, "thermometer-cli: %s is being recorded into %s; the point is measured from the "
                              "recording's readings\n",
-                     command.Plan.Port.c_str(), qPrintable(QDir::toNativeSeparators(store)));
+                     PrintableText(command.Plan.Port).c_str(),
+                     PrintableText(QDir::toNativeSeparators(store).toUtf8().toStdString()).c_str());
         span = SpanFromRecording(store, stable, *sensor, command.Seconds, log, [&stop] { return stop.Asked(); });
     } else {
         command.Plan.EachTick = [&span](const TTick& tick) {

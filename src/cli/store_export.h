@@ -24,5 +24,6 @@ struct TExportPlan {
     TTempUnit Unit = TTempUnit::Celsius;
 };
 
-// Returns the exit code: 0, or 2 when the store cannot be read (said on `err`).
+// Returns the exit code: 0; 1 for a file that is not a store (left as it
+// is); 2 when the store cannot be read (said on `err`).
 int ExportReadings(const TExportPlan& plan, std::FILE* out, std::FILE* err);

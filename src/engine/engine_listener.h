@@ -48,7 +48,9 @@ public:
     // The port went away and the run ended with it.
     virtual void RunLost(const TLinkFailure& failure) { static_cast<void>(failure); }
     // The calibration in force for one of the run's sensors changed (made
-    // or cleared meanwhile); its ticks from now on are corrected by it.
+    // or cleared meanwhile); its ticks from now on are corrected by it. Also
+    // told, once, when its kept points fail the rules (correction.Refusal()):
+    // its readings are then uncorrected, from the run's start on.
     virtual void CalibrationChanged(std::size_t sensor, const TCorrection& correction)
     {
         static_cast<void>(sensor);

@@ -169,6 +169,10 @@ void TMeasuringEngine::CorrectionFound(std::size_t sensor, const TCorrection& co
     const bool first = !state.CorrectionTold;
     state.Correction = correction;
     state.CorrectionTold = true;
+    // Points that fail the rules are said once, at the start too.
+    const bool refused = correction.Refusal() && (first || changed);
+    if (refused)
+        Listener->CalibrationChanged(sensor, state.Correction);
     if (CorrectionPending) {
         if (std::any_of(States.begin(), States.end(), [](const TSensorState& s) { return !s.CorrectionTold; }))
             return;
@@ -180,7 +184,7 @@ void TMeasuringEngine::CorrectionFound(std::size_t sensor, const TCorrection& co
         }
         return;
     }
-    if (changed && !first)
+    if (changed && !first && !refused)
         Listener->CalibrationChanged(sensor, state.Correction);
 }
 

@@ -21,7 +21,7 @@ std::string CsvField(const std::string& text)
 
 }  // namespace
 
-std::optional<std::string> HeaderLine(TLogFormat format, TTempUnit unit, bool withSensor)
+std::optional<std::string> HeaderLine(TLogFormat format, TTempUnit unit, bool withSensor, bool withPort)
 {
     if (format != TLogFormat::Csv)
         return std::nullopt;
@@ -30,11 +30,13 @@ std::optional<std::string> HeaderLine(TLogFormat format, TTempUnit unit, bool wi
         header += "," + UnitWord(unit);
     if (withSensor)
         header += ",sensor";
+    if (withPort)
+        header += ",port";
     return header;
 }
 
 std::string ReadingLine(TLogFormat format, const std::string& time, const TTick& tick, TTempUnit unit,
-                        const std::optional<std::string>& sensor)
+                        const std::optional<std::string>& sensor, const std::optional<std::string>& port)
 {
     const std::optional<std::int32_t> hundredths = tick.Hundredths;
     // An empty field in CSV, null in JSON.
@@ -50,12 +52,14 @@ std::string ReadingLine(TLogFormat format, const std::string& time, const TTick&
                (hundredths ? TempText(*shown) + UnitSuffix(unit) : std::string("--.--"));
     case TLogFormat::Csv:
         return time + "," + value(hundredths, "") + "," + value(tick.Uncorrected(), "") +
-               (other ? "," + value(shown, "") : std::string()) + (sensor ? "," + CsvField(*sensor) : std::string());
+               (other ? "," + value(shown, "") : std::string()) + (sensor ? "," + CsvField(*sensor) : std::string()) +
+               (port ? "," + CsvField(*port) : std::string());
     case TLogFormat::Json:
         return "{\"time\":\"" + time + "\",\"celsius\":" + value(hundredths, "null") + ",\"raw_celsius\":" +
                value(tick.Uncorrected(), "null") +
                (other ? ",\"" + UnitWord(unit) + "\":" + value(shown, "null") : std::string()) +
-               (sensor ? ",\"sensor\":" + JsonString(*sensor) : std::string()) + "}";
+               (sensor ? ",\"sensor\":" + JsonString(*sensor) : std::string()) +
+               (port ? ",\"port\":" + JsonString(*port) : std::string()) + "}";
     }
     return {};
 }

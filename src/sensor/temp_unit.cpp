@@ -1,6 +1,8 @@
 #include "temp_unit.h"
 
+#include <algorithm>
 #include <cctype>
+#include <limits>
 
 namespace {
 
@@ -24,18 +26,29 @@ const TUnitNames& NamesOf(TTempUnit unit)
     return Names[static_cast<int>(unit)];
 }
 
+std::int32_t Held(std::int64_t value)
+{
+    constexpr std::int64_t Lowest = std::numeric_limits<std::int32_t>::min();
+    constexpr std::int64_t Highest = std::numeric_limits<std::int32_t>::max();
+    return static_cast<std::int32_t>(std::clamp(value, Lowest, Highest));
+}
+
 constexpr std::int32_t KelvinOffset = 27315;  // 0 °C in hundredths of a kelvin
 constexpr std::int32_t FahrenheitOffset = 3200;
 
 }  // namespace
 
+bool ReadingInRange(std::int64_t celsiusHundredths)
+{
+    return celsiusHundredths >= LowestReading && celsiusHundredths <= HighestReading;
+}
+
 std::int32_t ToUnit(std::int32_t celsiusHundredths, TTempUnit unit)
 {
     switch (unit) {
     case TTempUnit::Celsius: return celsiusHundredths;
-    case TTempUnit::Fahrenheit:
-        return static_cast<std::int32_t>(DivideRounded(std::int64_t{celsiusHundredths} * 9 + FahrenheitOffset * 5, 5));
-    case TTempUnit::Kelvin: return celsiusHundredths + KelvinOffset;
+    case TTempUnit::Fahrenheit: return Held(DivideRounded(std::int64_t{celsiusHundredths} * 9 + FahrenheitOffset * 5, 5));
+    case TTempUnit::Kelvin: return Held(std::int64_t{celsiusHundredths} + KelvinOffset);
     }
     return celsiusHundredths;
 }
@@ -44,18 +57,16 @@ std::int32_t FromUnit(std::int32_t unitHundredths, TTempUnit unit)
 {
     switch (unit) {
     case TTempUnit::Celsius: return unitHundredths;
-    case TTempUnit::Fahrenheit:
-        return static_cast<std::int32_t>(DivideRounded((std::int64_t{unitHundredths} - FahrenheitOffset) * 5, 9));
-    case TTempUnit::Kelvin: return unitHundredths - KelvinOffset;
+    case TTempUnit::Fahrenheit: return Held(DivideRounded((std::int64_t{unitHundredths} - FahrenheitOffset) * 5, 9));
+    case TTempUnit::Kelvin: return Held(std::int64_t{unitHundredths} - KelvinOffset);
     }
     return unitHundredths;
 }
 
 std::int32_t DifferenceToUnit(std::int32_t celsiusHundredths, TTempUnit unit)
 {
-    return unit == TTempUnit::Fahrenheit
-               ? static_cast<std::int32_t>(DivideRounded(std::int64_t{celsiusHundredths} * 9, 5))
-               : celsiusHundredths;
+    return unit == TTempUnit::Fahrenheit ? Held(DivideRounded(std::int64_t{celsiusHundredths} * 9, 5))
+                                         : celsiusHundredths;
 }
 
 std::int32_t DifferenceFromUnit(std::int32_t unitHundredths, TTempUnit unit)

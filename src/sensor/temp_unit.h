@@ -9,8 +9,14 @@
 // typed, each conversion rounding once, from hundredths.
 enum class TTempUnit { Celsius, Fahrenheit, Kelvin };
 
+// What the converter can read, in hundredths of a degree Celsius.
+constexpr std::int32_t LowestReading = -10240;
+constexpr std::int32_t HighestReading = 10239;
+bool ReadingInRange(std::int64_t celsiusHundredths);
+
 // Hundredths of a degree Celsius in hundredths of the unit, and back, each
-// rounded half away from zero.
+// rounded half away from zero; worked out in 64 bits, and a result beyond
+// 32 bits held at the nearest end, so that nothing overflows.
 std::int32_t ToUnit(std::int32_t celsiusHundredths, TTempUnit unit);
 std::int32_t FromUnit(std::int32_t unitHundredths, TTempUnit unit);
 // A difference of temperatures (a hysteresis): no offset, only the scale.

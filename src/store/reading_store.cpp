@@ -11,6 +11,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 
 namespace {
 
@@ -59,14 +61,14 @@ void Merge(THistoryBucket& into, const THistoryBucket& more)
 }  // namespace
 
 TReadingStore::TReadingStore(const std::string& path, TAccess access, std::int64_t now, TPortResolver resolve)
-    : FilePath(path)
+    : FilePath(path), Existed(QFile::exists(Name(path)))
 {
-    if (access == TAccess::Write)
+    if (access != TAccess::Read)
         QDir().mkpath(QFileInfo(Name(path)).absolutePath());
     try {
         Open(access, now, resolve);
     } catch (const TSqliteError& error) {
-        if (!error.IsCorrupt() || access == TAccess::Read)
+        if (!error.IsCorrupt() || access != TAccess::Write)
             throw;
         Connection.reset();
         MoveAside(now);
@@ -75,18 +77,42 @@ TReadingStore::TReadingStore(const std::string& path, TAccess access, std::int64
     }
 }
 
+namespace {
+
+// SQLite takes a file too short for its header for an empty database: a
+// file that does not begin as one of its own is none.
+bool OtherThanSqlite(const std::string& path)
+{
+    QFile file(Name(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return false;  // SQLite says what is wrong with it
+    const QByteArray head = file.read(16);
+    return !head.isEmpty() && head != QByteArray("SQLite format 3", 16);
+}
+
+}  // namespace
+
+void TReadingStore::WaitWhenBusy(int milliseconds)
+{
+    Connection->Exec(("PRAGMA busy_timeout = " + std::to_string(milliseconds)).c_str());
+}
+
 void TReadingStore::Open(TAccess access, std::int64_t now, const TPortResolver& resolve)
 {
+    if (Existed && OtherThanSqlite(FilePath))
+        throw TSqliteError(26 /* SQLITE_NOTADB */, "the file is not a store of readings");
     Connection = std::make_unique<TSqliteDb>(
         FilePath, access == TAccess::Read ? TSqliteDb::TMode::ReadOnly : TSqliteDb::TMode::ReadWriteCreate);
     // Another program writing waits for less than a reading.
-    Connection->Exec("PRAGMA busy_timeout = 400");
+    WaitWhenBusy(ReadingBusyWaitMs);
     // A file that is no database fails here, at its first read.
     Version = Connection->IntOf("PRAGMA user_version").value_or(0);
     if (Version == 0) {
         if (Connection->IntOf("SELECT count(*) FROM sqlite_schema").value_or(0) == 0) {
             if (access == TAccess::Read)
                 throw TSqliteError(26 /* SQLITE_NOTADB */, "the store holds no readings yet");
+            if (access == TAccess::Edit && Existed)
+                throw TSqliteError(26 /* SQLITE_NOTADB */, "the file is not a store of readings");
             if (Create())
                 How = TOpened::Created;
         }
@@ -100,7 +126,7 @@ void TReadingStore::Open(TAccess access, std::int64_t now, const TPortResolver& 
     if (How != TOpened::Created) {
         if (Version < 1)
             throw TSqliteError(26 /* SQLITE_NOTADB */, "the file is an SQLite database, but not a store of readings");
-        if (access == TAccess::Write) {
+        if (access != TAccess::Read) {
             Check();
             if (Version < SchemaVersion) {
                 TSqliteTransaction transaction(*Connection);
@@ -120,7 +146,7 @@ void TReadingStore::Open(TAccess access, std::int64_t now, const TPortResolver& 
     }
     // Commits reach the log without waiting for the disk; checkpoints flush.
     Connection->Exec("PRAGMA synchronous = NORMAL");
-    if (access == TAccess::Write) {
+    if (access != TAccess::Read) {
         // The log and its index stay when the last writer closes, so that a
         // reader who may read the store but not write its folder (a member
         // of a service's group) can still open it. A size limit on the log
@@ -172,6 +198,7 @@ void TReadingStore::MoveAside(std::int64_t now)
             QFile::rename(part, aside + QLatin1String(suffix));
     }
     AsideName = aside.toUtf8().toStdString();
+    Existed = false;
 }
 
 std::int64_t TReadingStore::PortId(const std::string& port)
@@ -704,7 +731,8 @@ std::optional<std::int64_t> TReadingStore::Oldest(const std::string& port, const
     return oldest;
 }
 
-std::optional<std::int64_t> TReadingStore::LastTickOfOpenRun(const std::string& port, const std::string& sensorName)
+std::optional<std::int64_t> TReadingStore::LastTickOfOpenRun(const std::string& port, const std::string& sensorName,
+                                                              std::int64_t notAfter)
 {
     std::vector<std::int64_t> ids;
     for (const TRow& row : Rows(port, sensorName))
@@ -712,8 +740,9 @@ std::optional<std::int64_t> TReadingStore::LastTickOfOpenRun(const std::string& 
     if (ids.empty())
         return std::nullopt;
     TSqliteStatement query(*Connection, ("SELECT t FROM ticks WHERE run IN (SELECT id FROM runs WHERE ended IS NULL) "
-                                         "AND " + SensorIn(ids) + " ORDER BY k DESC LIMIT 1")
+                                         "AND " + SensorIn(ids) + " AND t <= ?1 ORDER BY k DESC LIMIT 1")
                                             .c_str());
+    query.Bind(1, notAfter);
     std::optional<std::int64_t> last;
     if (query.Step())
         last = query.Int(0);
@@ -732,18 +761,28 @@ std::vector<TCalibrationPoint> TReadingStore::Calibration(const TSensorId& senso
     const std::optional<std::int64_t> row = RowOf(sensor);
     if (!row)
         return points;
-    TSqliteStatement query(*Connection, "SELECT id, made, mean, spread, n, reference, note FROM calibrations "
-                                        "WHERE sensor = ?1 AND retired IS NULL ORDER BY made, id");
+    // What is not a number of its kind comes as none.
+    TSqliteStatement query(*Connection,
+                           "SELECT id, made, CASE WHEN typeof(mean) IN ('real', 'integer') THEN mean END, "
+                           "CASE WHEN typeof(spread) = 'integer' THEN spread END, "
+                           "CASE WHEN typeof(n) = 'integer' THEN n END, "
+                           "CASE WHEN typeof(reference) = 'integer' THEN reference END, "
+                           "CASE WHEN typeof(note) = 'text' THEN note END "
+                           "FROM calibrations WHERE sensor = ?1 AND retired IS NULL ORDER BY id");
     query.Bind(1, *row);
+    const auto held = [&query](int column, std::int64_t none) {
+        const std::int64_t value = query.IsNull(column) ? none : query.Int(column);
+        return static_cast<std::int32_t>(std::clamp<std::int64_t>(value, INT32_MIN, INT32_MAX));
+    };
     while (query.Step()) {
         TCalibrationPoint point;
         point.Id = query.Int(0);
         point.Made = query.Int(1);
-        point.Mean = query.Real(2);
-        point.Spread = static_cast<std::int32_t>(query.Int(3));
-        point.Count = static_cast<std::int32_t>(query.Int(4));
-        point.Reference = static_cast<std::int32_t>(query.Int(5));
-        point.Note = query.Text(6);
+        point.Mean = query.IsNull(2) ? std::nan("") : query.Real(2);
+        point.Spread = held(3, -1);
+        point.Count = held(4, 0);
+        point.Reference = held(5, INT32_MIN);
+        point.Note = query.IsNull(6) ? std::string() : query.Text(6);
         points.push_back(point);
     }
     return points;
@@ -768,7 +807,7 @@ TCalibrationPlan TReadingStore::AddCalibration(const TSensorId& sensor, const TC
             .Run();
         row = Connection->LastInsertId();
     }
-    TSqliteStatement retire(*Connection, "UPDATE calibrations SET retired = ?2 WHERE id = ?1");
+    TSqliteStatement retire(*Connection, "UPDATE calibrations SET retired = max(?2, made) WHERE id = ?1");
     for (const std::int64_t id : plan.Retired)
         retire.Bind(1, id).Bind(2, point.Made).Run();
     TSqliteStatement add(*Connection, "INSERT INTO calibrations(sensor, made, mean, spread, n, reference, note) "
@@ -791,7 +830,8 @@ std::int64_t TReadingStore::ClearCalibration(const TSensorId& sensor, std::int64
     const std::optional<std::int64_t> row = RowOf(sensor);
     if (!row)
         return 0;
-    TSqliteStatement clear(*Connection, "UPDATE calibrations SET retired = ?2 WHERE sensor = ?1 AND retired IS NULL");
+    TSqliteStatement clear(*Connection,
+                           "UPDATE calibrations SET retired = max(?2, made) WHERE sensor = ?1 AND retired IS NULL");
     clear.Bind(1, *row).Bind(2, now).Run();
     return Connection->Changes();
 }

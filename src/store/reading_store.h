@@ -39,7 +39,11 @@ public:
     // The time an upgraded store's new summaries are made for at a step.
     static constexpr std::int64_t LevelStep = 7 * DayMs;
 
-    enum class TAccess { Write, Read };
+    // Write: a file there that is not a store, or is damaged, is moved
+    // aside and a new store made (a recording's). Edit: written to as well,
+    // but such a file is refused (it throws) and left as it is; only where
+    // there is no file is a store made (a command's). Read: nothing written.
+    enum class TAccess { Write, Edit, Read };
     enum class TOpened {
         Existing,
         Created,
@@ -64,6 +68,13 @@ public:
     TReadingStore(const std::string& path, TAccess access, std::int64_t now, TPortResolver resolve = {});
 
     TOpened Opened() const { return How; }
+    // How long a statement waits for another program's lock before it
+    // fails busy, in milliseconds: less than a reading unless set, so that
+    // a recording never falls behind; seconds for a calibration point, so
+    // that a finished measurement is not thrown away.
+    static constexpr int ReadingBusyWaitMs = 400;
+    static constexpr int PointBusyWaitMs = 10000;
+    void WaitWhenBusy(int milliseconds);
     const std::string& MovedAsideTo() const { return AsideName; }
     const std::string& Path() const { return FilePath; }
     // Opened to Read, a store from before sensors, whose ports a writer
@@ -144,14 +155,21 @@ public:
     std::vector<TSeries> Series(const std::string& port, TStoreLevel level, std::int64_t from, std::int64_t to);
     std::optional<std::int64_t> Oldest(const std::string& port, const std::string& sensorName = {});
     // The time of the last tick kept of a run that has not ended (a
-    // recording under way, or one killed since) of the port's sensors.
-    std::optional<std::int64_t> LastTickOfOpenRun(const std::string& port, const std::string& sensorName = {});
-    // The calibration points in force for a sensor, oldest first.
+    // recording under way, or one killed since) of the port's sensors, of
+    // those dated up to `notAfter`.
+    std::optional<std::int64_t> LastTickOfOpenRun(const std::string& port, const std::string& sensorName = {},
+                                                  std::int64_t notAfter = INT64_MAX);
+    // The calibration points in force for a sensor, in the order they were
+    // kept, as they are: a row a hand or a fault has changed comes with a
+    // mean that is no number (NaN) where its mean is none or no number, and
+    // a reference beyond the converter's range where its reference is.
     std::vector<TCalibrationPoint> Calibration(const TSensorId& sensor);
     // Keeps a new point as PlanPoint says, retiring those it replaces; a
-    // refused point changes nothing. The plan's new point gets its Id.
+    // refused point changes nothing. The plan's new point gets its Id. A
+    // point is retired no earlier than it was made.
     TCalibrationPlan AddCalibration(const TSensorId& sensor, const TCalibrationPoint& point);
-    // Retires every point in force at `now`; returns how many there were.
+    // Retires every point in force at `now` (a point dated later: at its
+    // own time); returns how many there were.
     std::int64_t ClearCalibration(const TSensorId& sensor, std::int64_t now);
 
     // Bytes in the store file (without its log).
@@ -188,6 +206,7 @@ private:
                       const std::function<void(std::int64_t, const TAlarmSpan&)>& visit);
 
     std::string FilePath;
+    bool Existed = false;  // a file was there when it was opened
     std::string AsideName;
     TOpened How = TOpened::Existing;
     std::int64_t Version = SchemaVersion;

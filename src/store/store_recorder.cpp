@@ -55,6 +55,7 @@ void TStoreRecorder::BeginRun(std::int64_t run, const std::string& port, std::in
     item.Time = time;
     item.Sensors = std::move(sensors);
     Items.push_back(std::move(item));
+    Holds[run] = std::make_unique<TPortHold>(FilePath, port);
 }
 
 void TStoreRecorder::Add(std::int64_t run, const TTick& tick)
@@ -76,6 +77,7 @@ void TStoreRecorder::EndRun(std::int64_t run, std::int64_t time)
     item.Run = run;
     item.Time = time;
     Items.push_back(std::move(item));
+    Holds.erase(run);
 }
 
 void TStoreRecorder::AddAlarm(std::int64_t run, const TAlarmEvent& event)
@@ -103,6 +105,8 @@ void TStoreRecorder::DropOldest()
 
 void TStoreRecorder::Poll(std::int64_t steady, std::int64_t wall)
 {
+    for (const auto& [run, hold] : Holds)
+        hold->Retake();
     if (!Db) {
         if (Wanted && !Newer && steady - LastOpenTry >= Times.RetryEvery)
             Open(steady, wall);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "port_hold.h"
 #include "reading_store.h"
 #include "record/tick.h"
 #include "store_rules.h"
@@ -8,6 +9,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -49,7 +51,8 @@ public:
     // `run` is the caller's number for the run, given again with its ticks;
     // `port` the name it was opened by; `sensors` those it reads, each
     // tick's and alarm's Sensor its place among them (none: the one at 0x68
-    // channel 1, named after the port).
+    // channel 1, named after the port). The run holds its port (TPortHold)
+    // until it ends.
     void BeginRun(std::int64_t run, const std::string& port, std::int64_t time, std::vector<TSensor> sensors);
     void Add(std::int64_t run, const TTick& tick);
     void EndRun(std::int64_t run, std::int64_t time);
@@ -91,4 +94,5 @@ private:
     TReadingStore::TRunIds RunIds;
     std::vector<std::int64_t> Touched;   // minutes written since their summaries were made
     std::vector<std::int64_t> Finished;  // runs ended since then
+    std::map<std::int64_t, std::unique_ptr<TPortHold>> Holds;  // of the runs under way
 };

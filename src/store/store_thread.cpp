@@ -11,6 +11,29 @@
 
 namespace {
 
+// A point measured is not thrown away for a commit of another program's:
+// the store waits seconds for it, then again less than a reading.
+class TWaitingForAPoint {
+public:
+    explicit TWaitingForAPoint(TReadingStore& store) : Store(store)
+    {
+        Store.WaitWhenBusy(TReadingStore::PointBusyWaitMs);
+    }
+    TWaitingForAPoint(const TWaitingForAPoint&) = delete;
+    TWaitingForAPoint& operator=(const TWaitingForAPoint&) = delete;
+    ~TWaitingForAPoint()
+    {
+        try {
+            Store.WaitWhenBusy(TReadingStore::ReadingBusyWaitMs);
+        } catch (const TSqliteError&) {
+            // The connection failed meanwhile: it is opened again, as it was.
+        }
+    }
+
+private:
+    TReadingStore& Store;
+};
+
 std::int64_t Steady()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -88,7 +111,7 @@ void TStoreThread::LookAtCalibration(bool tellAnyway)
         }
         if (store)
             for (std::size_t i = 0; i < Watched.size(); ++i)
-                found[i] = TCorrection(store->Calibration(Watched[i]));
+                found[i] = KeptCorrection(store->Calibration(Watched[i]), Wall());
     } catch (const TSqliteError&) {
         // Busy or failing for a moment: what is in force stays.
         if (!tellAnyway)
@@ -136,7 +159,9 @@ void TStoreThread::AddCalibration(const TSensorId& sensor, const TCalibrationPoi
         TCalibrationPlan plan;
         std::string failure;
         try {
-            plan = WritableStore().AddCalibration(sensor, point);
+            TReadingStore& store = WritableStore();
+            const TWaitingForAPoint waiting(store);
+            plan = store.AddCalibration(sensor, point);
         } catch (const TSqliteError& error) {
             failure = error.what();
         }

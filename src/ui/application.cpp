@@ -3,6 +3,7 @@
 #include "design_fonts.h"
 #include "dialogs.h"
 #include "link/line_trace.h"
+#include "os/display_check.h"
 #include "quit_signal.h"
 #include "store/store_path.h"
 #include "unit1.h"
@@ -11,6 +12,7 @@
 #include <QIcon>
 
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <optional>
 
@@ -24,6 +26,14 @@ constexpr std::uint64_t TraceLimit = 100ull << 20;
 int RunApplication(int& argc, char** argv, TSerialServices& services, TPortBox::TPortLister listPorts,
                    TForm1::TPortDescriber describePort, const QString& storeName)
 {
+    if (!DisplayAvailable(argc, argv)) {
+        const char* slash = argc > 0 ? std::strrchr(argv[0], '/') : nullptr;
+        const char* name = slash ? slash + 1 : argc > 0 ? argv[0] : "thermometer";
+        std::fprintf(stderr, "%s: the window needs a display (neither DISPLAY nor WAYLAND_DISPLAY is set); without "
+                             "one, try thermometer-cli --demo\n",
+                     name);
+        return 1;
+    }
     QApplication application(argc, argv);
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/thermometer.xpm")));
     DesignFonts::Register();

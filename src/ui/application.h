@@ -10,7 +10,9 @@ class TSerialServices;
 // check is told of a port from `describePort`, and runs until the
 // window is closed. The readings are kept in the store called `storeName`
 // (see StoreFilePath). Errors that escape are shown in the error box; the result
-// is 0 on every path but one: a trace asked for by THERMO_TRACE that cannot
-// be written is shown in the error box before the window, and gives 1.
+// is 0 on every path but two, which give 1: no display to show the window on
+// (said in one line on standard error, before Qt starts), and a trace asked
+// for by THERMO_TRACE that cannot be written (shown in the error box before
+// the window).
 int RunApplication(int& argc, char** argv, TSerialServices& services, TPortBox::TPortLister listPorts,
                    TForm1::TPortDescriber describePort, const QString& storeName);

@@ -1,5 +1,6 @@
 #include "calibrate_dialog.h"
 
+#include "sensor/printable_text.h"
 #include "settings/app_settings.h"
 #include "unit_text.h"
 
@@ -14,7 +15,30 @@
 namespace {
 
 constexpr int LongestSpan = 3600;  // seconds
-constexpr int NoteLength = 200;
+
+// A mean as the window shows it: "--.--" for one that is no number, or
+// beyond what 32 bits hold.
+QString ShownMean(double celsiusHundredths, TTempUnit unit)
+{
+    if (!std::isfinite(celsiusHundredths) || std::fabs(celsiusHundredths) >= 2e9)
+        return ShownTemp(std::nullopt, unit);
+    return ShownTemp(static_cast<std::int32_t>(std::lround(celsiusHundredths)), unit);
+}
+
+// A kept reference: in the unit only where the converter could read it, so
+// that a damaged one is shown as it is, in degrees Celsius.
+QString ShownReference(std::int32_t celsiusHundredths, TTempUnit unit)
+{
+    if (ReadingInRange(celsiusHundredths))
+        return ShownTemp(celsiusHundredths, unit);
+    return ShownTemp(celsiusHundredths, TTempUnit::Celsius);
+}
+
+// A point's note as it is kept, in UTF-8.
+std::string NoteOf(const QLineEdit& edit)
+{
+    return edit.text().trimmed().toUtf8().toStdString();
+}
 
 }  // namespace
 
@@ -26,7 +50,9 @@ TCalibrateDialog::TCalibrateDialog(TTempUnit unit, QWidget* owner)
       CloseBtn(new QPushButton(this)), Unit(unit), ReferenceLbl(new QLabel(this)), NoteLbl(new QLabel(this)),
       SecondsLbl(new QLabel(this)), PointsLbl(new QLabel(this))
 {
-    NoteEdit->setMaxLength(NoteLength);
+    // The edit counts UTF-16 units: two for a character beyond them. The
+    // limit in characters is checked as the span begins.
+    NoteEdit->setMaxLength(static_cast<int>(2 * MostNoteCharacters));
     SecondsBox->setRange(FewestReadings, LongestSpan);
     SecondsBox->setValue(30);
     ReferenceLbl->setBuddy(ReferenceEdit);
@@ -134,6 +160,13 @@ void TCalibrateDialog::MeasureClick()
         ReferenceEdit->selectAll();
         return;
     }
+    if (!NoteProblem(NoteOf(*NoteEdit), MostNoteCharacters).empty()) {
+        if (Refuse)
+            Refuse(tr("基準温度計の名前は、制御文字や書式文字を含まない 1 行の %1 文字以内で入力してください。")
+                       .arg(MostNoteCharacters));
+        NoteEdit->setFocus();
+        return;
+    }
     Reference = *reference;
     Span = {};
     SpanStart = 0;
@@ -181,7 +214,7 @@ void TCalibrateDialog::SaveClick()
     point.Spread = Span.Spread();
     point.Count = Span.Count();
     point.Reference = Reference;
-    point.Note = NoteEdit->text().trimmed().toStdString();
+    point.Note = NoteOf(*NoteEdit);
     if (Save)
         Save(point);
 }
@@ -221,15 +254,15 @@ void TCalibrateDialog::ShowPoints(const std::vector<TCalibrationPoint>& points)
     PointsList->clear();
     for (const TCalibrationPoint& point : points) {
         const QString when = QDateTime::fromMSecsSinceEpoch(point.Made).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
-        QString line = tr("%1  基準 %2  読み取り %3")
-                           .arg(when, ShownTemp(point.Reference, Unit),
-                                ShownTemp(static_cast<std::int32_t>(std::lround(point.Mean)), Unit));
+        QString line = tr("%1  基準 %2  読み取り %3").arg(when, ShownReference(point.Reference, Unit), ShownMean(point.Mean, Unit));
         if (!point.Note.empty())
-            line += QStringLiteral("  ") + QString::fromStdString(point.Note);
+            line += QStringLiteral("  ") + QString::fromStdString(PrintableText(point.Note));
         PointsList->addItem(line);
     }
-    const TCorrection correction(points);
-    if (correction.None())
+    const TCorrection correction = KeptCorrection(points, QDateTime::currentMSecsSinceEpoch());
+    if (correction.Refusal())
+        CorrectionLbl->setText(KeptRefusalText(*correction.Refusal(), Unit));
+    else if (correction.None())
         CorrectionLbl->setText(tr("校正なし: 変換器の値をそのまま表示します。"));
     else if (points.size() == 1)
         CorrectionLbl->setText(tr("補正: %1%2 を加えます。")
@@ -261,13 +294,29 @@ QString TCalibrateDialog::RefusalText(TCalibrationRefusal refusal, const TCalibr
     case TCalibrationRefusal::FarFromReference:
         return tr("平均 %1 が基準の %2 から %3%4 以上離れています。入力した値と、センサーが基準温度計のそばに"
                   "あることを確かめてください。")
-            .arg(ShownTemp(static_cast<std::int32_t>(std::lround(point.Mean)), unit), ShownTemp(point.Reference, unit),
+            .arg(ShownMean(point.Mean, unit), ShownTemp(point.Reference, unit),
                  difference(MostFromReference), sign);
     case TCalibrationRefusal::GainOutOfRange:
         return tr("もう一方の校正点と合わせると、傾きが %1 から %2 の範囲を外れます。どちらかの点を測り直すか、"
                   "校正を消去してください。")
             .arg(LowestGain)
             .arg(HighestGain);
+    case TCalibrationRefusal::NotFinite: return tr("平均の読み取りが数値ではありません。");
+    case TCalibrationRefusal::TooMany: return tr("有効な校正点が %1 点を超えています。").arg(MostActive);
+    case TCalibrationRefusal::MadeLater: return tr("校正点の日時が今より 1 分以上先です。");
     }
     return {};
+}
+
+QString TCalibrateDialog::KeptRefusalText(const TRefusedPoint& refused, TTempUnit unit)
+{
+    const QString when =
+        QDateTime::fromMSecsSinceEpoch(refused.Point.Made).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+    // Said of a kept point, not of one being typed.
+    const QString why = refused.Refusal == TCalibrationRefusal::ReferenceOutOfRange
+                            ? tr("基準が変換器の読める %1 から %2 の範囲を外れています。")
+                                  .arg(ShownTemp(LowestReference, unit), ShownTemp(HighestReference, unit))
+                            : RefusalText(refused.Refusal, refused.Point, unit);
+    return tr("%1 の校正点（基準 %2）が規則に合わないため、校正は適用せず、変換器の値をそのまま表示します: %3")
+        .arg(when, ShownReference(refused.Point.Reference, unit), why);
 }

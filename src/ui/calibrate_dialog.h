@@ -47,6 +47,8 @@ public:
     void Kept();
     // Why a point is refused, and what to do, in the window's language.
     static QString RefusalText(TCalibrationRefusal refusal, const TCalibrationPoint& point, TTempUnit unit);
+    // Why the points kept fail the rules, so that none is applied.
+    static QString KeptRefusalText(const TRefusedPoint& refused, TTempUnit unit);
 
     QLineEdit* ReferenceEdit;
     QLineEdit* NoteEdit;

@@ -4,9 +4,12 @@
 #include "unit1.h"
 
 #include "dialogs.h"
+#include "sensor/printable_text.h"
 #include "unit_text.h"
 
 #include <QDateTime>
+
+#include <cstdio>
 
 void TForm1::CreateCalibration()
 {
@@ -118,9 +121,19 @@ void TForm1::ShowCalibrationPoints()
     });
 }
 
-void TForm1::CalibrationChanged(std::size_t sensor, const TCorrection&)
+// Points that fail the rules are told once, in a box and on standard error
+// (the journal), naming the sensor where there are several.
+void TForm1::CalibrationChanged(std::size_t sensor, const TCorrection& correction)
 {
-    Dispatch([this, sensor] {
+    Dispatch([this, sensor, &correction] {
+        if (correction.Refusal()) {
+            const std::vector<TSensor>& sensors = Engine.Sensors();
+            QString text = TCalibrateDialog::KeptRefusalText(*correction.Refusal(), Settings.Unit);
+            if (sensors.size() > 1 && sensor < sensors.size())
+                text = QString::fromStdString(PrintableText(sensors[sensor].Name)) + QStringLiteral(": ") + text;
+            std::fprintf(stderr, "thermometer: %s\n", text.toUtf8().constData());
+            Dialogs.ShowMessage(text);
+        }
         if (sensor == PanelSensor)
             ShowCalibrationPoints();
     });

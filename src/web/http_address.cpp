@@ -46,3 +46,8 @@ std::optional<THttpAddress> ParseHttpAddress(const std::string& text, std::strin
     }
     return address;
 }
+
+std::string HostAndPort(const THttpAddress& address)
+{
+    return (address.V6 ? "[" + address.Host + "]" : address.Host) + ":" + std::to_string(address.Port);
+}

@@ -16,3 +16,6 @@ struct THttpAddress {
 
 // The address, or none with `error` saying what is wrong.
 std::optional<THttpAddress> ParseHttpAddress(const std::string& text, std::string& error);
+
+// The address as a URL names it: "127.0.0.1:8080", "[::1]:8080".
+std::string HostAndPort(const THttpAddress& address);

@@ -18,6 +18,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <chrono>
@@ -115,6 +116,17 @@ int Send(MHD_Connection* connection, int status, const std::string& body, const 
 }
 
 const char* JsonType = "application/json; charset=utf-8";
+const char* LoginCookie = "thermometer-login";
+
+// A cookie's value nobody can guess: 128 bits from the system's generator.
+std::string NewToken()
+{
+    std::uint32_t words[4];
+    QRandomGenerator::system()->fillRange(words);
+    char text[33];
+    std::snprintf(text, sizeof text, "%08x%08x%08x%08x", words[0], words[1], words[2], words[3]);
+    return text;
+}
 
 std::optional<std::int64_t> Number(const std::map<std::string, std::string>& query, const char* key,
                                    std::int64_t otherwise)
@@ -408,15 +420,21 @@ int THttpServer::Refuse(MHD_Connection* connection, int status, const std::strin
                                                  : std::map<std::string, std::string>{});
 }
 
-bool THttpServer::LoggedIn(MHD_Connection* connection, const std::string& client, int& refusal)
+bool THttpServer::LoggedIn(MHD_Connection* connection, const std::string& client, bool page, int& refusal,
+                           std::string& cookie)
 {
     if (Setup.Password.empty())
         return true;
+    const char* sent = MHD_lookup_connection_value(connection, MHD_COOKIE_KIND, LoginCookie);
+    const std::string token = sent ? sent : "";
     {
-        // Decided before the login is looked at: a refusal tells nothing of it.
+        // Decided before the login is looked at: a refusal tells nothing of
+        // it. Whoever has logged in lately waits only for its own guesses.
         const std::lock_guard<std::mutex> hold(Lock);
         const std::int64_t now = MonotonicMs();
-        if (const std::int64_t wait = std::max(Budget.WaitFor(now), Throttle.WaitFor(client, now))) {
+        const bool byToken = Memory.KnowsToken(token, now);
+        const std::int64_t others = byToken || Memory.KnowsClient(client, now) ? 0 : Budget.WaitFor(now);
+        if (const std::int64_t wait = std::max(others, byToken ? 0 : Throttle.WaitFor(client, now))) {
             refusal = Send(connection, 429, "{\"error\":\"too many wrong logins; wait a little\"}\n", JsonType,
                            "no-store", {{"Retry-After", std::to_string((wait + 999) / 1000)}});
             return false;
@@ -440,13 +458,22 @@ bool THttpServer::LoggedIn(MHD_Connection* connection, const std::string& client
         MHD_free(password);
     {
         const std::lock_guard<std::mutex> hold(Lock);
+        const std::int64_t now = MonotonicMs();
         if (right) {
             Throttle.Succeeded(client);
+            // The browser asks for the page first: its answer sets the cookie.
+            const bool known = Memory.KnowsToken(token, now);
+            const std::string kept = known ? token : page ? NewToken() : std::string();
+            Memory.Succeeded(client, kept, now);
+            if (!known && !kept.empty())
+                cookie = std::string(LoginCookie) + "=" + kept + "; Max-Age=86400; Path=/; HttpOnly; SameSite=Strict" +
+                         (Setup.CertPem.empty() ? "" : "; Secure");
             return true;
         }
         if (user) {
-            Throttle.Failed(client, MonotonicMs());
-            Budget.Failed(MonotonicMs());
+            Memory.Failed(token);
+            Throttle.Failed(client, now);
+            Budget.Failed(now);
         }
     }
     const std::string body = "{\"error\":\"a login is needed\"}\n";
@@ -494,10 +521,11 @@ int THttpServer::Answer(MHD_Connection* connection, const std::string& url, cons
         if (Connections.size() > TWebLimits::Busy)
             return Refuse(connection, 503, "too busy; try again soon");
     }
-    int refusal = MHD_NO;
-    if (!LoggedIn(connection, ClientOf(connection), refusal))
-        return refusal;
     const TRouting routing = RouteOf(method, url);
+    int refusal = MHD_NO;
+    std::string cookie;
+    if (!LoggedIn(connection, ClientOf(connection), routing.Route == TWebRoute::Page, refusal, cookie))
+        return refusal;
     if (!routing.Route)
         return routing.Status == 405 ? Refuse(connection, 405, "only GET and HEAD are answered")
                                      : Refuse(connection, 404, "no such page");
@@ -505,19 +533,28 @@ int THttpServer::Answer(MHD_Connection* connection, const std::string& url, cons
     MHD_get_connection_values(connection, MHD_GET_ARGUMENT_KIND, &Collect, &query);
     if (!query)
         return Refuse(connection, 400, "the query is malformed");
-    return Serve(connection, *routing.Route, *query, Header(connection, "Accept-Language"));
+    return Serve(connection, *routing.Route, *query, Header(connection, "Accept-Language"), cookie);
 }
 
 int THttpServer::Serve(MHD_Connection* connection, TWebRoute route, const std::map<std::string, std::string>& query,
-                       const std::string& language)
+                       const std::string& language, const std::string& cookie)
 {
     const std::int64_t wallNow = QDateTime::currentMSecsSinceEpoch();
+    // The unit asked for, beside degrees Celsius.
+    const auto unitAsked = query.find("unit");
+    const std::optional<TTempUnit> unit =
+        unitAsked == query.end() ? TTempUnit::Celsius : UnitFromLetter(unitAsked->second);
+    if ((route == TWebRoute::Now || route == TWebRoute::Readings) && !unit)
+        return Refuse(connection, 400, "unit is C, F or K");
     switch (route) {
     case TWebRoute::Page: {
         const TWebLanguage chosen = LanguageOf(language);
+        std::map<std::string, std::string> headers{
+            {"Vary", "Accept-Language"}, {"Content-Language", chosen == TWebLanguage::Japanese ? "ja" : "en"}};
+        if (!cookie.empty())
+            headers.emplace("Set-Cookie", cookie);
         return Send(connection, 200, PageHtml(chosen, State.Port(), Setup.Unit), "text/html; charset=utf-8", "no-cache",
-                    {{"Vary", "Accept-Language"},
-                     {"Content-Language", chosen == TWebLanguage::Japanese ? "ja" : "en"}});
+                    headers);
     }
     case TWebRoute::Script:
         return Send(connection, 200, PageScript(), "text/javascript; charset=utf-8", "no-cache");
@@ -526,7 +563,7 @@ int THttpServer::Serve(MHD_Connection* connection, TWebRoute route, const std::m
     case TWebRoute::Events:
         return OpenStream(connection);
     case TWebRoute::Now:
-        return Send(connection, 200, NowJson(State.Now(), State.Port()) + "\n", JsonType);
+        return Send(connection, 200, NowJson(State.Now(), State.Port(), *unit) + "\n", JsonType);
     case TWebRoute::Metrics:
         return Send(connection, 200, State.MetricsText(), "text/plain; version=0.0.4; charset=utf-8");
     case TWebRoute::Readings:
@@ -564,13 +601,15 @@ int THttpServer::Serve(MHD_Connection* connection, TWebRoute route, const std::m
         if (!sensorName.empty() && !SensorKnown(State, *store, sensorName))
             return Refuse(connection, 400, "this port has no sensor named " + sensorName);
         if (route == TWebRoute::Alarms)
-            return Send(connection, 200, AlarmsJson(*store, State.Port(), *since, *until, sensorName), JsonType);
+            return Send(connection, 200,
+                        AlarmsJson(*store, State.Port(), *since, *until, sensorName, State.Now().Sensors), JsonType);
         if (route == TWebRoute::History)
             return Send(connection, 200, HistoryJson(*store, State, *end - *span, *end, static_cast<int>(*columns)),
                         JsonType);
         auto readings = std::make_unique<TReadingsResponse>();
         readings->Stream = std::make_unique<TReadingsStream>(std::move(store), State.Port(), *since, *until,
-                                                             csv ? TLogFormat::Csv : TLogFormat::Json, sensorName);
+                                                             csv ? TLogFormat::Csv : TLogFormat::Json, sensorName,
+                                                             *unit);
         MHD_Response* response =
             MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 16 * 1024, &ReadReadings, readings.get(), &FreeReadings);
         if (!response)

@@ -62,9 +62,12 @@ public:
 private:
     int Refuse(MHD_Connection* connection, int status, const std::string& why);
     int Serve(MHD_Connection* connection, TWebRoute route, const std::map<std::string, std::string>& query,
-              const std::string& language);
+              const std::string& language, const std::string& cookie);
     int OpenStream(MHD_Connection* connection);
-    bool LoggedIn(MHD_Connection* connection, const std::string& client, int& refusal);
+    // Whether the request may be answered; when not, the refusal queued.
+    // `cookie`: for the page, what remembers a right login (empty: none).
+    bool LoggedIn(MHD_Connection* connection, const std::string& client, bool page, int& refusal,
+                  std::string& cookie);
     void Keep();
 
     const THttpSetup Setup;
@@ -86,6 +89,7 @@ private:
     std::set<TWebStream*> Suspended;
     TLoginThrottle Throttle;
     TLoginBudget Budget;
+    TLoginMemory Memory;
 
     std::atomic<bool> Stopping{false};
     std::thread Keeper;  // wakes streams, drops slow clients

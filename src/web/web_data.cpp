@@ -86,8 +86,16 @@ std::string HistoryJson(TReadingStore& store, const TWebState& state, std::int64
 }
 
 std::string AlarmsJson(TReadingStore& store, const std::string& port, std::int64_t from, std::int64_t to,
-                       const std::string& sensorName)
+                       const std::string& sensorName, const std::vector<TWebState::TSensorNow>& running)
 {
+    // The store ends an alarm still on at its sensor's last tick; the run
+    // knows it is on.
+    const auto stillOn = [&running](const std::string& name, const TAlarmSpan& span) {
+        return std::any_of(running.begin(), running.end(), [&](const TWebState::TSensorNow& sensor) {
+            const auto since = sensor.OnSince.find(span.Kind);
+            return sensor.Sensor.Name == name && since != sensor.OnSince.end() && since->second == span.Started;
+        });
+    };
     struct TNamed {
         const std::string* Name;
         TAlarmSpan Span;
@@ -107,7 +115,8 @@ std::string AlarmsJson(TReadingStore& store, const std::string& port, std::int64
     for (const TNamed& named : spans) {
         const TAlarmSpan& span = named.Span;
         json += std::string(json.size() > 1 ? "," : "") + "\n{\"kind\":\"" + AlarmKindName(span.Kind) +
-                "\",\"start\":" + time(span.Started) + ",\"end\":" + time(span.Ended) + ",\"limit\":" +
+                "\",\"start\":" + time(span.Started) +
+                ",\"end\":" + time(stillOn(*named.Name, span) ? 0 : span.Ended) + ",\"limit\":" +
                 (span.Limit ? TempText(*span.Limit) : std::string("null")) + ",\"sensor\":" + JsonString(*named.Name) +
                 "}";
     }
@@ -115,9 +124,9 @@ std::string AlarmsJson(TReadingStore& store, const std::string& port, std::int64
 }
 
 TReadingsStream::TReadingsStream(std::unique_ptr<TReadingStore> store, std::string port, std::int64_t from,
-                                 std::int64_t to, TLogFormat format, std::string sensorName)
+                                 std::int64_t to, TLogFormat format, std::string sensorName, TTempUnit unit)
     : Store(std::move(store)), Port(std::move(port)), SensorName(std::move(sensorName)), From(from), To(to),
-      Format(format)
+      Format(format), Unit(unit)
 {
 }
 
@@ -129,7 +138,7 @@ std::string TReadingsStream::Next()
     if (!std::exchange(Begun, true)) {
         if (Format == TLogFormat::Json)
             part = "[";
-        else if (const std::optional<std::string> header = HeaderLine(Format, TTempUnit::Celsius, true))
+        else if (const std::optional<std::string> header = HeaderLine(Format, Unit, true))
             part = *header + "\n";
     }
     const std::size_t batchStart = part.size();
@@ -148,7 +157,7 @@ std::string TReadingsStream::Next()
                 anyBeforeLast = AnyReading;
             }
             const std::string line = ReadingLine(Format, Iso8601(QDateTime::fromMSecsSinceEpoch(stored.Tick.Time)),
-                                                 stored.Tick, TTempUnit::Celsius, stored.Sensor.Name);
+                                                 stored.Tick, Unit, stored.Sensor.Name);
             if (Format == TLogFormat::Json)
                 part += std::exchange(AnyReading, true) ? ",\n" + line : "\n" + line;
             else

@@ -164,3 +164,26 @@ void TLoginBudget::Failed(std::int64_t now)
     }
     ++Failures;
 }
+
+bool TLoginMemory::Known(const TSince& since, const std::string& key, std::int64_t now)
+{
+    const auto found = key.empty() ? since.end() : since.find(key);
+    return found != since.end() && now - found->second < DayMs;
+}
+
+void TLoginMemory::Note(TSince& since, const std::string& key, std::int64_t now)
+{
+    for (auto it = since.begin(); it != since.end();)
+        it = now - it->second >= DayMs ? since.erase(it) : std::next(it);
+    if (since.size() >= Remembered && !since.count(key))
+        since.erase(std::min_element(since.begin(), since.end(),
+                                     [](const auto& a, const auto& b) { return a.second < b.second; }));
+    since[key] = now;
+}
+
+void TLoginMemory::Succeeded(const std::string& client, const std::string& token, std::int64_t now)
+{
+    Note(Clients, client, now);
+    if (!token.empty())
+        Note(Tokens, token, now);
+}

@@ -83,6 +83,33 @@ private:
     int Failures = 0;              // in that minute
 };
 
+// Who has given the right password in the last day, so that others'
+// guessing never locks them out: by their address (ClientKey) and by a
+// cookie the page's answer sets. An address remembered skips the waits of
+// TLoginBudget, not its own TLoginThrottle; a cookie skips both, and is
+// forgotten at its first wrong login, so that guessing stays bounded. Only
+// so many of each are remembered; the oldest is forgotten first.
+class TLoginMemory {
+public:
+    static constexpr std::size_t Remembered = 1024;
+    static constexpr std::int64_t DayMs = 24 * 3600 * 1000LL;
+
+    // A right login from `client`, carrying `token` (empty: none), the
+    // cookie's value to remember along with it.
+    void Succeeded(const std::string& client, const std::string& token, std::int64_t now);
+    // A wrong login: its cookie is of no more use.
+    void Failed(const std::string& token) { Tokens.erase(token); }
+    bool KnowsClient(const std::string& client, std::int64_t now) const { return Known(Clients, client, now); }
+    bool KnowsToken(const std::string& token, std::int64_t now) const { return Known(Tokens, token, now); }
+
+private:
+    using TSince = std::map<std::string, std::int64_t>;  // when last right
+    static bool Known(const TSince& since, const std::string& key, std::int64_t now);
+    static void Note(TSince& since, const std::string& key, std::int64_t now);
+    TSince Clients;
+    TSince Tokens;
+};
+
 // Caps on what the server takes on.
 struct TWebLimits {
     static constexpr unsigned Connections = 400;    // then the server refuses at once

@@ -26,10 +26,21 @@ std::string AlarmsOnJson(const std::vector<TAlarmKind>& on)
     return "[" + alarms + "]";
 }
 
-// "time", "celsius", "port" and "alarms", without the braces.
-std::string ReadingFields(const TWebState::TSensorNow& sensor, const std::string& port)
+// "celsius", and the reading in another unit after it.
+std::string CelsiusAndUnit(const std::optional<std::int32_t>& hundredths, TTempUnit unit)
 {
-    return "\"time\":" + TimeJson(sensor.Time) + ",\"celsius\":" + TemperatureJson(sensor.Hundredths) +
+    const std::string celsius = "\"celsius\":" + TemperatureJson(hundredths);
+    if (unit == TTempUnit::Celsius)
+        return celsius;
+    return celsius + ",\"" + UnitWord(unit) + "\":" +
+           TemperatureJson(hundredths ? std::optional<std::int32_t>(ToUnit(*hundredths, unit)) : std::nullopt);
+}
+
+// "time", "celsius", "port" and "alarms", without the braces.
+std::string ReadingFields(const TWebState::TSensorNow& sensor, const std::string& port,
+                          TTempUnit unit = TTempUnit::Celsius)
+{
+    return "\"time\":" + TimeJson(sensor.Time) + "," + CelsiusAndUnit(sensor.Hundredths, unit) +
            ",\"port\":" + JsonString(port) + ",\"alarms\":" + AlarmsOnJson(sensor.AlarmsOn);
 }
 
@@ -93,7 +104,12 @@ void TWebState::NoteAlarm(const TAlarmEvent& event, const std::vector<TAlarmKind
     const std::lock_guard<std::mutex> hold(Lock);
     if (event.Sensor >= Current.Sensors.size())
         return;
-    Current.Sensors[event.Sensor].AlarmsOn = alarmsOn;
+    TSensorNow& sensor = Current.Sensors[event.Sensor];
+    sensor.AlarmsOn = alarmsOn;
+    if (event.Started)
+        sensor.OnSince[event.Kind] = event.Time;
+    else
+        sensor.OnSince.erase(event.Kind);
     Metrics.SetAlarm(event);
     Touch(event.Sensor);
 }
@@ -120,8 +136,10 @@ void TWebState::NoteEnded()
     const std::lock_guard<std::mutex> hold(Lock);
     Metrics.SetUp(false);
     ForgetReadings();
-    for (TSensorNow& sensor : Current.Sensors)
+    for (TSensorNow& sensor : Current.Sensors) {
         sensor.AlarmsOn.clear();
+        sensor.OnSince.clear();
+    }
     Touch();
 }
 
@@ -144,15 +162,16 @@ std::uint64_t TWebState::AwaitChange(std::uint64_t seen, std::int64_t ms) const
     return Current.Change;
 }
 
-std::string NowJson(const TWebState::TNow& now, const std::string& port)
+std::string NowJson(const TWebState::TNow& now, const std::string& port, TTempUnit unit)
 {
     std::string json =
-        "{" + ReadingFields(now.Sensors.empty() ? TWebState::TSensorNow() : now.Sensors.front(), port) + ",\"sensors\":[";
+        "{" + ReadingFields(now.Sensors.empty() ? TWebState::TSensorNow() : now.Sensors.front(), port, unit) +
+        ",\"sensors\":[";
     for (const TWebState::TSensorNow& sensor : now.Sensors)
         json += std::string(&sensor == &now.Sensors.front() ? "" : ",") + "{\"name\":" + JsonString(sensor.Sensor.Name) +
                 ",\"address\":" + std::to_string(sensor.Sensor.Id.Address) +
                 ",\"channel\":" + std::to_string(sensor.Sensor.Id.Channel) + ",\"time\":" + TimeJson(sensor.Time) +
-                ",\"celsius\":" + TemperatureJson(sensor.Hundredths) + ",\"raw_celsius\":" + TemperatureJson(sensor.Raw) +
+                "," + CelsiusAndUnit(sensor.Hundredths, unit) + ",\"raw_celsius\":" + TemperatureJson(sensor.Raw) +
                 ",\"alarms\":" + AlarmsOnJson(sensor.AlarmsOn) + "}";
     return json + "]}";
 }

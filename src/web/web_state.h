@@ -3,12 +3,14 @@
 #include "alarm/alarm_rules.h"
 #include "record/textfile_metrics.h"
 #include "record/tick.h"
+#include "sensor/temp_unit.h"
 #include "sensor/json_string.h"
 #include "sensor/sensor_id.h"
 
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -27,6 +29,9 @@ public:
         std::optional<std::int32_t> Hundredths;
         std::optional<std::int32_t> Raw;  // the converter's own, with a reading
         std::vector<TAlarmKind> AlarmsOn;
+        // The start of each alarm on, as the store keeps it, where this run
+        // saw it start.
+        std::map<TAlarmKind, std::int64_t> OnSince;
         std::uint64_t Change = 0;  // the state's change count when it last changed
     };
     struct TNow {
@@ -77,8 +82,10 @@ private:
 // The run now: the first sensor's reading as {"time": "...", "celsius":
 // 21.50 or null, "port": "...", "alarms": ["high"]}, and "sensors", an
 // object for each sensor with its "name", "address", "channel", "time",
-// "celsius", "raw_celsius" and "alarms".
-std::string NowJson(const TWebState::TNow& now, const std::string& port);
+// "celsius", "raw_celsius" and "alarms". For another unit, each reading in
+// it follows its "celsius", named as the command line's JSON names it
+// ("fahrenheit": 70.70).
+std::string NowJson(const TWebState::TNow& now, const std::string& port, TTempUnit unit = TTempUnit::Celsius);
 // One sensor's reading for the live stream: the first sensor's fields of
 // NowJson for this one, the run's "interval_ms" and its name as "sensor".
 std::string SensorEventJson(const TWebState::TSensorNow& sensor, const std::string& port, std::int64_t intervalMs);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cmath>
+
 namespace {
 
 TCalibrationPoint Point(std::int64_t id, std::int64_t made, double mean, std::int32_t reference,
@@ -138,6 +141,78 @@ TEST(CalibrationRules, ANearPointReplacesAndTwoAtMostStay)
         // The correction in force goes through the new point.
         EXPECT_EQ(plan.Result.Apply(static_cast<std::int32_t>(c.Point.Mean)), c.Point.Reference) << c.Name;
     }
+}
+
+struct TKeptCase {
+    const char* Name;
+    std::vector<TCalibrationPoint> Active;
+    TCalibrationRefusal Refusal;
+    std::int64_t Point;  // the Id of the point that fails
+};
+
+// Points read from a store are held to the rules they were made by; the
+// first that fails keeps the sensor's calibration from being applied.
+TEST(CalibrationRules, KeptPointsAreCheckedAsTheyAreRead)
+{
+    constexpr std::int64_t Now = 1'000'000;
+    const TCalibrationPoint ice = Point(1, 100, 30, 0);
+    const TCalibrationPoint warm = Point(2, 200, 3020, 3000);
+    const TKeptCase cases[] = {
+        {"none", {}, TCalibrationRefusal::None, 0},
+        {"one", {ice}, TCalibrationRefusal::None, 0},
+        {"two", {ice, warm}, TCalibrationRefusal::None, 0},
+        {"a mean that is no number", {ice, Point(2, 200, std::nan(""), 3000)}, TCalibrationRefusal::NotFinite, 2},
+        {"an infinite mean", {Point(1, 100, HUGE_VAL, 0)}, TCalibrationRefusal::NotFinite, 1},
+        {"reference of 700 °C", {Point(1, 100, 70000, 70000)}, TCalibrationRefusal::ReferenceOutOfRange, 1},
+        {"reference at the lowest int", {Point(1, 100, 0, INT32_MIN)}, TCalibrationRefusal::ReferenceOutOfRange, 1},
+        {"mean 5.01 from the reference", {Point(1, 100, 2000, 2501)}, TCalibrationRefusal::FarFromReference, 1},
+        {"mean 5.00 from the reference", {Point(1, 100, 2000, 2500)}, TCalibrationRefusal::None, 0},
+        {"two readings", {Point(1, 100, 2000, 2000, 0, 2)}, TCalibrationRefusal::TooFewReadings, 1},
+        {"a negative spread", {Point(1, 100, 2000, 2000, -1)}, TCalibrationRefusal::NotSettled, 1},
+        {"three in force", {ice, warm, Point(3, 300, 6000, 6000)}, TCalibrationRefusal::TooMany, 3},
+        {"a line too steep", {ice, Point(2, 200, 3000, 3400)}, TCalibrationRefusal::GainOutOfRange, 2},
+        {"two at one mean", {Point(1, 100, 3000, 2600), Point(2, 200, 3000, 3400)}, TCalibrationRefusal::GainOutOfRange, 2},
+        {"made a minute ahead", {Point(1, Now + MostAhead, 30, 0)}, TCalibrationRefusal::None, 0},
+        {"made later", {Point(1, Now + MostAhead + 1, 30, 0)}, TCalibrationRefusal::MadeLater, 1},
+    };
+    for (const TKeptCase& c : cases) {
+        const std::optional<TRefusedPoint> refused = CheckKeptPoints(c.Active, Now);
+        EXPECT_EQ(refused ? refused->Refusal : TCalibrationRefusal::None, c.Refusal) << c.Name;
+        const TCorrection correction = KeptCorrection(c.Active, Now);
+        if (c.Refusal == TCalibrationRefusal::None) {
+            EXPECT_FALSE(correction.Refusal()) << c.Name;
+            EXPECT_EQ(correction, TCorrection(c.Active)) << c.Name;
+            continue;
+        }
+        ASSERT_TRUE(refused) << c.Name;
+        EXPECT_EQ(refused->Point.Id, c.Point) << c.Name;
+        EXPECT_TRUE(correction.None()) << c.Name;
+        ASSERT_TRUE(correction.Refusal()) << c.Name;
+        EXPECT_EQ(correction.Apply(2537), 2537) << c.Name << ": uncorrected";
+        EXPECT_NE(correction, TCorrection()) << c.Name << ": a refusal is told apart from no calibration";
+    }
+}
+
+// Which of two points gives way goes by the order they were kept, not by
+// the dates they carry: one dated ahead gives way all the same. A kept
+// point that fails by itself gives way to a new one.
+TEST(CalibrationRules, APointDatedAheadOrBrokenNeverOutlivesANewerOne)
+{
+    const TCalibrationPoint ahead = Point(1, 5'000'000, 30, 0);  // dated after the next two
+    const TCalibrationPoint warm = Point(2, 200, 3020, 3000);
+    TCalibrationPlan plan = PlanPoint({ahead, warm}, Point(0, 900, 1520, 1500));
+    ASSERT_EQ(plan.Refusal, TCalibrationRefusal::None);
+    EXPECT_EQ(plan.Retired, (std::vector<std::int64_t>{1}));
+
+    plan = PlanPoint({Point(1, 100, 30, 0), Point(2, 200, std::nan(""), 3000)}, Point(0, 900, 6020, 6000));
+    ASSERT_EQ(plan.Refusal, TCalibrationRefusal::None);
+    EXPECT_EQ(plan.Retired, (std::vector<std::int64_t>{2}));
+    EXPECT_EQ(plan.Active.size(), 2u);
+
+    // More than a minute ahead of the new point: it goes, however far.
+    plan = PlanPoint({Point(1, 900 + MostAhead + 1, 30, 0)}, Point(0, 900, 6020, 6000));
+    EXPECT_EQ(plan.Retired, (std::vector<std::int64_t>{1}));
+    EXPECT_EQ(PlanPoint({}, Point(0, 900, std::nan(""), 0)).Refusal, TCalibrationRefusal::NotFinite);
 }
 
 }  // namespace

@@ -203,6 +203,75 @@ TEST(Cli, HelpNamesTheExitCodes)
         EXPECT_TRUE(help.Out.contains(QString::fromLatin1(line))) << line;
 }
 
+// --help-all adds Qt's own options; --help is UTF-8 throughout, the sign of
+// a degree never two Latin-1 characters.
+TEST(Cli, HelpIsUtf8AndHelpAllHasQtsOptions)
+{
+    QProcess process;
+    process.start(Program(), {QStringLiteral("--help")});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    const QByteArray help = process.readAllStandardOutput();
+    EXPECT_EQ(process.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(help).toUtf8(), help) << "valid UTF-8";
+    EXPECT_TRUE(help.contains("5 \xc2\xb0" "C apart")) << "the degree sign in UTF-8";
+    EXPECT_FALSE(help.contains("\xc3\x82")) << "no \"Â\"";
+    const TRun all = RunCli({QStringLiteral("--help-all")});
+    EXPECT_EQ(all.ExitCode, 0) << all.Err.toStdString();
+    EXPECT_TRUE(all.Out.contains(QStringLiteral("--qmljsdebugger"))) << "Qt's own options";
+    EXPECT_TRUE(all.Out.contains(QStringLiteral("--show-calibration"))) << "and the program's";
+}
+
+// Options that cannot do what they say are refused, naming them: a
+// calibration writes text only, and its span holds its fewest readings.
+TEST(Cli, AFormatOrASpanACalibrationCannotHonourIsRefused)
+{
+    const struct {
+        QStringList Arguments;
+        const char* Said;
+    } cases[] = {
+        {{"--demo", "--calibrate", "--reference", "21", "--format", "json"}, "--calibrate writes text only"},
+        {{"--demo", "--calibrate", "--reference", "21", "--format", "csv"}, "--calibrate writes text only"},
+        {{"--demo", "--show-calibration", "--format", "json"}, "--show-calibration writes text only"},
+        {{"--demo", "--calibrate", "--reference", "21", "--interval", "20"},
+         "--seconds 30 holds fewer than 3 readings at --interval 20"},
+        {{"--demo", "--calibrate", "--reference", "21", "--seconds", "100", "--interval", "40"},
+         "--seconds 100 holds fewer than 3 readings at --interval 40"},
+    };
+    for (const auto& c : cases) {
+        const TRun run = RunCli(c.Arguments + QStringList{"--store", "/nonexistent/readings.sqlite"},
+                                QStringLiteral("21.00"));
+        EXPECT_EQ(run.ExitCode, 1) << c.Said;
+        EXPECT_TRUE(run.Err.startsWith(QStringLiteral("thermometer-cli: ") + QString::fromUtf8(c.Said)))
+            << run.Err.toStdString();
+        EXPECT_TRUE(run.Out.isEmpty()) << "nothing measured: " << run.Out.toStdString();
+    }
+    // Three readings fit: the span is measured, a reading each interval.
+    const QTemporaryDir folder;
+    const TRun fits = RunCli({"--demo", "--calibrate", "--reference", "21", "--seconds", "3", "--interval", "1",
+                              "--store", folder.filePath(QStringLiteral("readings.sqlite"))},
+                             QStringLiteral("21.00"));
+    EXPECT_EQ(fits.ExitCode, 0) << fits.Err.toStdString();
+    EXPECT_EQ(fits.Out.split('\n').count(QStringLiteral("21.00 °C")), 3) << fits.Out.toStdString();
+}
+
+#ifndef _WIN32
+// The demo exports what the demo recorded, from its own store.
+TEST(Cli, TheDemoExportsTheDemosStore)
+{
+    const QTemporaryDir folder;
+    QProcessEnvironment home;
+    home.insert(QStringLiteral("XDG_DATA_HOME"), folder.path());
+    ASSERT_EQ(RunCli({"--demo", "--record", "--count", "3", "--interval", "0.1"}, QStringLiteral("21.25"), {}, home)
+                  .ExitCode,
+              0);
+    const TRun demo = RunCli({"--demo", "--export"}, {}, {}, home);
+    EXPECT_EQ(demo.ExitCode, 0) << demo.Err.toStdString();
+    EXPECT_EQ(WithoutTimes(demo.Out), QStringLiteral("TIME 21.25 °C\nTIME 21.25 °C\nTIME 21.25 °C\n"));
+    const TRun real = RunCli({"--export"}, {}, {}, home);
+    EXPECT_FALSE(real.Out.contains(QStringLiteral("21.25"))) << "the real store is another";
+}
+#endif
+
 // The check, as a person runs it when a board does not read: a step a line,
 // the exit code saying whether the readings work, and the same as JSON.
 // A password file that cannot hold a password that works is refused at
@@ -442,9 +511,15 @@ TEST(Cli, ExportWritesTheStoredReadingsOfAPortOrAllInEachFormat)
         QStringList Arguments;
         const char* Expected;
     } cases[] = {
+        // Every port's: each line says whose.
         {{QStringLiteral("--format"), QStringLiteral("csv")},
-         "time,celsius,raw_celsius,sensor\nTIME,25.00,25.00,COM1\nTIME,,,COM1\nTIME,-0.62,-0.62,COM2\n"
-         "TIME,25.02,25.02,COM1\nTIME,10.00,9.80,COM1\n"},
+         "time,celsius,raw_celsius,sensor,port\nTIME,25.00,25.00,COM1,COM1\nTIME,,,COM1,COM1\n"
+         "TIME,-0.62,-0.62,COM2,COM2\nTIME,25.02,25.02,COM1,COM1\nTIME,10.00,9.80,COM1,COM1\n"},
+        {{QStringLiteral("--format"), QStringLiteral("json"), QStringLiteral("--until"), QStringLiteral("2026-12-14")},
+         "{\"time\":\"TIME\",\"celsius\":25.00,\"raw_celsius\":25.00,\"sensor\":\"COM1\",\"port\":\"COM1\"}\n"
+         "{\"time\":\"TIME\",\"celsius\":null,\"raw_celsius\":null,\"sensor\":\"COM1\",\"port\":\"COM1\"}\n"
+         "{\"time\":\"TIME\",\"celsius\":-0.62,\"raw_celsius\":-0.62,\"sensor\":\"COM2\",\"port\":\"COM2\"}\n"
+         "{\"time\":\"TIME\",\"celsius\":25.02,\"raw_celsius\":25.02,\"sensor\":\"COM1\",\"port\":\"COM1\"}\n"},
         {{QStringLiteral("COM1"), QStringLiteral("--format"), QStringLiteral("csv")},
          "time,celsius,raw_celsius,sensor\nTIME,25.00,25.00,COM1\nTIME,,,COM1\nTIME,25.02,25.02,COM1\n"
          "TIME,10.00,9.80,COM1\n"},
@@ -457,7 +532,8 @@ TEST(Cli, ExportWritesTheStoredReadingsOfAPortOrAllInEachFormat)
          "{\"time\":\"TIME\",\"celsius\":25.02,\"raw_celsius\":25.02,\"sensor\":\"COM1\"}\n"},
         {{QStringLiteral("--since"), QStringLiteral("2026-12-15"), QStringLiteral("--format"), QStringLiteral("json"),
           QStringLiteral("--unit"), QStringLiteral("K")},
-         "{\"time\":\"TIME\",\"celsius\":10.00,\"raw_celsius\":9.80,\"kelvin\":283.15,\"sensor\":\"COM1\"}\n"},
+         "{\"time\":\"TIME\",\"celsius\":10.00,\"raw_celsius\":9.80,\"kelvin\":283.15,\"sensor\":\"COM1\","
+         "\"port\":\"COM1\"}\n"},
         {{QStringLiteral("--since"), QStringLiteral("2026-12-14T10:00:01"), QStringLiteral("--until"),
           QStringLiteral("2026-12-14T10:00:01.500")},
          "TIME COM1 --.--\nTIME COM2 -0.62 °C\n"},  // two sensors: each line names its own
@@ -518,8 +594,9 @@ TEST(Cli, ExportSaysWhatIsWrongWithTheStoreOrTheTimes)
         file.write("not a store at all\n");
     }
     run = RunCli({QStringLiteral("--export"), QStringLiteral("--store"), text});
-    EXPECT_EQ(run.ExitCode, 2);
-    EXPECT_TRUE(run.Err.startsWith(QStringLiteral("thermometer-cli: cannot read the stored readings in ")))
+    EXPECT_EQ(run.ExitCode, 1) << "not a store";
+    EXPECT_TRUE(run.Err.startsWith(QStringLiteral("thermometer-cli: ") + QDir::toNativeSeparators(text) +
+                                   QStringLiteral(" cannot be used as a store of readings")))
         << run.Err.toStdString();
 
     const struct {

@@ -23,6 +23,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cmath>
 #include <csignal>
 #include <future>
 
@@ -158,12 +159,32 @@ TEST_F(Http, TheApiAnswersWithTheReadingsAlarmsAndMetrics)
     EXPECT_EQ(bounded.Status, 200) << "a time with its offset, the + encoded";
     EXPECT_EQ(bounded.Body, "time,celsius,raw_celsius,sensor\n") << "a span with nothing stored";
 
-    // The high alarm started at the first 21.75 and ended at 21.50.
+    // In another unit: beside degrees Celsius, as the command line names it;
+    // any other unit is refused.
+    const QJsonObject fahrenheit = QJsonDocument::fromJson(Curl({Url("/api/v1/now?unit=F")}).Body).object();
+    EXPECT_EQ(std::lround(fahrenheit["fahrenheit"].toDouble() * 100),
+              std::lround(fahrenheit["celsius"].toDouble() * 180) + 3200)
+        << "the same reading in both";
+    EXPECT_TRUE(fahrenheit["sensors"].toArray()[0].toObject().contains("fahrenheit"));
+    EXPECT_FALSE(state.contains("fahrenheit")) << "none without unit";
+    const QStringList kelvin =
+        QString::fromUtf8(Curl({Url("/api/v1/readings?format=csv&unit=K")}).Body).split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(WithoutTimes(kelvin.mid(0, 2).join('\n')),
+              "time,celsius,raw_celsius,kelvin,sensor\nTIME,21.50,21.50,294.65,COM1");
+    const QJsonArray inKelvin = QJsonDocument::fromJson(Curl({Url("/api/v1/readings?format=json&unit=K")}).Body).array();
+    EXPECT_EQ(inKelvin[1].toObject()["kelvin"].toDouble(), 294.9);
+    for (const char* unit : {"X", "celsius", "", "%E2%84%83", "CF"}) {
+        EXPECT_EQ(Curl({Url(QStringLiteral("/api/v1/now?unit=%1").arg(QLatin1String(unit)))}).Status, 400) << unit;
+        EXPECT_EQ(Curl({Url(QStringLiteral("/api/v1/readings?unit=%1").arg(QLatin1String(unit)))}).Status, 400) << unit;
+    }
+
+    // The high alarm started at the first 21.75, and is on still (the
+    // readings never come back 0.5 under the limit): it has no end.
     const QJsonArray alarms = QJsonDocument::fromJson(Curl({Url("/api/v1/alarms")}).Body).array();
     ASSERT_FALSE(alarms.isEmpty());
     EXPECT_EQ(alarms[0].toObject()["kind"].toString(), "high");
     EXPECT_EQ(alarms[0].toObject()["limit"].toDouble(), 21.6);
-    EXPECT_TRUE(alarms[0].toObject()["end"].isString());
+    EXPECT_TRUE(alarms[0].toObject()["end"].isNull()) << Curl({Url("/api/v1/alarms")}).Body.toStdString();
 
     // The history the page draws: columns, figures, the alarms and limits.
     const QJsonObject history = QJsonDocument::fromJson(Curl({Url("/api/v1/history?span=600000&columns=100")}).Body)
@@ -192,6 +213,12 @@ TEST_F(Http, TheApiAnswersWithTheReadingsAlarmsAndMetrics)
     // The page, in the browser's language.
     EXPECT_TRUE(Curl({"-H", "Accept-Language: ja,en;q=0.5", Url("/")}).Body.contains("<html lang=\"ja\" data-unit=\"C\">"));
     EXPECT_TRUE(Curl({"-H", "Accept-Language: de,en;q=0.5", Url("/")}).Body.contains("<html lang=\"en\" data-unit=\"C\">"));
+
+    // It said where it serves, as it started.
+    ::kill(static_cast<pid_t>(Service.processId()), SIGTERM);
+    ASSERT_TRUE(Service.waitForFinished(15000));
+    const QString said = QString::fromUtf8(Service.readAllStandardError());
+    EXPECT_TRUE(said.contains(QStringLiteral("thermometer-cli: serving %1\n").arg(Url("/")))) << said.toStdString();
 }
 
 // The page, the API and the metrics give the corrected temperature in
@@ -522,7 +549,9 @@ TEST_F(Http, OneAddressCannotFillTheServer)
 
 // Guesses from many addresses: thirty wrong logins in a minute are judged,
 // then every login waits for the minute's end, the right one too, and no
-// answer tells whether a password was right.
+// answer tells whether a password was right. Whoever gave the right
+// password lately is not locked out by the others: by its address, and by
+// the cookie the page set, from any address, until it guesses wrong itself.
 TEST_F(Http, GuessingFromManyAddressesIsBoundedInAll)
 {
     QFile password(Folder.filePath("password"));
@@ -531,11 +560,27 @@ TEST_F(Http, GuessingFromManyAddressesIsBoundedInAll)
     password.close();
     password.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     Start({"--http", QString::number(Port), "--http-password-file", password.fileName()});
-    const auto from = [this](int host, const QString& login) {
-        return Curl(QStringList{"--interface", QString::fromStdString(Source(4, host)), Url("/api/v1/now")} +
+    const auto from = [this](int host, const QString& login, const QStringList& more = {},
+                             const QString& path = QStringLiteral("/api/v1/now")) {
+        return Curl(QStringList{"--interface", QString::fromStdString(Source(4, host)), Url(path)} + more +
                     (login.isEmpty() ? QStringList() : QStringList{"-u", login}));
     };
-    for (int i = 0; i < 30; ++i)
+    const QString login = QStringLiteral("thermometer:right-one");
+    // Before the guessing: one client asks for the API, a browser for the page.
+    ASSERT_EQ(from(200, login).Status, 200);
+    EXPECT_FALSE(from(200, login).Headers.contains(QLatin1String("set-cookie"))) << "the API sets no cookie";
+    const QString jar = Folder.filePath("cookies");
+    const TAnswer page = from(201, login, {"-c", jar}, QStringLiteral("/"));
+    ASSERT_EQ(page.Status, 200);
+    EXPECT_TRUE(page.Headers.contains(QLatin1String("set-cookie: thermometer-login=")) &&
+                page.Headers.contains(QLatin1String("httponly")) &&
+                page.Headers.contains(QLatin1String("samesite=strict")))
+        << page.Headers.toStdString();
+    const TAnswer wrongFirst = from(203, QStringLiteral("thermometer:not-it"), {"-c", Folder.filePath("other")}, "/");
+    EXPECT_EQ(wrongFirst.Status, 401);
+    EXPECT_FALSE(wrongFirst.Headers.contains(QLatin1String("set-cookie"))) << "only a right login gets one";
+
+    for (int i = 0; i < 29; ++i)  // with the one above, thirty
         ASSERT_EQ(from(i, QStringLiteral("thermometer:guess-%1").arg(i)).Status, 401) << i;
     const TAnswer guess = from(100, QStringLiteral("thermometer:guess-100"));
     const TAnswer right = from(101, QStringLiteral("thermometer:right-one"));
@@ -546,6 +591,14 @@ TEST_F(Http, GuessingFromManyAddressesIsBoundedInAll)
     EXPECT_GE(retry, 1);
     EXPECT_LE(retry, 60) << "a minute at most";
     EXPECT_EQ(from(102, QString()).Status, 429) << "a request without a login waits as well";
+
+    EXPECT_EQ(from(200, login).Status, 200) << "an address that logged in lately is not locked out by others";
+    EXPECT_EQ(from(200, login).Status, 200);
+    EXPECT_EQ(from(202, login).Status, 429) << "another address without the cookie waits";
+    EXPECT_EQ(from(202, login, {"-b", jar}).Status, 200) << "but not a browser with its cookie, wherever it is";
+    // A wrong login with the cookie spends it: guessing stays bounded.
+    EXPECT_EQ(from(203, QStringLiteral("thermometer:guess"), {"-b", jar}).Status, 401);
+    EXPECT_EQ(from(204, login, {"-b", jar}).Status, 429) << "the cookie is of no more use";
 }
 
 // The password files of --http and --mqtt as only POSIX has them: a FIFO

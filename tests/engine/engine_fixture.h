@@ -56,7 +56,7 @@ public:
     }
     void CalibrationChanged(std::size_t, const TCorrection& correction) override
     {
-        Events.push_back(correction.None() ? "uncalibrated" : "calibrated");
+        Events.push_back(correction.Refusal() ? "refused" : correction.None() ? "uncalibrated" : "calibrated");
     }
     void PortLost(const TLinkFailure&) override { Events.push_back("lost"); }
     void PortBack() override { Events.push_back("back"); }

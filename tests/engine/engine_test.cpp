@@ -181,6 +181,46 @@ TEST(Engine, ReadingsAreCorrectedByThePortsCalibrationAsItStandsAtTheTime)
     EXPECT_EQ(ticks[3].Tick.Hundredths, -1300);
 }
 
+// Points that fail the rules as they are read are not applied, and the
+// listener is told so once: at the start, and when a change breaks them
+// again; not at every look at the store.
+TEST(Engine, APointThatFailsTheRulesIsNotAppliedAndToldOnce)
+{
+    TEngineFixture fixture;
+    TCalibrationPoint warm;
+    warm.Made = fixture.Now;
+    warm.Mean = 2500;
+    warm.Count = 30;
+    warm.Reference = 2550;
+    const TConverterKey converter{"COM1", 0x68, 1};
+    TReadingStore other(fixture.StorePath(), TReadingStore::TAccess::Write, fixture.Now);
+    ASSERT_EQ(other.AddCalibration(converter, warm).Refusal, TCalibrationRefusal::None);
+    other.Db().Exec("UPDATE calibrations SET reference = 70000");
+
+    fixture.Start();
+    fixture.Run("25");
+    EXPECT_EQ(fixture.Log.Text(), "refused | started | 25.00");
+    EXPECT_EQ(fixture.Engine.CorrectionOf(0).Refusal()->Refusal, TCalibrationRefusal::ReferenceOutOfRange);
+    const auto await = [&fixture](const char* event, std::size_t count) {
+        for (int i = 0; i < 100 && fixture.Log.Count(event) < count; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            fixture.Sync();
+        }
+        ASSERT_EQ(fixture.Log.Count(event), count) << event;
+    };
+    other.Db().Exec("UPDATE calibrations SET reference = 2550");
+    await("calibrated", 1);
+    fixture.Run("25");
+    other.Db().Exec("UPDATE calibrations SET mean = 'NaN'");
+    await("refused", 2);
+    // Looked at again and again, still the same refusal: nothing more told.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2 * TStoreThread::CalibrationLookEvery + 500));
+    fixture.Sync();
+    fixture.Run("25");
+    fixture.Engine.Close();
+    EXPECT_EQ(fixture.Log.Text(), "refused | started | 25.00 | calibrated | 25.50 | refused | 25.00");
+}
+
 // The store's faults, on a short schedule so that they are tried again
 // within the test: the readings go on through each, each is told once, and
 // what waited is written when the store takes it again.

@@ -5,7 +5,8 @@ Reads README.md, NEWS.md and every page under docs/ in ROOT (the source, the
 installed package's documentation folder or the unpacked Windows zip), and
 checks that each relative link or picture names a file that is there and
 that each #section names a heading of its page, as the forge makes them. The
-README must also link every page of docs/.
+README must also link every page of docs/, and every code fence must close:
+one that does not swallows the rest of its page.
 
 Usage: docs_links_test.py ROOT
 """
@@ -20,15 +21,40 @@ HEADING = re.compile(r"^(#{1,6})\s+(.*?)\s*#*\s*$")
 SCHEME = re.compile(r"^[a-zA-Z][a-zA-Z0-9+.-]*:")
 
 
+FENCE = re.compile(r"^ {0,3}(`{3,}|~{3,})(.*)$")
+
+
+def lines_outside_code(text):
+    """Each line outside fenced code, with its number, and last the line of
+    a fence that never closes (None when all do), as CommonMark reads
+    them: a fence closes only on a line of its own character alone, at least
+    as long as the one that opened it ("``` text" closes nothing)."""
+    opened = None  # (its number, its marks)
+    for number, line in enumerate(text.splitlines(), 1):
+        fence = FENCE.match(line)
+        if opened:
+            marks = opened[1]
+            if fence and fence.group(1)[0] == marks[0] and len(fence.group(1)) >= len(marks) and \
+                    not fence.group(2).strip():
+                opened = None
+            continue
+        if fence and not (fence.group(1)[0] == "`" and "`" in fence.group(2)):
+            opened = (number, fence.group(1))
+            continue
+        yield number, line
+    yield None, opened[0] if opened else None
+
+
 def prose_lines(text):
     """The lines outside fenced code, with inline code spans blanked."""
-    fenced = False
-    for number, line in enumerate(text.splitlines(), 1):
-        if line.lstrip().startswith("```"):
-            fenced = not fenced
-            continue
-        if not fenced:
+    for number, line in lines_outside_code(text):
+        if number is not None:
             yield number, re.sub(r"`[^`]*`", "``", line)
+
+
+def unclosed_fence(text):
+    """The line of the code fence that never closes, or None."""
+    return [line for number, line in lines_outside_code(text) if number is None][0]
 
 
 def slug(heading):
@@ -50,13 +76,9 @@ def anchors(path, cache={}):
     if path not in cache:
         seen = {}
         found = set()
-        fenced = False
         with open(path, encoding="utf-8") as page:
-            for line in page:
-                if line.lstrip().startswith("```"):
-                    fenced = not fenced
-                    continue
-                match = None if fenced else HEADING.match(line.rstrip("\n"))
+            for number, line in lines_outside_code(page.read()):
+                match = number is not None and HEADING.match(line)
                 if match:
                     base = slug(match.group(2))
                     count = seen.get(base, 0)
@@ -83,6 +105,8 @@ def check(root):
     for page in pages(root):
         with open(page, encoding="utf-8") as source:
             text = source.read()
+        if (fence := unclosed_fence(text)) is not None:
+            faults.append(f"{os.path.relpath(page, root)}:{fence}: this code fence never closes")
         for number, line in prose_lines(text):
             for target in LINK.findall(line) + IMG.findall(line):
                 if SCHEME.match(target) or target.startswith("//"):
@@ -109,6 +133,12 @@ def check(root):
 def main():
     if len(sys.argv) != 2:
         sys.exit(__doc__)
+    # The fence rules themselves, on pages made for them.
+    for page, unclosed in (("```sh\nx\n```\n", None), ("```sh\nx\n``` text\n# after\n", 1),
+                           ("````\n```\n````\n", None), ("~~~\n```\n", 1), ("a\n\n```sh\n", 3),
+                           ("``` `inline` ```\ntext\n", None)):
+        if unclosed_fence(page) != unclosed:
+            sys.exit(f"docs-links: the fence rules misread {page!r}: {unclosed_fence(page)} for {unclosed}")
     root = os.path.abspath(sys.argv[1])
     if not os.path.isfile(os.path.join(root, "README.md")):
         sys.exit(f"docs-links: no README.md in {root}")

@@ -1,5 +1,7 @@
 #include "sensor/temp_unit.h"
 
+#include <climits>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -71,3 +73,19 @@ TEST(TempUnit, IsNamedByALetterAWordAndASign)
 }
 
 }  // namespace
+
+// Whatever a hand-edited store or a broken correction gives, a conversion
+// never overflows: beyond 32 bits it stays at the nearest end.
+TEST(TempUnit, NeverOverflowsAndKnowsTheConvertersRange)
+{
+    EXPECT_EQ(ToUnit(INT32_MAX, TTempUnit::Kelvin), INT32_MAX);
+    EXPECT_EQ(ToUnit(INT32_MAX, TTempUnit::Fahrenheit), INT32_MAX);
+    EXPECT_EQ(ToUnit(INT32_MIN, TTempUnit::Fahrenheit), INT32_MIN);
+    EXPECT_EQ(FromUnit(INT32_MIN, TTempUnit::Kelvin), INT32_MIN);
+    EXPECT_EQ(DifferenceToUnit(INT32_MAX, TTempUnit::Fahrenheit), INT32_MAX);
+    EXPECT_EQ(ToUnit(HighestReading, TTempUnit::Fahrenheit), 21630);
+    EXPECT_TRUE(ReadingInRange(LowestReading));
+    EXPECT_TRUE(ReadingInRange(HighestReading));
+    EXPECT_FALSE(ReadingInRange(LowestReading - 1));
+    EXPECT_FALSE(ReadingInRange(HighestReading + 1));
+}

@@ -1,5 +1,7 @@
 // A recording program killed outright (SIGKILL; TerminateProcess on
-// Windows) loses at most its last ten seconds, and leaves a sound store.
+// Windows) loses at most its last ten seconds, leaves a sound store, and
+// holds its port no more.
+#include "store/port_hold.h"
 #include "store/reading_store.h"
 
 #include <QDateTime>
@@ -31,9 +33,11 @@ TEST(KilledRecorder, EveryReadingOlderThanTenSecondsIsInTheStore)
         while (child.canReadLine())
             handed.push_back(child.readLine().trimmed().toLongLong());
     }
+    EXPECT_EQ(PortHeld(path.toStdString(), "COM1"), true) << "the recording holds its port";
     const std::int64_t killedAt = QDateTime::currentMSecsSinceEpoch();
     child.kill();
     ASSERT_TRUE(child.waitForFinished(10000));
+    EXPECT_EQ(PortHeld(path.toStdString(), "COM1"), false) << "a killed program holds nothing";
     ASSERT_GT(handed.size(), 50u);
 
     TReadingStore store(path.toStdString(), TReadingStore::TAccess::Read, killedAt);

@@ -6,6 +6,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <climits>
+#include <cmath>
+#include <functional>
+
 #include <map>
 
 namespace {
@@ -593,6 +597,126 @@ TEST_F(TStoreTest, TheFileUsesTheWriteAheadLogAndSmallPages)
     EXPECT_EQ(store.Db().TextOf("PRAGMA journal_mode"), "wal");
     EXPECT_EQ(store.Db().IntOf("PRAGMA page_size"), 1024);
     EXPECT_EQ(store.Db().IntOf("PRAGMA synchronous"), 1) << "NORMAL: checkpoints flush";
+}
+
+// Opened to be edited (a command's calibration), a file that is not a
+// store is refused and left byte for byte; to be written (a recording's),
+// it is set aside. Where there is no file, both make a store.
+TEST_F(TStoreTest, AFileThatIsNotAStoreIsLeftAsItIsUnlessARecordingWrites)
+{
+    const QByteArray files[] = {"[General]\nunit=F\n", "not a store at all\n", "x"};
+    for (const QByteArray& bytes : files) {
+        {
+            QFile file(QString::fromStdString(Path()));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(bytes);
+        }
+        SCOPED_TRACE(bytes.toStdString());
+        for (const auto access : {TReadingStore::TAccess::Edit, TReadingStore::TAccess::Read}) {
+            try {
+                TReadingStore store(Path(), access, T0);
+                ADD_FAILURE() << "opened";
+            } catch (const TSqliteError& error) {
+                EXPECT_TRUE(error.IsCorrupt()) << error.what();
+            }
+            QFile file(QString::fromStdString(Path()));
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            EXPECT_EQ(file.readAll(), bytes);
+            EXPECT_EQ(QDir(Folder.path()).entryList(QDir::Files).size(), 1);
+        }
+        {
+            TReadingStore written(Path(), TReadingStore::TAccess::Write, T0);
+            EXPECT_EQ(written.Opened(), TReadingStore::TOpened::MovedAside);
+            QFile aside(QString::fromStdString(written.MovedAsideTo()));
+            ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+            EXPECT_EQ(aside.readAll(), bytes);
+        }
+        for (const QString& name : QDir(Folder.path()).entryList(QDir::Files))
+            QFile::remove(Folder.filePath(name));
+    }
+    TReadingStore made(Path(), TReadingStore::TAccess::Edit, T0);
+    EXPECT_EQ(made.Opened(), TReadingStore::TOpened::Created);
+}
+
+// Rows a hand or a fault changed come as they are, for the rules to judge:
+// what is no number of its kind as a mean that is no number, or a
+// reference beyond the converter's range; in the order they were kept.
+TEST_F(TStoreTest, CalibrationRowsAreReadAsTheyAreForTheRulesToJudge)
+{
+    TCalibrationPoint point;
+    point.Made = T0;
+    point.Mean = 2500;
+    point.Spread = 10;
+    point.Count = 30;
+    point.Reference = 2530;
+    const TConverterKey sensor{"COM1"};
+    TReadingStore store(Path(), TReadingStore::TAccess::Write, T0);
+    ASSERT_EQ(store.AddCalibration(sensor, point).Refusal, TCalibrationRefusal::None);
+    const struct {
+        const char* Sql;
+        std::function<void(const TCalibrationPoint&)> Check;
+    } cases[] = {
+        {"UPDATE calibrations SET mean = 'NaN'", [](const TCalibrationPoint& p) { EXPECT_TRUE(std::isnan(p.Mean)); }},
+        {"UPDATE calibrations SET mean = x'00'", [](const TCalibrationPoint& p) { EXPECT_TRUE(std::isnan(p.Mean)); }},
+        {"UPDATE calibrations SET mean = 1e999", [](const TCalibrationPoint& p) { EXPECT_TRUE(std::isinf(p.Mean)); }},
+        {"UPDATE calibrations SET reference = 2147483647000",
+         [](const TCalibrationPoint& p) { EXPECT_EQ(p.Reference, INT32_MAX); }},
+        {"UPDATE calibrations SET reference = 'warm'", [](const TCalibrationPoint& p) { EXPECT_EQ(p.Reference, INT32_MIN); }},
+        {"UPDATE calibrations SET n = -5000000000", [](const TCalibrationPoint& p) { EXPECT_EQ(p.Count, INT32_MIN); }},
+        {"UPDATE calibrations SET spread = 'wide'", [](const TCalibrationPoint& p) { EXPECT_EQ(p.Spread, -1); }},
+        {"UPDATE calibrations SET note = x'1b'", [](const TCalibrationPoint& p) { EXPECT_EQ(p.Note, ""); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Sql);
+        TSqliteTransaction transaction(store.Db());
+        store.Db().Exec(c.Sql);
+        const std::vector<TCalibrationPoint> points = store.Calibration(sensor);
+        ASSERT_EQ(points.size(), 1u);
+        c.Check(points[0]);
+        EXPECT_EQ(CheckKeptPoints(points, T0).has_value(), std::string(c.Sql).find("note") == std::string::npos)
+            << "a note fails no rule";
+        // Rolled back: the next case begins from the point as it was made.
+    }
+    // In the order kept, whatever their dates (within the minute a clock
+    // may be off).
+    point.Made = T0 - 30 * Second;
+    point.Mean = 6000;
+    point.Reference = 6000;
+    ASSERT_EQ(store.AddCalibration(sensor, point).Refusal, TCalibrationRefusal::None);
+    const std::vector<TCalibrationPoint> points = store.Calibration(sensor);
+    ASSERT_EQ(points.size(), 2u);
+    EXPECT_EQ(points[0].Reference, 2530);
+    EXPECT_EQ(points[1].Reference, 6000);
+}
+
+// A point is never retired before it was made, though it be dated ahead of
+// the one that replaces it, or of the clearing (a clock set back).
+TEST_F(TStoreTest, APointIsRetiredNoEarlierThanItWasMade)
+{
+    TCalibrationPoint ahead;
+    ahead.Made = T0 + 30 * Second;  // within the minute a clock may be ahead
+    ahead.Mean = 2500;
+    ahead.Spread = 10;
+    ahead.Count = 30;
+    ahead.Reference = 2530;
+    TCalibrationPoint near = ahead;
+    near.Made = T0;
+    near.Reference = 2550;
+    const TConverterKey sensor{"COM1"};
+    TReadingStore store(Path(), TReadingStore::TAccess::Write, T0);
+    ASSERT_EQ(store.AddCalibration(sensor, ahead).Refusal, TCalibrationRefusal::None);
+    const TCalibrationPlan plan = store.AddCalibration(sensor, near);
+    ASSERT_EQ(plan.Retired.size(), 1u);
+    TCalibrationPoint later = near;
+    later.Made = T0 + 40 * Second;
+    later.Mean = 6000;
+    later.Reference = 6000;
+    ASSERT_EQ(store.AddCalibration(sensor, later).Refusal, TCalibrationRefusal::None);
+    EXPECT_EQ(store.ClearCalibration(sensor, T0 + Second), 2);
+    EXPECT_EQ(store.Db().IntOf("SELECT count(*) FROM calibrations WHERE retired < made"), 0);
+    EXPECT_EQ(store.Db().IntOf("SELECT retired FROM calibrations WHERE reference = 2530"), T0 + 30 * Second);
+    EXPECT_EQ(store.Db().IntOf("SELECT retired FROM calibrations WHERE reference = 2550"), T0 + Second);
+    EXPECT_EQ(store.Db().IntOf("SELECT retired FROM calibrations WHERE reference = 6000"), T0 + 40 * Second);
 }
 
 }  // namespace

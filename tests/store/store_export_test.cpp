@@ -55,9 +55,10 @@ TEST_F(TExportTest, EveryRowNamesItsSensorAfterTodaysColumns)
     // At one time, by address and channel.
     EXPECT_EQ(Exported("COM1", ""), (QStringList{"time,celsius,raw_celsius,sensor", "20.00,20.00,inside",
                                                  "-3.50,-3.50,outside", "20.10,20.10,inside", ",,outside"}));
-    EXPECT_EQ(Exported("", ""), (QStringList{"time,celsius,raw_celsius,sensor", "20.00,20.00,inside",
-                                             "-3.50,-3.50,outside", "20.10,20.10,inside", ",,outside",
-                                             "15.00,15.00,COM2"}));
+    // Every port's: each row ends with its port.
+    EXPECT_EQ(Exported("", ""), (QStringList{"time,celsius,raw_celsius,sensor,port", "20.00,20.00,inside,COM1",
+                                             "-3.50,-3.50,outside,COM1", "20.10,20.10,inside,COM1", ",,outside,COM1",
+                                             "15.00,15.00,COM2,COM2"}));
     const QStringList json = Exported("COM1", "outside", TLogFormat::Json);
     ASSERT_EQ(json.size(), 2);
     EXPECT_TRUE(json[0].endsWith(R"("celsius":-3.50,"raw_celsius":-3.50,"sensor":"outside"})")) << json[0].toStdString();

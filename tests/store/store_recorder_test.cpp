@@ -7,6 +7,10 @@
 #include <QDir>
 #include <QFile>
 
+#include <chrono>
+#include <optional>
+#include <thread>
+
 namespace {
 
 // A run of one reading a second, the clocks moved by hand.
@@ -407,6 +411,32 @@ TEST_F(TStoreThreadTest, TheCalibrationOfEachSensorWatchedIsToldAtOnceAndWhenItC
     ASSERT_EQ(told.size(), 1u) << "only the sensor whose correction changed";
     EXPECT_EQ(told[0].first, 0u);
     EXPECT_EQ(told[0].second.Apply(2000), 1970);
+}
+
+// A point made in the window is not thrown away while another program
+// holds the store for a second or two: it waits for seconds.
+TEST_F(TStoreThreadTest, APointWaitsForABusyStore)
+{
+    // The window's store is open, as it is while it records.
+    Store.ClearCalibration(Inside.Id, T0, [](const std::string&) {});
+    Settle();
+    TCalibrationPoint point;
+    point.Made = T0;
+    point.Mean = 2000;
+    point.Count = 30;
+    point.Reference = 2050;
+    std::optional<std::string> failure;
+    {
+        TReadingStore other(Path(), TReadingStore::TAccess::Write, T0);
+        TSqliteTransaction held(other.Db());
+        Store.AddCalibration(Inside.Id, point, [&](const TCalibrationPlan&, const std::string& why) { failure = why; });
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        EXPECT_FALSE(failure.has_value()) << "still waiting";
+    }
+    Settle();
+    EXPECT_EQ(failure, "");
+    TReadingStore reader(Path(), TReadingStore::TAccess::Read, T0);
+    EXPECT_EQ(reader.Calibration(Inside.Id).size(), 1u);
 }
 
 TEST(StoreRules, WhatIsDueWhen)

@@ -189,4 +189,64 @@ TEST_F(Calibrate, TheUnitChosenIsWhatEveryTemperatureIsShownAndTypedIn)
     EXPECT_EQ(next.Form.TempPnl->text(), QStringLiteral("298.15 K"));
 }
 
+// A point changed in the store by hand that fails the rules: the sensor's
+// readings are uncorrected, one box says which point and why, and the
+// dialog says so too, its note shown escaped.
+TEST_F(Calibrate, AKeptPointThatFailsTheRulesIsNotAppliedAndSaidOnce)
+{
+    Fixture.Click(Form.StopBtn);
+    Fixture.SyncStore();
+    const TSensorId sensor{TMeasuringEngine::StablePort("COM7", Form.Engine.PortDescriber()), 0x68, 1};
+    {
+        TReadingStore store(Fixture.StorePath().toStdString(), TReadingStore::TAccess::Write, Now);
+        TCalibrationPoint point;
+        point.Made = Now;
+        point.Mean = 2500;
+        point.Count = 30;
+        point.Reference = 2550;
+        ASSERT_EQ(store.AddCalibration(sensor, point).Refusal, TCalibrationRefusal::None);
+        store.Db().Exec("UPDATE calibrations SET reference = 70000, note = 'glass' || char(27) || '[2J'");
+    }
+    Fixture.Dialogs.Messages.clear();
+    Fixture.Click(Form.StartBtn);
+    ASSERT_TRUE(Fixture.Measuring());
+    for (int i = 0; i < 3; ++i)
+        ReadAt(25);
+    Fixture.SyncStore();
+    EXPECT_EQ(Form.TempPnl->text(), QStringLiteral("25.00℃")) << "uncorrected";
+    ASSERT_EQ(Fixture.Dialogs.Messages.size(), 1u);
+    EXPECT_TRUE(Fixture.Dialogs.Messages[0].contains(QStringLiteral("（基準 700.00℃）が規則に合わない")))
+        << Fixture.Dialogs.Messages[0].toStdString();
+    EXPECT_TRUE(Fixture.Dialogs.Messages[0].contains(QStringLiteral("-102.40℃ から 102.39℃ の範囲")))
+        << Fixture.Dialogs.Messages[0].toStdString();
+
+    TCalibrateDialog* dialog = Open();
+    ASSERT_TRUE(dialog);
+    ASSERT_EQ(dialog->PointsList->count(), 1);
+    EXPECT_TRUE(dialog->PointsList->item(0)->text().endsWith(QStringLiteral("glass\\x1b[2J")))
+        << dialog->PointsList->item(0)->text().toStdString();
+    EXPECT_TRUE(dialog->CorrectionLbl->text().contains(QStringLiteral("規則に合わない")));
+
+    // A new note may not hold what reorders text; its length is counted in
+    // characters, not in UTF-16 units.
+    dialog->ReferenceEdit->setText(QStringLiteral("25.5"));
+    dialog->NoteEdit->setText(QStringLiteral("glass") + QChar(0x202e) + QStringLiteral("4711"));
+    QTest::mouseClick(dialog->MeasureBtn, Qt::LeftButton);
+    ASSERT_EQ(Fixture.Dialogs.Messages.size(), 2u);
+    EXPECT_TRUE(Fixture.Dialogs.Messages[1].contains(QStringLiteral("制御文字や書式文字")));
+    EXPECT_FALSE(dialog->CancelBtn->isEnabled()) << "not measuring";
+    const QString thermometers = QString::fromUtf8("\xf0\x9f\x8c\xa1").repeated(200);
+    dialog->NoteEdit->setText(thermometers);
+    EXPECT_EQ(dialog->NoteEdit->text(), thermometers) << "200 characters fit";
+    QTest::mouseClick(dialog->MeasureBtn, Qt::LeftButton);
+    EXPECT_EQ(Fixture.Dialogs.Messages.size(), 2u);
+    EXPECT_TRUE(dialog->CancelBtn->isEnabled()) << "measuring";
+    dialog->reject();
+
+    for (int i = 0; i < 3; ++i)
+        ReadAt(25);
+    Fixture.SyncStore();
+    EXPECT_EQ(Fixture.Dialogs.Messages.size(), 2u) << "the refusal was said once";
+}
+
 }  // namespace

@@ -229,6 +229,23 @@ class Page(unittest.TestCase):
         finally:
             driver.quit()
 
+    def test_a_unit_kept_that_is_none_of_the_pages_is_the_services(self):
+        # Names every object has, or had: the page must not take them for units.
+        driver = browser(900, 800)
+        try:
+            driver.get(self.url)
+            for kept in ("toString", "__proto__", "constructor", "hasOwnProperty", "valueOf", "X", ""):
+                driver.execute_script("localStorage.setItem('thermometer-unit', arguments[0])", kept)
+                driver.get(self.url)
+                shown = lambda: driver.find_element(By.CSS_SELECTOR, FIRST_CELSIUS).text
+                self.assertTrue(wait_for(lambda: re.fullmatch(r"-?\d+\.\d\d", shown()), 10),
+                                f"{kept!r} kept: the temperature still appears, not {shown()!r}")
+                self.assertEqual(driver.find_element(By.CSS_SELECTOR, "#sensors .reading .unit").text, "℃", kept)
+                self.assertEqual(driver.find_element(By.ID, "unit").get_attribute("value"), "C", kept)
+            driver.execute_script("localStorage.removeItem('thermometer-unit')")
+        finally:
+            driver.quit()
+
     def test_phone_width_and_japanese(self):
         driver = browser(360, 740, language="ja", phone=True)
         try:

@@ -198,6 +198,21 @@ TEST_F(WebData, EachSensorHasItsReadingsAndItsSeries)
     ASSERT_EQ(alarms.size(), 1);
     EXPECT_EQ(alarms[0].toObject()["sensor"].toString(), "freezer");
     EXPECT_EQ(AlarmsJson(store, "COM1", 0, INT64_MAX, "fridge"), "[\n]\n");
+    EXPECT_TRUE(alarms[0].toObject()["end"].isString()) << "without the run, its end is its last tick";
+
+    // The run has the freezer's alarm on: it has no end. One the run saw
+    // start at another time (not yet stored) leaves the stored one ended.
+    const auto endOf = [&](std::int64_t started) {
+        TWebState running("COM1", every, 1000);
+        running.SetSensors({sensors[1], sensors[0]});
+        running.NoteAlarm({TAlarmKind::Low, true, started, -1900, -1800, 0}, {TAlarmKind::Low});
+        return QJsonDocument::fromJson(QByteArray::fromStdString(
+                                           AlarmsJson(store, "COM1", 0, INT64_MAX, {}, running.Now().Sensors)))
+            .array()[0]
+            .toObject()["end"];
+    };
+    EXPECT_TRUE(endOf(T0 + 5 * Second).isNull());
+    EXPECT_TRUE(endOf(T0 + 9 * Second).isString());
 }
 
 }  // namespace

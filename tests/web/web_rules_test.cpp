@@ -211,6 +211,44 @@ TEST(WebRules, GuessingIsBoundedAcrossAllClients)
     }
 }
 
+// A right login is remembered for a day, by its address and by its cookie;
+// a cookie is forgotten at its first wrong login; only so many are kept,
+// the oldest going first.
+TEST(WebRules, ARightLoginIsRememberedForADay)
+{
+    TLoginMemory memory;
+    EXPECT_FALSE(memory.KnowsClient("127.0.0.1", 0));
+    EXPECT_FALSE(memory.KnowsToken("", 0)) << "no cookie is none remembered";
+    memory.Succeeded("127.0.0.1", "abc", 1000);
+    memory.Succeeded("127.0.0.2", "", 1000);
+    const struct {
+        std::int64_t At;
+        const char* Client;
+        const char* Token;
+        bool Client_;
+        bool Token_;
+    } cases[] = {
+        {1000, "127.0.0.1", "abc", true, true},
+        {1000, "127.0.0.2", "", true, false},
+        {1000, "127.0.0.3", "abd", false, false},
+        {1000 + TLoginMemory::DayMs - 1, "127.0.0.1", "abc", true, true},
+        {1000 + TLoginMemory::DayMs, "127.0.0.1", "abc", false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(memory.KnowsClient(c.Client, c.At), c.Client_) << c.Client << " at " << c.At;
+        EXPECT_EQ(memory.KnowsToken(c.Token, c.At), c.Token_) << c.Token << " at " << c.At;
+    }
+    memory.Failed("abc");
+    EXPECT_FALSE(memory.KnowsToken("abc", 2000)) << "a wrong login with it: the cookie is of no more use";
+    EXPECT_TRUE(memory.KnowsClient("127.0.0.1", 2000)) << "its address is still known";
+
+    for (std::size_t i = 0; i <= TLoginMemory::Remembered; ++i)
+        memory.Succeeded("10.0.0." + std::to_string(i), "t" + std::to_string(i), 3000 + static_cast<std::int64_t>(i));
+    EXPECT_FALSE(memory.KnowsToken("t0", 5000)) << "the oldest is forgotten first";
+    EXPECT_TRUE(memory.KnowsToken("t1", 5000));
+    EXPECT_TRUE(memory.KnowsToken("t" + std::to_string(TLoginMemory::Remembered), 5000));
+}
+
 TEST(WebRules, AClientIsItsIpv4AddressOrItsIpv6Slash64)
 {
     const struct {
@@ -254,6 +292,14 @@ TEST(WebRules, TheNowAndThePageSayNoWrongThing)
                         R"("alarms":[]}]})"),
               std::string::npos)
         << "a sensor not yet read: " << json;
+    // Another unit: beside degrees Celsius, named as the command line's JSON names it.
+    for (const auto& [unit, field] : {std::pair(TTempUnit::Fahrenheit, R"("celsius":-5.05,"fahrenheit":22.91,)"),
+                                      std::pair(TTempUnit::Kelvin, R"("celsius":-5.05,"kelvin":268.10,)")}) {
+        const std::string inUnit = NowJson(now, "COM1", unit);
+        EXPECT_NE(inUnit.find(std::string(",") + field + R"("port":)"), std::string::npos) << "the first's: " << inUnit;
+        EXPECT_NE(inUnit.find(std::string(field) + R"("raw_celsius":-4.98,)"), std::string::npos) << inUnit;
+        EXPECT_NE(inUnit.find(R"("celsius":null,")" + UnitWord(unit) + R"(":null,)"), std::string::npos) << inUnit;
+    }
     const std::string event = SensorEventJson(now.Sensors[0], "COM1", 1000);
     EXPECT_NE(event.find(R"(,"celsius":-5.05,"port":"COM1","alarms":["low","no_reading"],"interval_ms":1000,)"
                          R"("sensor":"a\"b"})"),

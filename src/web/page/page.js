@@ -26,9 +26,12 @@ const Units = {
   F: { sign: '°F', scale: 1.8, offset: 3200 },
   K: { sign: ' K', scale: 1, offset: 27315 },
 };
+// Only the table's own letters: what the browser kept may be anything
+// ('toString', '__proto__'), and `in` would find those on every object.
+const isUnit = (letter) => typeof letter === 'string' && Object.prototype.hasOwnProperty.call(Units, letter);
 const unit = { letter: 'C' };
-try { unit.letter = localStorage.getItem('thermometer-unit') || ''; } catch (e) { unit.letter = ''; }
-if (!(unit.letter in Units)) unit.letter = document.documentElement.dataset.unit in Units ? document.documentElement.dataset.unit : 'C';
+try { unit.letter = localStorage.getItem('thermometer-unit'); } catch (e) { unit.letter = null; }
+if (!isUnit(unit.letter)) unit.letter = isUnit(document.documentElement.dataset.unit) ? document.documentElement.dataset.unit : 'C';
 
 // Hundredths of a degree Celsius in hundredths of the unit, as a point on
 // the graph's axis.
@@ -340,6 +343,7 @@ function showUnit() {
 // oldest and newest), dragging with the mouse or a finger.
 function wire() {
   $('unit').addEventListener('change', (event) => {
+    if (!isUnit(event.target.value)) return;
     unit.letter = event.target.value;
     try { localStorage.setItem('thermometer-unit', unit.letter); } catch (e) { /* kept for this visit only */ }
     showUnit();
