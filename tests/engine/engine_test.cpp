@@ -32,6 +32,17 @@ TAlarmSettings Alarms(std::optional<std::int32_t> upper, std::optional<std::int3
     return settings;
 }
 
+// A point a converter reading 25.00 gave beside a reference of 25.50.
+TCalibrationPoint WarmPoint(std::int64_t made)
+{
+    TCalibrationPoint warm;
+    warm.Made = made;
+    warm.Mean = 2500;
+    warm.Count = 30;
+    warm.Reference = 2550;
+    return warm;
+}
+
 struct TRunCase {
     const char* Name;
     TAlarmSettings Settings;
@@ -140,11 +151,7 @@ TEST(Engine, AStartThatFailsIsToldAndNoRunBegins)
 TEST(Engine, ReadingsAreCorrectedByThePortsCalibrationAsItStandsAtTheTime)
 {
     TEngineFixture fixture;
-    TCalibrationPoint warm;
-    warm.Made = fixture.Now;
-    warm.Mean = 2500;
-    warm.Count = 30;
-    warm.Reference = 2550;
+    const TCalibrationPoint warm = WarmPoint(fixture.Now);
     const TConverterKey converter{"COM1", 0x68, 1};
     TReadingStore other(fixture.StorePath(), TReadingStore::TAccess::Write, fixture.Now);
     ASSERT_EQ(other.AddCalibration(converter, warm).Refusal, TCalibrationRefusal::None);
@@ -187,11 +194,7 @@ TEST(Engine, ReadingsAreCorrectedByThePortsCalibrationAsItStandsAtTheTime)
 TEST(Engine, APointThatFailsTheRulesIsNotAppliedAndToldOnce)
 {
     TEngineFixture fixture;
-    TCalibrationPoint warm;
-    warm.Made = fixture.Now;
-    warm.Mean = 2500;
-    warm.Count = 30;
-    warm.Reference = 2550;
+    const TCalibrationPoint warm = WarmPoint(fixture.Now);
     const TConverterKey converter{"COM1", 0x68, 1};
     TReadingStore other(fixture.StorePath(), TReadingStore::TAccess::Write, fixture.Now);
     ASSERT_EQ(other.AddCalibration(converter, warm).Refusal, TCalibrationRefusal::None);
