@@ -220,7 +220,9 @@ TEST_F(Calibrate, ARecordingTakesUpAPointMadeMeanwhileWithinSeconds)
     ASSERT_EQ(point.ExitCode, 0) << point.Err.toStdString();
     EXPECT_TRUE(point.Err.contains("COM1 is being recorded into")) << point.Err.toStdString();
     EXPECT_TRUE(point.Out.contains("mean 20.00 °C, spread 0.00 °C; reference 20.40 °C")) << point.Out.toStdString();
-    EXPECT_EQ(point.Out.count(QStringLiteral("20.00 °C\n")), 15) << "3 s of readings 0.2 s apart";
+    // 3 s of readings 0.2 s apart: fifteen, or one more where the span's
+    // ends fall on two of them.
+    EXPECT_NEAR(point.Out.count(QStringLiteral("20.00 °C\n")), 15, 1) << "3 s of readings 0.2 s apart";
     EXPECT_TRUE(shows(QStringLiteral("20.40 °C"))) << "within seconds";
     recording.kill();  // a console program on Windows has no gentler end from here
     ASSERT_TRUE(recording.waitForFinished(10000));
