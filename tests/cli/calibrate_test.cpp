@@ -35,6 +35,17 @@ protected:
                           more,
                       script);
     }
+    // A recording of the demo board reading 20.00 every 0.2 s into the
+    // store, its lines going to `out`, once it has read.
+    void StartRecording(QProcess& recording, QTemporaryFile& out) const
+    {
+        ASSERT_TRUE(out.open());
+        recording.setStandardOutputFile(out.fileName());
+        StartDemo(recording, QStringLiteral("THERMO_DEMO_SCRIPT"), QStringLiteral("20"),
+                  {"--record", "--store", Store(), "--interval", "0.2"});
+        ASSERT_TRUE(recording.waitForStarted());
+        ASSERT_TRUE(AwaitFileWith(out.fileName(), QStringLiteral("20.00 °C")).contains(QStringLiteral("20.00 °C")));
+    }
     std::vector<TCalibrationPoint> Points() const
     {
         TReadingStore store(Store().toStdString(), TReadingStore::TAccess::Read, 0);
@@ -195,14 +206,9 @@ TEST_F(Calibrate, MistakesAreRefusedWithExitOneAndNothingKept)
 TEST_F(Calibrate, ARecordingTakesUpAPointMadeMeanwhileWithinSeconds)
 {
     QTemporaryFile out;
-    ASSERT_TRUE(out.open());
     QProcess recording;
-    recording.setStandardOutputFile(out.fileName());
-    StartDemo(recording, QStringLiteral("THERMO_DEMO_SCRIPT"), QStringLiteral("20"),
-              {"--record", "--store", Store(), "--interval", "0.2"});
-    ASSERT_TRUE(recording.waitForStarted());
+    ASSERT_NO_FATAL_FAILURE(StartRecording(recording, out));
     const auto shows = [&](const QString& line) { return AwaitFileWith(out.fileName(), line).contains(line); };
-    ASSERT_TRUE(shows(QStringLiteral("20.00 °C")));
     // Its first commit, seconds after its start.
     const auto kept = [&] {
         try {
@@ -401,13 +407,8 @@ TEST_F(Calibrate, NotesAreOneLineOfPlainTextShownEscaped)
 TEST_F(Calibrate, ARecordingHoldsItsPortBeforeItsFirstCommit)
 {
     QTemporaryFile out;
-    ASSERT_TRUE(out.open());
     QProcess recording;
-    recording.setStandardOutputFile(out.fileName());
-    StartDemo(recording, QStringLiteral("THERMO_DEMO_SCRIPT"), QStringLiteral("20"),
-              {"--record", "--store", Store(), "--interval", "0.2"});
-    ASSERT_TRUE(recording.waitForStarted());
-    ASSERT_TRUE(AwaitFileWith(out.fileName(), QStringLiteral("20.00 °C")).contains(QStringLiteral("20.00 °C")));
+    ASSERT_NO_FATAL_FAILURE(StartRecording(recording, out));
     const TRun point = Point(QStringLiteral("20.4"), QStringLiteral("30"));
     ASSERT_EQ(point.ExitCode, 0) << point.Err.toStdString();
     EXPECT_TRUE(point.Err.contains("COM1 is being recorded into")) << point.Err.toStdString();
