@@ -11,3 +11,18 @@ QString StoreFilePath(const QString& name)
     const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
     return QDir(data).filePath(QStringLiteral("thermometer/") + name);
 }
+
+QString SystemStoreFilePath()
+{
+    const QString chosen = qEnvironmentVariable("THERMO_SYSTEM_STORE");
+    if (!chosen.isEmpty())
+        return chosen;
+#ifdef _WIN32
+    QString programData = qEnvironmentVariable("ProgramData");
+    if (programData.isEmpty())
+        programData = QStringLiteral("C:/ProgramData");
+    return QDir(QDir::fromNativeSeparators(programData)).filePath(QStringLiteral("thermometer/readings.sqlite"));
+#else
+    return QStringLiteral("/var/lib/thermometer/readings.sqlite");
+#endif
+}
