@@ -3,9 +3,6 @@
 #include "sensor/sensor_id.h"
 #include "settings/app_settings.h"
 
-#include <QDir>
-#include <QFileInfo>
-
 #include <optional>
 #include <set>
 #include <utility>
@@ -102,29 +99,6 @@ std::optional<TGiven> Split(const QString& value, const char* option, QString& e
     return TGiven{name, value.mid(equals + 1)};
 }
 
-// The alarm keys of the window's settings file; the rest of it is the
-// window's own.
-bool FromFile(const QString& path, TAlarmChoice& choice)
-{
-    if (!QFileInfo(path).isFile()) {
-        choice.Error = QStringLiteral("--settings: %1 is not a file").arg(QDir::toNativeSeparators(path));
-        return false;
-    }
-    TSettingsFile file(path);
-    choice.Settings = file.Load().Alarm;
-    if (file.Problem() != TSettingsFile::TProblem::None) {
-        choice.Error = QStringLiteral("--settings: cannot read %1").arg(QDir::toNativeSeparators(path));
-        return false;
-    }
-    for (const QString& bad : file.BadValues()) {
-        if (bad.startsWith(QLatin1String("alarm/"))) {
-            choice.Error = QStringLiteral("--settings: %1: %2").arg(QDir::toNativeSeparators(path), bad);
-            return false;
-        }
-    }
-    return true;
-}
-
 bool LimitsInOrder(const TAlarmSettings& alarms, const std::string& sensor, QString& error)
 {
     if (!alarms.Upper || !alarms.Lower || *alarms.Lower < *alarms.Upper)
@@ -142,9 +116,6 @@ TAlarmChoice ChooseAlarms(const std::function<QStringList(const char* name)>& va
     TAlarmChoice choice;
     choice.Settings.NoReadingMs = 0;
     choice.Settings.Notify = false;  // a service has no desktop
-    const QStringList settings = values("settings");
-    if (!settings.isEmpty() && !FromFile(settings.back(), choice))
-        return choice;
     // What each option says, for every sensor first, in the options' order.
     std::vector<std::pair<TApply, std::vector<TGiven>>> given;
     for (const auto& option : Options) {
@@ -168,8 +139,7 @@ TAlarmChoice ChooseAlarms(const std::function<QStringList(const char* name)>& va
         choice.Any = choice.Any || !each.empty();
         given.push_back({option.Apply, std::move(each)});
     }
-    choice.Any = choice.Any || !settings.isEmpty();
-    if (settings.isEmpty() && choice.Any)
+    if (choice.Any)
         choice.Settings.NoReadingMs = 60 * 1000;
     for (std::size_t i = 0; i < given.size(); ++i)
         for (const TGiven& one : given[i].second)

@@ -5,16 +5,20 @@
 #include "console_text.h"
 #include "http_options.h"
 #include "mqtt_options.h"
+#include "option_manual.h"
+#include "option_table.h"
 #include "os/stable_port_name.h"
 #include "record/time_bound.h"
 #include "sensor/printable_text.h"
 #include "sensor_options.h"
 #include "settings/app_settings.h"
+#include "settings_options.h"
 #include "store/store_path.h"
 
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
@@ -72,156 +76,10 @@ const char* const Description =
     "     sensor's at one tick)\n"
     "SIGINT and SIGTERM end the run between readings; the last line is complete.";
 
-// An option as --help lists it. `Value` names its value (none: a switch);
-// %1 in the text is the store's default path.
-struct TOption {
-    const char* Name;
-    const char* Text;
-    const char* Value = nullptr;
-    const char* Default = nullptr;
-};
-
-// A table per mode, in the order --help lists them.
-const TOption ReadingOptions[] = {
-    {"sensor",
-     "A sensor to read: a converter's address 0x68 to 0x6F (or 68 to 6F), a channel 1 to 4, and a name of letters, "
-     "digits, - and _ (at most 32; default ADDR-CHANNEL, such as 0x6A-2); give it once a sensor. Without it, channel "
-     "1 at 0x68, named after the port. With --calibrate, --show-calibration, --clear-calibration and --export: the "
-     "one sensor meant, by its name or its input.",
-     "ADDR:CHANNEL[=NAME]"},
-    {"interval", "Seconds between ticks, 0.1 or more (default 1); each tick reads every sensor.", "SECONDS", "1"},
-    {"count", "Ticks to take, a reading of each sensor; 0 reads until interrupted (default 1).", "N", "1"},
-    {"format",
-     "Output: text (\"25.00 °C\", \"fridge 25.00 °C\" with several sensors), csv "
-     "(time,celsius,raw_celsius,sensor) or json (one object a line). Default text.",
-     "FORMAT", "text"},
-    {"unit",
-     "Text in degrees Celsius (C, the default), Fahrenheit (F) or kelvins (K); csv and json add a fahrenheit or "
-     "kelvin field. MQTT and /metrics stay in Celsius.",
-     "C|F|K", "C"},
-    {"demo", "Read a simulated board with a drifting room temperature; with --sensor (and for --check), one with an "
-     "MCP3424 at 0x68 and an MCP3422 at 0x69, six places from a freezer to an incubator. It answers on any port name "
-     "and opens none; unnamed, its port is COM1, on every system. Its readings are kept apart, in "
-     "demo-readings.sqlite."},
-    {"list", "List the serial ports present (none is opened) and exit."},
-    {"trace",
-     "Record every line change and look at CTS, with its time, to FILE as a VCD trace (scl, sda, cts) for "
-     "PulseView, sigrok-cli or GTKWave.",
-     "FILE"},
-    {"trace-limit", "End the trace at this size (default 100 MiB).", "KIB", "102400"},
-};
-
-const TOption CheckOptions[] = {
-    {"check",
-     "Check the port step by step (the port, the adapter, the board, the converters that answer at 0x68 to 0x6F "
-     "with a reading of each of their channels, ten readings) and say what to do where one fails; --format json "
-     "gives the report as JSON. Exit 0 when the readings work, 2 otherwise."},
-};
-
-const TOption ExportOptions[] = {
-    {"export",
-     "Write the readings the window has stored (of PORT when one is named, of the sensor named by --sensor) and "
-     "exit; text lines start with their time."},
-    {"since",
-     "With --export: from this time, ISO 8601 (2026-12-15, 2026-12-15T09:30, 2026-12-15T00:30:00Z); a date is its "
-     "whole day.",
-     "TIME"},
-    {"until", "With --export: up to this time, as for --since.", "TIME"},
-    {"store",
-     "The store to read, to keep the readings in (--record) and to take the calibration from (default: %1).",
-     "FILE"},
-};
-
-const TOption CalibrationOptions[] = {
-    {"calibrate",
-     "Read a sensor of PORT (--sensor, or the one) beside a reference thermometer for --seconds, then keep the "
-     "point in the store (--store): one point corrects by an offset, two at least 5 °C apart by a line. Refused, "
-     "with exit 1, when the readings have not settled or are far from the reference."},
-    {"reference",
-     "With --calibrate: what the reference thermometer reads, in degrees Celsius (-102.40 to 102.39).", "C"},
-    {"seconds", "With --calibrate: how long to read, 3 to 3600 (default 30).", "N", "30"},
-    {"note", "With --calibrate: what the reference is, kept with the point (\"glass thermometer 4711\").", "TEXT"},
-    {"show-calibration",
-     "List the calibration points of the sensor named by --sensor, or of every sensor of PORT, with their dates "
-     "and notes, and the correction in force."},
-    {"clear-calibration",
-     "Remove the calibration of the sensor named by --sensor, or of every sensor of PORT: its readings are "
-     "uncorrected from then on (earlier readings keep theirs)."},
-};
-
-const TOption RecordOptions[] = {
-    {"record",
-     "Keep every reading in the store, as the window does, and read until stopped unless --count is given; a lost "
-     "port is waited for."},
-    {"textfile",
-     "Keep DIR/thermometer-<port>.prom up to date for node_exporter's textfile collector, replaced whole after "
-     "each tick; reads until stopped unless --count is given.",
-     "DIR"},
-    {"high",
-     "Alarm when the temperature is above C degrees Celsius: of every sensor, or as NAME=C of that sensor (give "
-     "it once for every sensor and once a sensor).",
-     "[NAME=]C"},
-    {"low", "Alarm when the temperature is below C degrees Celsius; NAME=C as for --high.", "[NAME=]C"},
-    {"hysteresis",
-     "How far back inside a limit the temperature must come for its alarm to end (default 0.5); NAME=C as for "
-     "--high.",
-     "[NAME=]C"},
-    {"hold", "How long a limit must be passed before its alarm starts (default 0); NAME=SECONDS as for --high.",
-     "[NAME=]SECONDS"},
-    {"no-reading",
-     "Alarm when a sensor has gone this long without a reading (default 60 once any alarm option is given; 0: "
-     "never); NAME=SECONDS as for --high.",
-     "[NAME=]SECONDS"},
-    {"settings",
-     "Read the alarms, and the sensors unless --sensor is given, from this settings file, in the window's own "
-     "format (a copy of the window's thermometer.ini); the options above win over it.",
-     "FILE"},
-    {"on-alarm",
-     "Run COMMAND (split into words as a shell would, but no shell runs it) each time an alarm starts or ends, "
-     "with THERMOMETER_EVENT, THERMOMETER_ALARM, THERMOMETER_CELSIUS, THERMOMETER_LIMIT, THERMOMETER_PORT, "
-     "THERMOMETER_SENSOR and THERMOMETER_TIME in its environment; it is ended after 30 s.",
-     "COMMAND"},
-};
-
-const TOption MqttOptions[] = {
-    {"mqtt",
-     "With --record: publish to the MQTT broker at URL, mqtt://[USER@]HOST[:PORT] (1883) or "
-     "mqtts://[USER@]HOST[:PORT] (8883, TLS; the broker's certificate and name are always verified), with Home "
-     "Assistant's discovery.",
-     "URL"},
-    {"mqtt-password-file", "The broker's password, read from FILE at start.", "FILE"},
-    {"mqtt-cafile", "The certificate authority of an mqtts:// broker (default: the system's).", "FILE"},
-    {"mqtt-id",
-     "The thermometer's name in topics and in Home Assistant (default: from the adapter's /dev/serial/by-id name, "
-     "else the port's).",
-     "ID"},
-    {"mqtt-topic", "The topics' first level (default thermometer).", "PREFIX"},
-    {"mqtt-interval",
-     "Publish a reading at least this often, in seconds (default 10); more often when it moves by 0.05 °C.",
-     "SECONDS"},
-    {"mqtt-discovery-prefix", "Home Assistant's discovery prefix (default homeassistant).", "PREFIX"},
-    {"mqtt-forget",
-     "With --mqtt: remove this thermometer from Home Assistant and the broker (every retained message it "
-     "publishes), and exit."},
-};
-
-const TOption HttpOptions[] = {
-    {"http",
-     "With --record: serve the live page, the history, a read-only JSON API and /metrics on [ADDR:]PORT (ADDR "
-     "127.0.0.1 unless given; 0.0.0.0, [::] and [::1] allowed).",
-     "[ADDR:]PORT"},
-    {"http-password-file",
-     "The password of the web login (HTTP Basic), read from FILE at start; needed on any address but loopback.",
-     "FILE"},
-    {"http-user", "The web login's user name (default thermometer).", "NAME"},
-    {"http-cert", "Serve HTTPS with this certificate (PEM).", "FILE"},
-    {"http-key", "The certificate's private key (PEM).", "FILE"},
-};
-
-template <std::size_t N>
-void AddOptions(QCommandLineParser& parser, const TOption (&table)[N])
+// The options as the table gives them to the parser.
+void AddOptions(QCommandLineParser& parser)
 {
-    for (const TOption& option : table) {
+    for (const TOptionEntry& option : Options()) {
         QCommandLineOption added(QString::fromLatin1(option.Name),
                                  QString::fromUtf8(option.Text).replace(
                                      QLatin1String("%1"), QDir::toNativeSeparators(StoreFilePath())));
@@ -229,22 +87,104 @@ void AddOptions(QCommandLineParser& parser, const TOption (&table)[N])
             added.setValueName(QString::fromLatin1(option.Value));
         if (option.Default)
             added.setDefaultValue(QString::fromLatin1(option.Default));
+        if (option.Hidden)
+            added.setFlags(QCommandLineOption::HiddenFromHelp);
         parser.addOption(added);
     }
 }
 
-// The options as the choosers take them, by their long names.
+// The run the command line asks for, as the options' modes name it.
+unsigned RunModes(const QCommandLineParser& parser)
+{
+    const auto set = [&parser](const char* name) { return parser.isSet(QLatin1String(name)); };
+    if (set("install-service") || set("as-service"))
+        return ModeService | ModeRecord;
+    if (set("remove-service"))
+        return ModeService;
+    if (set("export"))
+        return ModeExport;
+    if (set("calibrate") || set("show-calibration") || set("clear-calibration"))
+        return ModeCalibrate;
+    if (set("check"))
+        return ModeCheck;
+    // A textfile run keeps going and watches alarms, as a recording does;
+    // forgetting a recording's MQTT topics takes its MQTT options.
+    if (set("record") || set("textfile") || set("mqtt-forget"))
+        return ModeRecord;
+    return ModeRead;
+}
+
+// The options, from the command line, else from the settings file where
+// the run takes them; a value that makes no sense is refused naming the
+// option, or the file and key it came from.
 struct TGiven {
     const QCommandLineParser& Parser;
+    const TSettingsValues& File;
+    QString FilePath;
+    unsigned Modes;
 
-    bool Set(const char* name) const { return Parser.isSet(QLatin1String(name)); }
-    QString Value(const char* name) const { return Parser.value(QLatin1String(name)); }
-    QStringList Values(const char* name) const { return Parser.values(QLatin1String(name)); }
+    bool OnLine(const char* name) const { return Parser.isSet(QLatin1String(name)); }
+    // The file's value for the option, where the run takes it.
+    const QString* InFile(const char* name) const
+    {
+        const auto found = File.Values.find(QLatin1String(name));
+        const TOptionEntry* entry = FindOption(QLatin1String(name));
+        return found != File.Values.end() && entry && (entry->Modes & Modes) ? &found->second : nullptr;
+    }
+    bool Set(const char* name) const { return OnLine(name) || InFile(name); }
+    QString Value(const char* name) const
+    {
+        const QString* file = InFile(name);
+        return OnLine(name) || !file ? Parser.value(QLatin1String(name)) : *file;
+    }
+    // An option given once a sensor ("--high freezer=-15") keeps the file's
+    // value for every sensor unless the command line gives one of its own.
+    QStringList Values(const char* name) const
+    {
+        QStringList values = Parser.values(QLatin1String(name));
+        const bool every = std::any_of(values.begin(), values.end(),
+                                       [](const QString& value) { return !value.contains(QLatin1Char('=')); });
+        if (const QString* file = InFile(name); file && !every)
+            values.prepend(*file);
+        return values;
+    }
     std::optional<QString> Maybe(const char* name) const
     {
         return Set(name) ? std::optional<QString>(Value(name)) : std::nullopt;
     }
+    // The message names the file's key where the option it begins with took
+    // its value from the file.
+    int Refuse(const QString& message) const
+    {
+        static const QRegularExpression option(QStringLiteral("^--([a-z-]+)[: ]*"));
+        const QRegularExpressionMatch match = option.match(message);
+        const QByteArray name = match.captured(1).toLatin1();
+        if (!match.hasMatch() || OnLine(name.constData()) || !InFile(name.constData()))
+            return BadOption(message);
+        std::fprintf(stderr, "thermometer-cli: %s: %s\n",
+                     qPrintable(SettingsPlace(FilePath, QString::fromLatin1(name))),
+                     qPrintable(message.mid(match.capturedLength())));
+        return ExitBadOption;
+    }
 };
+
+// An option on the command line that the run does not take: "--mqtt goes
+// with --record", or "--store does not go with --check".
+std::optional<int> CheckModes(const TGiven& given)
+{
+    for (const TOptionEntry& entry : Options()) {
+        // The switches choose the run; which of them go together is said
+        // where they are parsed.
+        if (entry.Kind == TValueKind::Switch || !given.OnLine(entry.Name) || (entry.Modes & given.Modes))
+            continue;
+        const unsigned modes = entry.Modes & ~ModeService;
+        const bool one = modes && !(modes & (modes - 1));
+        return BadOption(one ? QStringLiteral("--%1 goes with %2").arg(QLatin1String(entry.Name), ModeWords(modes))
+                             : QStringLiteral("--%1 does not go with %2")
+                                   .arg(QLatin1String(entry.Name), ModeWords(given.Modes)));
+    }
+    return std::nullopt;
+}
 
 // What a warning the options leave open says, as the program starts.
 void Warn(const QStringList& warnings)
@@ -258,15 +198,15 @@ std::optional<int> ParseReading(const TGiven& given, TCommand& command)
     bool ok = false;
     const double seconds = given.Value("interval").toDouble(&ok);
     if (!ok || !(seconds >= 0.1 && seconds <= 86400))
-        return BadOption(QStringLiteral("--interval must be a number of seconds from 0.1 to 86400"));
+        return given.Refuse(QStringLiteral("--interval must be a number of seconds from 0.1 to 86400"));
     command.Plan.IntervalMs = static_cast<int>(std::lround(seconds * 1000));
     command.Plan.Count = given.Value("count").toULongLong(&ok);
     if (!ok)
-        return BadOption(QStringLiteral("--count must be a whole number, 0 or more"));
+        return given.Refuse(QStringLiteral("--count must be a whole number, 0 or more"));
     command.TracePath = given.Value("trace");
     command.TraceLimit = given.Value("trace-limit").toULongLong(&ok) * 1024;
     if (!ok || command.TraceLimit == 0)
-        return BadOption(QStringLiteral("--trace-limit must be a whole number of KiB, 1 or more"));
+        return given.Refuse(QStringLiteral("--trace-limit must be a whole number of KiB, 1 or more"));
     const QString formatName = given.Value("format");
     if (formatName == QLatin1String("text"))
         command.Format = TLogFormat::Text;
@@ -275,26 +215,26 @@ std::optional<int> ParseReading(const TGiven& given, TCommand& command)
     else if (formatName == QLatin1String("json"))
         command.Format = TLogFormat::Json;
     else
-        return BadOption(QStringLiteral("--format must be text, csv or json"));
+        return given.Refuse(QStringLiteral("--format must be text, csv or json"));
     command.Demo = given.Set("demo");
     command.List = given.Set("list");
     command.Check = given.Set("check");
     if (command.Check && command.Format == TLogFormat::Csv)
-        return BadOption(QStringLiteral("--check writes text or json"));
+        return given.Refuse(QStringLiteral("--check writes text or json"));
     const std::optional<TTempUnit> chosenUnit = UnitFromLetter(given.Value("unit").toStdString());
     if (!chosenUnit)
-        return BadOption(QStringLiteral("--unit must be C, F or K"));
+        return given.Refuse(QStringLiteral("--unit must be C, F or K"));
     command.Unit = command.Plan.Unit = command.ExportPlan.Unit = *chosenUnit;
     return std::nullopt;
 }
 
 std::optional<int> ParseRecording(const TGiven& given, TCommand& command)
 {
-    command.Record = given.Set("record");
+    command.Record = given.Set("record") || command.InstallService || command.AsService;
     if (given.Set("textfile")) {
         command.Plan.TextfileFolder = given.Value("textfile");
         if (!QFileInfo(command.Plan.TextfileFolder).isDir())
-            return BadOption(QStringLiteral("--textfile: %1 is not a folder").arg(command.Plan.TextfileFolder));
+            return given.Refuse(QStringLiteral("--textfile: %1 is not a folder").arg(command.Plan.TextfileFolder));
     }
     // A service reads until it is stopped, and waits for a lost port.
     command.Plan.KeepGoing = command.Record || given.Set("textfile");
@@ -302,19 +242,19 @@ std::optional<int> ParseRecording(const TGiven& given, TCommand& command)
         command.Plan.Count = 0;
     const TAlarmChoice alarms = ChooseAlarms([&given](const char* name) { return given.Values(name); });
     if (!alarms.Error.isEmpty())
-        return BadOption(alarms.Error);
+        return given.Refuse(alarms.Error);
     command.Plan.Alarms = alarms.Settings;
     command.Plan.SensorAlarms = alarms.Sensors;
     command.Plan.OnAlarm = given.Value("on-alarm");
     if (given.Set("on-alarm")) {
         const std::optional<QStringList> words = SplitCommandWords(command.Plan.OnAlarm);
         if (!words)
-            return BadOption(QStringLiteral("--on-alarm: a quote is not closed"));
+            return given.Refuse(QStringLiteral("--on-alarm: a quote is not closed"));
         if (words->isEmpty())
-            return BadOption(QStringLiteral("--on-alarm names no program"));
+            return given.Refuse(QStringLiteral("--on-alarm names no program"));
     }
     if ((alarms.Any || given.Set("on-alarm")) && !command.Plan.KeepGoing)
-        return BadOption(QStringLiteral("the alarms and --on-alarm go with --record or --textfile"));
+        return given.Refuse(QStringLiteral("the alarms and --on-alarm go with --record or --textfile"));
     return std::nullopt;
 }
 
@@ -325,34 +265,31 @@ std::optional<int> ParseCalibration(const TGiven& given, TCommand& command)
     command.ClearCalibration = given.Set("clear-calibration");
     const int calibrations = command.Calibrate + command.ShowCalibration + command.ClearCalibration;
     if (calibrations > 1)
-        return BadOption(QStringLiteral("one of --calibrate, --show-calibration and --clear-calibration at a time"));
+        return given.Refuse(QStringLiteral("one of --calibrate, --show-calibration and --clear-calibration at a time"));
     if (calibrations && (given.Set("export") || command.Record || command.Check || command.List ||
                          given.Set("textfile") || given.Set("trace")))
-        return BadOption(QStringLiteral("the calibration options go on their own, with a port"));
-    for (const char* option : {"reference", "seconds", "note"})
-        if (given.Set(option) && !command.Calibrate)
-            return BadOption(QStringLiteral("--%1 goes with --calibrate").arg(QLatin1String(option)));
+        return given.Refuse(QStringLiteral("the calibration options go on their own, with a port"));
     if ((command.Calibrate || command.ShowCalibration) && command.Format != TLogFormat::Text)
-        return BadOption(QStringLiteral("--%1 writes text only; --format goes with a read, --check and --export")
+        return given.Refuse(QStringLiteral("--%1 writes text only; --format goes with a read, --check and --export")
                              .arg(command.Calibrate ? QStringLiteral("calibrate") : QStringLiteral("show-calibration")));
     if (!command.Calibrate)
         return std::nullopt;
     if (!given.Set("reference"))
-        return BadOption(QStringLiteral("--calibrate needs --reference C, what the reference thermometer reads"));
+        return given.Refuse(QStringLiteral("--calibrate needs --reference C, what the reference thermometer reads"));
     const std::optional<std::int32_t> degrees = ParseDegrees(given.Value("reference"));
     if (!degrees)
-        return BadOption(QStringLiteral("--reference must be a temperature in degrees Celsius, such as 25.3"));
+        return given.Refuse(QStringLiteral("--reference must be a temperature in degrees Celsius, such as 25.3"));
     if (!ReferenceInRange(*degrees))
-        return BadOption(
+        return given.Refuse(
             QStringLiteral("--reference must be from -102.40 to 102.39 degrees Celsius, what the converter reads"));
     command.Point.Reference = *degrees;
     bool ok = false;
     command.Seconds = given.Value("seconds").toInt(&ok);
     if (!ok || command.Seconds < FewestReadings || command.Seconds > 3600)
-        return BadOption(QStringLiteral("--seconds must be a whole number from 3 to 3600"));
+        return given.Refuse(QStringLiteral("--seconds must be a whole number from 3 to 3600"));
     const std::string noteText = given.Value("note").trimmed().toUtf8().toStdString();
     if (const std::string problem = NoteProblem(noteText, MostNoteCharacters); !problem.empty())
-        return BadOption(QStringLiteral("--note must be one line of plain text, %1 characters at most: %2")
+        return given.Refuse(QStringLiteral("--note must be one line of plain text, %1 characters at most: %2")
                              .arg(MostNoteCharacters)
                              .arg(QString::fromStdString(problem)));
     command.Point.Note = noteText;
@@ -360,7 +297,7 @@ std::optional<int> ParseCalibration(const TGiven& given, TCommand& command)
     // hold the fewest readings a point is made of.
     const std::int64_t spanMs = static_cast<std::int64_t>(command.Seconds) * 1000;
     if (spanMs < static_cast<std::int64_t>(FewestReadings) * command.Plan.IntervalMs)
-        return BadOption(QStringLiteral("--seconds %1 holds fewer than %2 readings at --interval %3; give more "
+        return given.Refuse(QStringLiteral("--seconds %1 holds fewer than %2 readings at --interval %3; give more "
                                         "seconds or a shorter interval")
                              .arg(command.Seconds)
                              .arg(FewestReadings)
@@ -382,7 +319,7 @@ std::optional<int> ParseExport(const TGiven& given, const QStringList& ports, TC
             continue;
         const std::optional<std::int64_t> time = ParseTimeBound(given.Value(option), end);
         if (!time)
-            return BadOption(QStringLiteral("--%1 must be an ISO 8601 date or time, such as 2026-12-15 or "
+            return given.Refuse(QStringLiteral("--%1 must be an ISO 8601 date or time, such as 2026-12-15 or "
                                             "2026-12-15T09:30")
                                  .arg(QLatin1String(option)));
         *bound = *time;
@@ -397,25 +334,15 @@ std::optional<int> ParseSensors(const TGiven& given, TCommand& command)
     const QStringList values = given.Values("sensor");
     if (command.Calibrate || command.ShowCalibration || command.ClearCalibration || command.Export) {
         if (values.size() > 1)
-            return BadOption(QStringLiteral("--sensor: %1 goes with one sensor at a time")
+            return given.Refuse(QStringLiteral("--sensor: %1 goes with one sensor at a time")
                                  .arg(command.Export ? QStringLiteral("--export") : QStringLiteral("a calibration")));
         command.SensorNamed = values.value(0);
         return std::nullopt;
     }
     const TSensorChoice sensors = ChooseSensors(values);
     if (!sensors.Error.isEmpty())
-        return BadOption(sensors.Error);
-    command.Plan.Sensors = sensors.Picks;
-    if (values.isEmpty() && given.Set("settings")) {
-        TSettingsFile file(given.Value("settings"));
-        command.Plan.Sensors = file.Load().Sensors;
-        for (const QString& skipped : file.SkippedSensors())
-            Warn({QStringLiteral("--settings: the sensor %1 is none this program can read; it is left out")
-                      .arg(skipped)});
-        const std::string problem = SensorListProblem(command.Plan.Sensors);
-        if (!problem.empty())
-            return BadOption(QStringLiteral("--settings: %1").arg(QString::fromStdString(problem)));
-    }
+        return given.Refuse(sensors.Error);
+    command.Plan.Sensors = values.isEmpty() && given.File.HasSensors ? given.File.Sensors : sensors.Picks;
     return std::nullopt;
 }
 
@@ -442,18 +369,18 @@ std::optional<int> ParsePublishing(const TGiven& given, TCommand& command)
                                               command.Plan.Label == command.Plan.Port ? std::string() : command.Plan.Label,
                                               THERMO_VERSION);
     if (!mqttChoice.Error.isEmpty())
-        return BadOption(mqttChoice.Error);
+        return given.Refuse(mqttChoice.Error);
     Warn(mqttChoice.Warnings);
     command.Plan.Mqtt = mqttChoice.Setup;
     if (command.Plan.Mqtt && !command.MqttForget && !command.Record)
-        return BadOption(QStringLiteral("--mqtt goes with --record"));
+        return given.Refuse(QStringLiteral("--mqtt goes with --record"));
     const THttpChoice httpChoice = ChooseHttp(option);
     if (!httpChoice.Error.isEmpty())
-        return BadOption(httpChoice.Error);
+        return given.Refuse(httpChoice.Error);
     Warn(httpChoice.Warnings);
     command.Plan.Http = httpChoice.Setup;
     if (command.Plan.Http && !command.Record)
-        return BadOption(QStringLiteral("--http goes with --record"));
+        return given.Refuse(QStringLiteral("--http goes with --record"));
     return std::nullopt;
 }
 
@@ -463,6 +390,34 @@ int ShowHelp(const QString& text)
 {
     WriteText(stdout, text.toUtf8().toStdString());
     return ExitAllRead;
+}
+
+
+// The Windows service's options: which one, and the service's own store and
+// settings file unless others are given.
+std::optional<int> ParseService(const QCommandLineParser& parser, const QStringList& ports, TCommand& command,
+                                QString& settingsPath)
+{
+    command.InstallService = parser.isSet(QStringLiteral("install-service"));
+    command.RemoveService = parser.isSet(QStringLiteral("remove-service"));
+    command.AsService = parser.isSet(QStringLiteral("as-service"));
+    if (command.InstallService + command.RemoveService + command.AsService > 1)
+        return BadOption(QStringLiteral("one of --install-service, --remove-service and --as-service at a time"));
+    if (!command.InstallService && !command.RemoveService && !command.AsService)
+        return std::nullopt;
+    if (ports.size() != 1)
+        return BadOption(QStringLiteral("--%1 needs the PORT of the service")
+                             .arg(command.InstallService  ? QStringLiteral("install-service")
+                                  : command.RemoveService ? QStringLiteral("remove-service")
+                                                          : QStringLiteral("as-service")));
+    if (command.RemoveService || !settingsPath.isEmpty())
+        return std::nullopt;
+    const QString beside = QFileInfo(SystemStoreFilePath())
+                               .dir()
+                               .filePath(QFileInfo(ports.front()).fileName() + QStringLiteral(".ini"));
+    if (QFileInfo(beside).isFile())
+        settingsPath = beside;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -486,13 +441,7 @@ std::optional<int> ParseCommandLine(const QStringList& arguments, TCommand& comm
     parser.setApplicationDescription(QString::fromUtf8(Description));
     parser.addPositionalArgument(QStringLiteral("PORT"), QStringLiteral("the serial port of the interface board"),
                                  QStringLiteral("[PORT]"));
-    AddOptions(parser, ReadingOptions);
-    AddOptions(parser, CheckOptions);
-    AddOptions(parser, ExportOptions);
-    AddOptions(parser, CalibrationOptions);
-    AddOptions(parser, RecordOptions);
-    AddOptions(parser, MqttOptions);
-    AddOptions(parser, HttpOptions);
+    AddOptions(parser);
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     if (!parser.parse(arguments))
@@ -506,27 +455,46 @@ std::optional<int> ParseCommandLine(const QStringList& arguments, TCommand& comm
         return ShowHelp(parser.helpText());
     if (parser.isSet(version))
         parser.showVersion();
+    if (parser.isSet(QStringLiteral("help-manual")))
+        return ShowHelp(ManualLists());
 
-    const TGiven given{parser};
+    const QStringList ports = parser.positionalArguments();
+    if (ports.size() > 1)
+        return BadOption(QStringLiteral("one port at a time"));
+    command.SettingsPath = parser.value(QStringLiteral("settings"));
+    if (const std::optional<int> bad = ParseService(parser, ports, command, command.SettingsPath))
+        return bad;
+    if (command.RemoveService) {
+        command.Plan.Port = ports.front().toLocal8Bit().toStdString();
+        return std::nullopt;
+    }
+    TSettingsValues file;
+    const TGiven given{parser, file, command.SettingsPath, RunModes(parser)};
+    if (!command.SettingsPath.isEmpty() && (FindOption(QStringLiteral("settings"))->Modes & given.Modes)) {
+        file = ReadSettingsValues(command.SettingsPath);
+        if (!file.Error.isEmpty()) {
+            std::fprintf(stderr, "thermometer-cli: %s\n", qPrintable(file.Error));
+            return ExitBadOption;
+        }
+    }
     if (const std::optional<int> bad = ParseReading(given, command))
         return bad;
     if (const std::optional<int> bad = ParseRecording(given, command))
         return bad;
-    const QStringList ports = parser.positionalArguments();
-    if (ports.size() > 1)
-        return BadOption(QStringLiteral("one port at a time"));
     command.Export = given.Set("export");
     if ((given.Set("since") || given.Set("until")) && !command.Export)
         return BadOption(QStringLiteral("--since and --until go with --export"));
+    if (const std::optional<int> bad = CheckModes(given))
+        return bad;
     if (const std::optional<int> bad = ParseCalibration(given, command))
         return bad;
     if (const std::optional<int> bad = ParseSensors(given, command))
         return bad;
-    if (given.Set("store") && !command.Export && !command.Record && command.Check)
-        return BadOption(QStringLiteral("--store does not go with --check"));
     if (command.Export && command.Record)
         return BadOption(QStringLiteral("--export or --record, not both"));
     command.StorePath = given.Value("store");
+    if (command.StorePath.isEmpty() && (command.InstallService || command.AsService))
+        command.StorePath = SystemStoreFilePath();
     if (command.Export)
         return ParseExport(given, ports, command);
     command.MqttForget = given.Set("mqtt-forget");

@@ -34,6 +34,12 @@ struct TCommand {
     std::optional<TSensor> Measured;  // for --calibrate: the sensor, once found
     TCalibrationPoint Point;  // for --calibrate: the reference and the note
     int Seconds = 30;
+    // The Windows service of the port: registered (with the options given,
+    // checked as a recording's), removed, or run by the service manager.
+    bool InstallService = false;
+    bool RemoveService = false;
+    bool AsService = false;
+    QString SettingsPath;  // the settings file read; empty: none
     TTempUnit Unit = TTempUnit::Celsius;
 };
 

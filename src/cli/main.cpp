@@ -239,6 +239,29 @@ int MeasureDemo(TCommand& command)
     return Measure(command, board, facts);
 }
 
+// The Windows service's requests: registered, removed, or run by the
+// service manager. On Linux the package's unit runs the recording instead.
+int ServeService(const TCommand& command, const QStringList& arguments)
+{
+    const char* option = command.InstallService  ? "--install-service"
+                         : command.RemoveService ? "--remove-service"
+                                                 : "--as-service";
+#ifdef _WIN32
+    // The Windows service's code is called here, and only here:
+    // InstallService(command, arguments), RemoveService(command.Plan.Port)
+    // and RunAsService(command).
+    static_cast<void>(arguments);
+    std::fprintf(stderr, "thermometer-cli: %s: this build has no Windows service yet\n", option);
+#else
+    static_cast<void>(arguments);
+    std::fprintf(stderr,
+                 "thermometer-cli: %s is for Windows; on Linux use the package's thermometer@PORT unit "
+                 "(docs/service.md)\n",
+                 option);
+#endif
+    return ExitBadOption;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -249,6 +272,8 @@ int main(int argc, char** argv)
     TCommand command;
     if (const std::optional<int> exitCode = ParseCommandLine(QCoreApplication::arguments(), command))
         return *exitCode;
+    if (command.InstallService || command.RemoveService || command.AsService)
+        return ServeService(command, QCoreApplication::arguments());
     if (command.List)
         return ListPorts();
     if (command.Export)

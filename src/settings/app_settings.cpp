@@ -26,6 +26,8 @@ const QString StartKey = QStringLiteral("start_at_launch");
 const QString UnitKey = QStringLiteral("unit");
 const QString SensorsGroup = QStringLiteral("sensors");
 const QString PanelKey = QStringLiteral("panel_sensor");
+// The window's language, which its language switch keeps in the same file.
+const QString LanguageKey = QStringLiteral("language");
 
 // A day is the longest hold or silence anybody means.
 constexpr std::int64_t LongestSeconds = 24 * 60 * 60;
@@ -129,6 +131,14 @@ std::vector<TSensorPick> ReadSensors(const QSettings& file, TValues& values, QSt
 }
 
 }  // namespace
+
+bool WindowOnlyKey(const QString& key)
+{
+    for (const QString& own : {NotifyKey, SoundKey, PortKey, KeepKey, StartKey, UnitKey, PanelKey, LanguageKey})
+        if (key == own)
+            return true;
+    return false;
+}
 
 QString InputKey(std::int32_t address, std::int32_t channel)
 {

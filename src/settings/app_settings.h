@@ -69,6 +69,11 @@ private:
     QStringList Skipped;
 };
 
+// The keys of the file that only the window reads ("last_port",
+// "alarm/notify", its language...): the command line knows them, and leaves
+// them be.
+bool WindowOnlyKey(const QString& key);
+
 // A sensor's input as the file writes it, "0x6A-2", and back (none for
 // anything but an input of the family: 0x68 to 0x6F, channel 1 to 4).
 QString InputKey(std::int32_t address, std::int32_t channel);
