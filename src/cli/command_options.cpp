@@ -153,17 +153,18 @@ struct TGiven {
         return Set(name) ? std::optional<QString>(Value(name)) : std::nullopt;
     }
     // The message names the file's key where the option it begins with took
-    // its value from the file.
+    // its value from the file: "FILE: [mqtt] id: only letters...", or
+    // "FILE: [record] interval: --interval must be...".
     int Refuse(const QString& message) const
     {
-        static const QRegularExpression option(QStringLiteral("^--([a-z-]+)[: ]*"));
+        static const QRegularExpression option(QStringLiteral("^--([a-z-]+)(: )?"));
         const QRegularExpressionMatch match = option.match(message);
         const QByteArray name = match.captured(1).toLatin1();
         if (!match.hasMatch() || OnLine(name.constData()) || !InFile(name.constData()))
             return BadOption(message);
         std::fprintf(stderr, "thermometer-cli: %s: %s\n",
                      qPrintable(SettingsPlace(FilePath, QString::fromLatin1(name))),
-                     qPrintable(message.mid(match.capturedLength())));
+                     qPrintable(match.hasCaptured(2) ? message.mid(match.capturedLength()) : message));
         return ExitBadOption;
     }
 };

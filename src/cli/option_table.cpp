@@ -277,15 +277,18 @@ both go on together.)roff"},
     {"high", "alarm", "upper", TValueKind::Temperature, "[NAME=]C", nullptr, ModeRecord,
      "Alarm when the temperature is above C degrees Celsius: of every sensor, or as NAME=C of that sensor (give "
      "it once for every sensor and once a sensor).",
-     R"roff(Alarm while the temperature is above (below) C degrees Celsius, for
+     R"roff(Alarm while the temperature is above C degrees Celsius, for
 .BR \-\-record " or " \-\-textfile .
 Each alarm starts once and ends once, however the temperature hovers, and
 is one sensor's. A plain value applies to every sensor; NAME=C to the
-sensor of that name, over the plain one. The same holds for the three
-options below.)roff"},
+sensor of that name, over the plain one. The same holds for
+.B \-\-low
+and the three options below.)roff"},
     {"low", "alarm", "lower", TValueKind::Temperature, "[NAME=]C", nullptr, ModeRecord,
      "Alarm when the temperature is below C degrees Celsius; NAME=C as for --high.",
-     R"roff(None)roff"},
+     R"roff(Alarm while the temperature is below C degrees Celsius, as
+.B \-\-high
+does above.)roff"},
     {"hysteresis", "alarm", "hysteresis", TValueKind::Temperature, "[NAME=]C", nullptr, ModeRecord,
      "How far back inside a limit the temperature must come for its alarm to end (default 0.5); NAME=C as for "
      "--high.",
@@ -300,16 +303,19 @@ end (default 0.5).)roff"},
      R"roff(Alarm when the run has gone this long without a reading (default 60 once
 any alarm option is given; 0 turns it off). It ends at the next reading.)roff"},
     {"settings", nullptr, nullptr, TValueKind::File, "FILE", nullptr, ModeRead | ModeRecord | ModeCheck,
-     "Read the alarms, and the sensors unless --sensor is given, from this settings file, in the window's own "
-     "format (a copy of the window's thermometer.ini); the options above win over it.",
-     R"roff(Read the alarms, and the sensors unless
-.B \-\-sensor
-is given, from
+     "Read the options of a recording from this settings file, in the window's own format (a copy of the "
+     "window's thermometer.ini will do): [record], [alarm], [sensors], [mqtt], [http] and [textfile], a key an "
+     "option; the command line wins over it. An unknown key or a value that makes no sense is refused.",
+     R"roff(Read the options of a recording from
 .IR FILE ,
-a settings file in the window's own format: a copy of the window's
-thermometer.ini will do (see FILES; only its [alarm] keys and its [sensors]
-section are used). The options above win over it. A value that is not understood is refused at
-start, naming the key.)roff"},
+a settings file in the window's own format (a copy of the window's
+thermometer.ini will do): a key for each option, in the sections [record],
+[alarm], [sensors], [mqtt], [http] and [textfile] (see SETTINGS FILE). An
+option on the command line wins over its key;
+.B \-\-sensor
+given replaces the file's [sensors]. An unknown section or key, or a value
+that makes no sense, is refused at start, naming the file, the section and
+the key.)roff"},
     {"on-alarm", "record", "on-alarm", TValueKind::Command, "COMMAND", nullptr, ModeRecord,
      "Run COMMAND (split into words as a shell would, but no shell runs it) each time an alarm starts or ends, "
      "with THERMOMETER_EVENT, THERMOMETER_ALARM, THERMOMETER_CELSIUS, THERMOMETER_LIMIT, THERMOMETER_PORT, "
@@ -440,14 +446,17 @@ a warning says that the password crosses the network unencrypted.)roff"},
      R"roff(The web login's user (default thermometer).)roff"},
     {"http-cert", "http", "cert", TValueKind::File, "FILE", nullptr, ModeRecord,
      "Serve HTTPS with this certificate (PEM).",
-     R"roff(Serve HTTPS with this certificate and private key (PEM, the key without a
-passphrase): TLS 1.2 or 1.3, forward\-secret suites only. A certificate or
+     R"roff(Serve HTTPS with this certificate and the private key of
+.B \-\-http\-key
+(PEM, the key without a passphrase): TLS 1.2 or 1.3, forward\-secret suites only. A certificate or
 key that cannot serve (not readable, not a certificate, encrypted, not the
 certificate's key) is refused at start, naming the file. Recommended for
 anything beyond a home network. The Windows program refuses them.)roff"},
     {"http-key", "http", "key", TValueKind::File, "FILE", nullptr, ModeRecord,
      "The certificate's private key (PEM).",
-     R"roff(None)roff"},
+     R"roff(The private key of
+.BR \-\-http\-cert 's
+certificate (PEM, without a passphrase); each goes with the other.)roff"},
     {"install-service", nullptr, nullptr, TValueKind::Switch, nullptr, nullptr, ModeService,
      "Windows: register PORT as a service named thermometer-PORT that starts with the system and records as "
      "--record does, with the options given and the settings file %ProgramData%\\thermometer\\PORT.ini; needs "

@@ -115,7 +115,7 @@ TEST_F(Record, BadAlarmValuesAreRefusedAtStartNamingTheOptionOrTheKey)
         {{"--hold", "1.5"}, "--hold must be whole seconds"},
         {{"--no-reading", "100000"}, "--no-reading must be whole seconds"},
         {{"--settings", Folder.filePath(QStringLiteral("none.ini"))}, "none.ini is not a file"},
-        {{"--settings", settings}, "alarm/upper = \"hot\" is not a temperature"},
+        {{"--settings", settings}, "thermometer.ini: [alarm] upper: --high must be a temperature"},
         {{"--on-alarm", " "}, "--on-alarm names no program"},
         {{"--on-alarm", "notify 'open"}, "--on-alarm: a quote is not closed"},
     };
