@@ -363,6 +363,22 @@ TEST_F(Http, ServesHttpsWithItsCertificate)
     EXPECT_EQ(Curl({url}).Status, 0) << "a client that does not trust the certificate gets nothing";
 }
 
+// [http] listen and user in the settings file serve as --http and
+// --http-user do.
+TEST_F(Http, TheSettingsFilesKeysServeAsTheOptionsDo)
+{
+    const QString settings = Folder.filePath("thermometer.ini");
+    {
+        QFile file(settings);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("[http]\nlisten=127.0.0.1:%1\n").arg(Port).toUtf8());
+    }
+    Start({"--settings", settings});
+    const TAnswer answer = Curl({Url("/api/v1/now")});
+    EXPECT_EQ(answer.Status, 200) << answer.Body.toStdString();
+    EXPECT_TRUE(answer.Body.contains("\"port\":\"COM1\"")) << answer.Body.toStdString();
+}
+
 TEST_F(Http, BadOptionsAreRefusedNamingTheOption)
 {
     const struct {

@@ -130,6 +130,34 @@ TEST_F(Mqtt, PublishesTheDiscoveryTheStatesAtTheirRateAndTheAlarms)
 
 // A tick without a reading publishes no temperature, only a state that has
 // none.
+// The [mqtt] keys of the settings file publish as their options do: the
+// broker, its password file, the topics, the name and the discovery prefix.
+TEST_F(Mqtt, TheSettingsFilesKeysPublishAsTheOptionsDo)
+{
+    const QString settings = Folder.filePath("thermometer.ini");
+    {
+        QFile file(settings);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QStringLiteral("[mqtt]\nurl=%1\npassword-file=%2\ntopic=thermometer/house\nid=cellar\n"
+                                  "discovery-prefix=homeassistant/lab\ninterval=1\n")
+                       .arg(Broker.Url(), QString::fromStdString(Broker.Path("password")))
+                       .toUtf8());
+    }
+    const TRun run = RunCli({"--demo", "--record", "--store", Folder.filePath("readings.sqlite"), "--settings",
+                             settings, "--count", "2", "--interval", "0.2"},
+                            QStringLiteral("21.50"));
+    EXPECT_EQ(run.ExitCode, 0) << run.Err.toStdString();
+    // Within the topics the broker lets it publish to.
+    ASSERT_TRUE(Watcher.Await(
+        [](const TMessages& m) { return Has(m, "thermometer/house/cellar/availability", "offline"); }))
+        << run.Err.toStdString();
+    const TMessages messages = Watcher.Taken();
+    EXPECT_EQ(Payloads(messages, "thermometer/house/cellar/celsius"), (std::vector<std::string>{"21.50"}));
+    const TWatcher::TMessage* temperature = Last(messages, "homeassistant/lab/sensor/thermometer_cellar/temperature/config");
+    ASSERT_NE(temperature, nullptr);
+    EXPECT_EQ(Json(temperature->Payload)["expire_after"].toInt(), 3) << "three intervals of 1 s";
+}
+
 TEST_F(Mqtt, NoReadingPublishesNoNumber)
 {
     const TRun run = RunCli(Publishing({"--count", "3", "--interval", "0.2"}), QStringLiteral("21.50,--,--"));
