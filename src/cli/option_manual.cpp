@@ -13,8 +13,16 @@ gives a recording's options in one file, in the INI format of the window's
 own thermometer.ini, so that a service's command line stays
 .B "\-\-record PORT"
 (thermometer@.service passes /etc/thermometer/PORT.ini where it exists). A
-key is an option's long name without its prefix, in the section of its
-kind; an option on the command line wins over its key, and
+key is an option's long name without the prefix its section gives
+([mqtt] topic is
+.BR \-\-mqtt\-topic ,
+[http] listen
+.BR \-\-http );
+[alarm] keeps the window's own names (upper is
+.BR \-\-high ,
+hold_seconds
+.BR \-\-hold ).
+An option on the command line wins over its key, and
 .B \-\-sensor
 given replaces the whole [sensors] section. A key counts only in the runs
 its option goes with: a plain read takes [record] interval and unit and the
@@ -102,11 +110,7 @@ QString OptionList()
 QString KeyList()
 {
     QString roff;
-    QStringList sections;
-    for (const TOptionEntry& entry : Options())
-        if (entry.Section && !sections.contains(QLatin1String(entry.Section)))
-            sections << QLatin1String(entry.Section);
-    for (const QString& section : sections) {
+    for (const QString& section : SettingsSections()) {
         roff += QStringLiteral(".SS [%1]\n").arg(section);
         for (const TOptionEntry& entry : Options()) {
             if (!entry.Section || section != QLatin1String(entry.Section))

@@ -495,6 +495,12 @@ const TOptionEntry* FindKey(const QString& section, const QString& key)
     return found == std::end(Table) ? nullptr : found;
 }
 
+QStringList SettingsSections()
+{
+    return {QStringLiteral("record"), QStringLiteral("alarm"),   QStringLiteral("sensors"),
+            QStringLiteral("mqtt"),   QStringLiteral("http"),    QStringLiteral("textfile")};
+}
+
 QString ModeWords(unsigned modes)
 {
     if (modes & ModeService)

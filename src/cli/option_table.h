@@ -4,6 +4,7 @@
 // file, --help and the manual's list of options are all made from it.
 
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 
@@ -64,6 +65,9 @@ TOptionTable Options();
 const TOptionEntry* FindOption(const QString& name);
 const TOptionEntry* FindKey(const QString& section, const QString& key);
 
-// "--record", "--export", "a calibration"...: what a run of `modes` is
+// The settings file's sections, in the order the manual lists them.
+QStringList SettingsSections();
+
+// "--record", "--export", "--calibrate"...: what a run of `modes` is
 // called where an option does not go with it.
 QString ModeWords(unsigned modes);

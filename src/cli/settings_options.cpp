@@ -21,16 +21,6 @@ QString Place(const QString& section, const QString& key)
     return QStringLiteral("[%1] %2").arg(section, key);
 }
 
-// The sections the file may have, as the option table names them.
-QStringList Sections()
-{
-    QStringList sections;
-    for (const TOptionEntry& entry : Options())
-        if (entry.Section && !sections.contains(QLatin1String(entry.Section)))
-            sections << QLatin1String(entry.Section);
-    return sections;
-}
-
 QStringList KeysOf(const QString& section)
 {
     QStringList keys;
@@ -104,9 +94,9 @@ QString TakeKey(const QString& section, const QString& key, const QString& value
     if (!entry) {
         if (section == GeneralSection)
             return QStringLiteral("no such key outside a section; the sections are %1")
-                .arg(Sections().join(QStringLiteral(", ")));
-        if (!Sections().contains(section))
-            return QStringLiteral("no such section; the sections are %1").arg(Sections().join(QStringLiteral(", ")));
+                .arg(SettingsSections().join(QStringLiteral(", ")));
+        if (!SettingsSections().contains(section))
+            return QStringLiteral("no such section; the sections are %1").arg(SettingsSections().join(QStringLiteral(", ")));
         return QStringLiteral("no such key; the keys of [%1] are %2")
             .arg(section, KeysOf(section).join(QStringLiteral(", ")));
     }

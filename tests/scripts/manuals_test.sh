@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The manual pages match the program: thermometer-cli.1 describes exactly the
-# options that `thermometer-cli --help` prints, and every page renders with
+# options that `thermometer-cli --help` prints, its list of them is the one
+# `thermometer-cli --help-manual` makes, and every page renders with
 # every warning of groff (which man runs) silent.
 # Usage: manuals_test.sh THERMOMETER_CLI MAN_FOLDER
 set -euo pipefail
@@ -22,6 +23,18 @@ if ! diff -u "$work/help" "$work/page" >"$work/diff"; then
   exit 1
 fi
 echo "manuals: thermometer-cli.1 has an entry for each of the $(wc -l <"$work/help") options of --help"
+# The list of options and the settings file's keys between the page's
+# marker comments is what the program's own table makes.
+awk '/^\.\\" BEGIN OPTION TABLE/ { on = 1; next } /^\.\\" END OPTION TABLE/ { on = 0 } on' \
+  "$pages/thermometer-cli.1" >"$work/listed"
+"$cli" --help-manual >"$work/made"
+[ -s "$work/listed" ] || { echo "manuals: thermometer-cli.1 has no list between its marker comments" >&2; exit 1; }
+if ! diff -u "$work/made" "$work/listed" >"$work/diff"; then
+  echo "manuals: thermometer-cli.1's list differs from thermometer-cli --help-manual (-); run scripts/update-manual.sh:" >&2
+  cat "$work/diff" >&2
+  exit 1
+fi
+echo "manuals: thermometer-cli.1's list of options and keys is the program's own"
 
 failed=0
 for page in "$pages"/*.1; do
