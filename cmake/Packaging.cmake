@@ -26,7 +26,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/packaging/debian/sysusers.conf DESTINATION l
 install(FILES ${PROJECT_SOURCE_DIR}/docs/examples/alarm-mail DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples
   PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 install(FILES ${PROJECT_SOURCE_DIR}/docs/examples/thermometer.rules.yml
-  DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+  ${PROJECT_SOURCE_DIR}/packaging/examples/thermometer.ini DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
 # Manual pages and the package's changelog, compressed as Debian expects.
 set(compressed)

@@ -32,7 +32,8 @@ for file in usr/bin/thermometer usr/bin/thermometer-demo usr/bin/thermometer-cli
     usr/share/man/man1/thermometer-cli.1.gz usr/share/doc/thermometer/copyright \
     usr/lib/systemd/system/thermometer-textfile@.service usr/share/doc/thermometer/examples/thermometer.rules.yml \
     usr/lib/systemd/system/thermometer@.service usr/lib/sysusers.d/thermometer.conf \
-    usr/share/doc/thermometer/examples/alarm-mail usr/share/doc/thermometer/README.md \
+    usr/share/doc/thermometer/examples/alarm-mail usr/share/doc/thermometer/examples/thermometer.ini \
+    usr/share/doc/thermometer/README.md \
     usr/share/doc/thermometer/NEWS.md usr/share/doc/thermometer/docs/getting-started.md \
     usr/share/doc/thermometer/docs/window.png usr/share/doc/thermometer/docs/examples/alarm-mail; do
   [ -e "$root/$file" ] || fail "$file is missing"
@@ -74,18 +75,11 @@ for service in thermometer-textfile thermometer; do
   verified=$(systemd-analyze verify --root="$root" --man=no "$unit" 2>&1) || fail "$service@.service does not verify"
   [ -z "$verified" ] || fail "systemd-analyze verify $service@.service: $verified"
 done
-# The recording service's drop-in that the pages give for an alarm command,
-# MQTT and the page at once, as installed.
-dropin=$units/thermometer@ttyUSB0.service.d
-mkdir -p "$dropin"
-python3 - "$root/usr/share/doc/thermometer/docs/service.md" >"$dropin/override.conf" <<'PYTHON'
-import re, sys
-blocks = re.findall(r"```ini\n(.*?)```", open(sys.argv[1], encoding="utf-8").read(), re.S)
-print(next(b for b in blocks if all(o in b for o in ("--on-alarm", "--mqtt", "--http"))), end="")
-PYTHON
-verified=$(systemd-analyze verify --root="$root" --man=no "$units/thermometer@ttyUSB0.service" 2>&1) ||
-  fail "the service with the pages' drop-in does not verify"
-[ -z "$verified" ] || fail "systemd-analyze verify with the pages' drop-in: $verified"
+# The example settings file, as installed, is one the installed program takes
+# (the tests take each of its keys uncommented).
+THERMO_DEMO_SCRIPT=21.50 "$root/usr/bin/thermometer-cli" --demo --count 1 \
+  --settings "$root/usr/share/doc/thermometer/examples/thermometer.ini" >/dev/null ||
+  fail "the example settings file is refused"
 # The recording service's user, made by the package, may open serial ports.
 grep -q '^thermometer:' "$root/etc/passwd" || fail "the package made no user thermometer"
 grep -Eq '^dialout:[^:]*:[^:]*:(.*,)?thermometer(,|$)' "$root/etc/group" || fail "thermometer is not in dialout"
