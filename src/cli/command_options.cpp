@@ -45,7 +45,7 @@ const char* const Description =
     "\n"
     "--record PORT keeps every reading in the window's store (or --store FILE)\n"
     "until stopped, watches the alarms given by --high, --low, --hysteresis,\n"
-    "--hold and --no-reading (or --settings FILE, the window's settings file),\n"
+    "--hold and --no-reading (each option also a key of --settings FILE),\n"
     "for every sensor or, as NAME=VALUE, for one, runs --on-alarm COMMAND for\n"
     "each alarm that starts or ends, and rides out an adapter pulled out: the\n"
     "port is looked for every 3 s and the readings go on when it is back.\n"

@@ -25,8 +25,8 @@ hold_seconds
 An option on the command line wins over its key, and
 .B \-\-sensor
 given replaces the whole [sensors] section. A key counts only in the runs
-its option goes with: a plain read takes [record] interval and unit and the
-[sensors] section, a recording every key. An empty value is as if the key
+its option goes with: a plain read takes [record] interval, unit and store
+(for its calibration) and the [sensors] section, a recording every key. An empty value is as if the key
 were not there.
 .PP
 The file is read strictly, as a service runs unattended: an unknown

@@ -251,7 +251,7 @@ Reads until stopped unless
 is given; a lost port is waited for (above). The window and any number of
 services may record different ports into one store at the same time. The
 unit thermometer@.service runs it for one port.)roff"},
-    {"textfile", "textfile", "dir", TValueKind::Folder, "DIR", nullptr, ModeRead | ModeRecord,
+    {"textfile", "textfile", "dir", TValueKind::Folder, "DIR", nullptr, ModeRecord,
      "Keep DIR/thermometer-<port>.prom up to date for node_exporter's textfile collector, replaced whole after "
      "each tick; reads until stopped unless --count is given.",
      R"roff(Run as a service for Prometheus: keep

@@ -11,8 +11,8 @@
 // The runs an option goes with. A service run (--install-service, the
 // service manager's --as-service) takes every option of a recording.
 enum TMode : unsigned {
-    ModeRead = 1u << 0,       // a plain read (and --list, --textfile without --record)
-    ModeRecord = 1u << 1,     // --record
+    ModeRead = 1u << 0,       // a plain read (and --list)
+    ModeRecord = 1u << 1,     // --record, and --textfile, which keeps going as it does
     ModeExport = 1u << 2,     // --export
     ModeCheck = 1u << 3,      // --check
     ModeCalibrate = 1u << 4,  // --calibrate, --show-calibration, --clear-calibration

@@ -172,7 +172,7 @@ TEST_F(Settings, TheKeysTakeEffectAsTheirOptionsDo)
 }
 
 // An option on the command line wins over its key; a key the run does not
-// take (MQTT and the alarms in a plain read) is left be.
+// take (MQTT, the alarms and the textfile in a plain read) is left be.
 TEST_F(Settings, TheCommandLineWinsOptionByOption)
 {
     const QByteArray keys = "[record]\ninterval=5\nunit=F\n[alarm]\nupper=22\n[sensors]\n0x68-1=fridge\n0x68-2=freezer\n";
@@ -198,12 +198,15 @@ TEST_F(Settings, TheCommandLineWinsOptionByOption)
 
     // A plain read takes the interval, the unit and the sensors, not the
     // recording's alarms and broker.
-    const QString service = Write(keys + "[mqtt]\nurl=mqtt://127.0.0.1:1\n", QStringLiteral("service.ini"));
+    ASSERT_TRUE(QDir(Folder.path()).mkpath(QStringLiteral("prom")));
+    const QString service =
+        Write(keys + "[mqtt]\nurl=mqtt://127.0.0.1:1\n[textfile]\ndir=prom\n", QStringLiteral("service.ini"));
     const TRun plain = RunCli({"--demo", "--settings", service, "--count", "1", "--interval", "0.2"},
                               QStringLiteral("22.50/22.50"));
     EXPECT_EQ(plain.ExitCode, 0) << plain.Err.toStdString();
     EXPECT_EQ(plain.Out, "fridge 72.50 °F\nfreezer 72.50 °F\n");
     EXPECT_TRUE(plain.Err.isEmpty()) << plain.Err.toStdString();
+    EXPECT_TRUE(QDir(Path("prom")).isEmpty(QDir::Files)) << "no textfile, which would keep the read going";
 }
 
 // A copy of the window's own file, as the window writes it: its own keys
