@@ -235,7 +235,8 @@ std::optional<int> ParseRecording(const TGiven& given, TCommand& command)
     if (given.Set("textfile")) {
         command.Plan.TextfileFolder = given.Value("textfile");
         if (!QFileInfo(command.Plan.TextfileFolder).isDir())
-            return given.Refuse(QStringLiteral("--textfile: %1 is not a folder").arg(command.Plan.TextfileFolder));
+            return given.Refuse(QStringLiteral("--textfile: %1 is not a folder")
+                                    .arg(QDir::toNativeSeparators(command.Plan.TextfileFolder)));
     }
     // A service reads until it is stopped, and waits for a lost port.
     command.Plan.KeepGoing = command.Record || given.Set("textfile");

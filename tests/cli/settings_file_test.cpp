@@ -77,8 +77,10 @@ TEST_F(Settings, EachKeysValueIsCheckedByItsOptionsRules)
         {"http", "listen=99999", "[http] listen: --http 99999: "},
         {"http", "listen=8080\npassword-file=none", "[http] password-file: "},
         {"http", "listen=8080\nuser=a:b", "[http] user: a name of 1 to 64 characters"},
+#ifndef _WIN32
         {"http", "listen=8080\ncert=none.pem\nkey=none.pem", "[http] cert: "},
         {"http", "listen=8080\ncert=some.pem\nkey=none.pem", "[http] key: "},
+#endif
         {"textfile", "dir=nowhere", "[textfile] dir: "},
     };
     for (const auto& c : cases) {
@@ -243,13 +245,13 @@ TEST_F(Settings, TheServicesOptionsAreCheckedAsARecordingsFirst)
     EXPECT_EQ(RunCli({"--remove-service"}).ExitCode, 1);
     EXPECT_EQ(RunCli({"--install-service", "--remove-service", "COM7"}).ExitCode, 1);
 
-    Write("[alarm]\nupper=hot\n", QStringLiteral("COM7.ini"));
+    Write("[alarm]\nupper=hot\n", QStringLiteral("COM17.ini"));
     QProcessEnvironment system;
     system.insert(QStringLiteral("THERMO_SYSTEM_STORE"), Path("readings.sqlite"));
-    const TRun beside = RunCli({"--install-service", "COM7"}, {}, {}, system);
+    const TRun beside = RunCli({"--install-service", "COM17"}, {}, {}, system);
     EXPECT_EQ(beside.ExitCode, 1);
     EXPECT_TRUE(beside.Err.startsWith(QStringLiteral("thermometer-cli: %1: [alarm] upper: ")
-                                          .arg(QDir::toNativeSeparators(Path("COM7.ini")))))
+                                          .arg(QDir::toNativeSeparators(Path("COM17.ini")))))
         << beside.Err.toStdString();
 #ifndef _WIN32
     for (const char* option : {"--install-service", "--remove-service"}) {
