@@ -48,13 +48,6 @@ bool UrlWithPassword(const QString& url)
     return at >= 0 && authority.left(at).contains(QLatin1Char(':'));
 }
 
-// An INI line "a, b" reads as a list; it is one value here, as the window
-// takes "30,5".
-QString Text(const QVariant& value)
-{
-    return value.typeId() == QMetaType::QStringList ? value.toStringList().join(QLatin1Char(',')) : value.toString();
-}
-
 // A line of [sensors]: "0x6A-2=freezer", an input of the family and a name
 // (empty: its default), neither of them taken by a line before.
 QString AddSensor(const QString& input, const QString& name, TSettingsValues& values)
@@ -140,7 +133,7 @@ TSettingsValues ReadSettingsValues(const QString& path)
         const qsizetype slash = name.indexOf(QLatin1Char('/'));
         const QString section = slash < 0 ? GeneralSection : name.left(slash);
         const QString key = slash < 0 ? name : name.mid(slash + 1);
-        const QString value = Text(file.value(name)).trimmed();
+        const QString value = ValueText(file.value(name)).trimmed();
         if (const QString wrong = TakeKey(section, key, value, folder, values); !wrong.isEmpty()) {
             values.Error = QStringLiteral("%1: %2: %3").arg(shown, Place(section, key), wrong);
             return values;

@@ -38,12 +38,7 @@ class TValues {
 public:
     TValues(const QSettings& file, QStringList& bad) : File(file), Bad(bad) {}
 
-    // An INI line "30,5" reads as a list; a comma is a decimal sign here.
-    QString Text(const QString& key) const
-    {
-        const QVariant value = File.value(key);
-        return value.typeId() == QMetaType::QStringList ? value.toStringList().join(QLatin1Char(',')) : value.toString();
-    }
+    QString Text(const QString& key) const { return ValueText(File.value(key)); }
     // Empty or missing: none.
     std::optional<std::int32_t> Degrees(const QString& key, bool negativeAllowed = true)
     {
@@ -131,6 +126,11 @@ std::vector<TSensorPick> ReadSensors(const QSettings& file, TValues& values, QSt
 }
 
 }  // namespace
+
+QString ValueText(const QVariant& value)
+{
+    return value.typeId() == QMetaType::QStringList ? value.toStringList().join(QLatin1Char(',')) : value.toString();
+}
 
 bool WindowOnlyKey(const QString& key)
 {

@@ -69,6 +69,10 @@ private:
     QStringList Skipped;
 };
 
+// A value of the file as text: an INI line "30,5" reads as a list, which is
+// one value here (a comma is a decimal sign to a person).
+QString ValueText(const QVariant& value);
+
 // The keys of the file that only the window reads ("last_port",
 // "alarm/notify", its language...): the command line knows them, and leaves
 // them be.
