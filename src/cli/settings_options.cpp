@@ -4,8 +4,10 @@
 #include "settings/app_settings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QStringDecoder>
 
 #include <algorithm>
 
@@ -104,6 +106,28 @@ QString TakeKey(const QString& section, const QString& key, const QString& value
     return {};
 }
 
+// What is wrong with the file's lines, before QSettings reads them (it
+// passes over what it cannot make sense of): none but UTF-8 text, a line
+// each a [section], a KEY=VALUE or a comment.
+QString LinesProblem(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringConverter::Utf8);
+    const QString text = decoder(bytes);
+    if (decoder.hasError())
+        return QStringLiteral("not a text file in UTF-8");
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString line = lines[i].trimmed();
+        if (std::any_of(line.begin(), line.end(), [](QChar c) { return c.category() == QChar::Other_Control && c != QLatin1Char('\t'); }))
+            return QStringLiteral("line %1: a control character").arg(i + 1);
+        if (line.isEmpty() || line.startsWith(QLatin1Char(';')) || line.startsWith(QLatin1Char('#')))
+            continue;
+        if (line.startsWith(QLatin1Char('[')) ? !line.endsWith(QLatin1Char(']')) : !line.contains(QLatin1Char('=')))
+            return QStringLiteral("line %1: neither a [section] nor a KEY=VALUE line").arg(i + 1);
+    }
+    return {};
+}
+
 }  // namespace
 
 TSettingsValues ReadSettingsValues(const QString& path)
@@ -121,6 +145,15 @@ TSettingsValues ReadSettingsValues(const QString& path)
                            .arg(SettingsFileMost / 1024);
         return values;
     }
+    QFile raw(path);
+    if (!raw.open(QIODevice::ReadOnly)) {
+        values.Error = QStringLiteral("--settings: cannot read %1").arg(shown);
+        return values;
+    }
+    if (const QString problem = LinesProblem(raw.read(SettingsFileMost)); !problem.isEmpty()) {
+        values.Error = QStringLiteral("%1: %2").arg(shown, problem);
+        return values;
+    }
     const QSettings file(path, QSettings::IniFormat);
     if (file.status() != QSettings::NoError) {
         values.Error = file.status() == QSettings::AccessError
@@ -133,7 +166,12 @@ TSettingsValues ReadSettingsValues(const QString& path)
         const qsizetype slash = name.indexOf(QLatin1Char('/'));
         const QString section = slash < 0 ? GeneralSection : name.left(slash);
         const QString key = slash < 0 ? name : name.mid(slash + 1);
-        const QString value = ValueText(file.value(name)).trimmed();
+        const QVariant stored = file.value(name);
+        const QString value = ValueText(stored).trimmed();
+        if (stored.typeId() != QMetaType::QString && stored.typeId() != QMetaType::QStringList) {
+            values.Error = QStringLiteral("%1: %2: not a text value").arg(shown, Place(section, key));
+            return values;
+        }
         if (const QString wrong = TakeKey(section, key, value, folder, values); !wrong.isEmpty()) {
             values.Error = QStringLiteral("%1: %2: %3").arg(shown, Place(section, key), wrong);
             return values;

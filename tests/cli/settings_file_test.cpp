@@ -99,7 +99,8 @@ TEST_F(Settings, EachKeysValueIsCheckedByItsOptionsRules)
 }
 
 // What the file cannot hold: sections and keys no option has (a misspelt
-// key above all), passwords, and more than a settings file ever needs.
+// key above all), passwords, more than a settings file ever needs, and what
+// is no INI text at all.
 TEST_F(Settings, UnknownKeysPasswordsAndOversizeAreRefused)
 {
     const struct {
@@ -119,6 +120,11 @@ TEST_F(Settings, UnknownKeysPasswordsAndOversizeAreRefused)
         {"[mqtt]\nurl=mqtt://user:hunter2@127.0.0.1\n", "[mqtt] url: a password in the URL"},
         {"[record]\non-alarm=" + QByteArray(5000, 'x') + "\n", "[record] on-alarm: a value of more than 4096 characters"},
         {"; a comment\n" + QByteArray(70 * 1024, ';') + "\n", "more than 64 KiB"},
+        {"[record]\ninterval\n", "line 2: neither a [section] nor a KEY=VALUE line"},
+        {"[record\ninterval=2\n", "line 1: neither a [section] nor a KEY=VALUE line"},
+        {"[record]\ninterval=2\x01\n", "line 2: a control character"},
+        {"[record]\ninterval=\xff\xfe\n", "not a text file in UTF-8"},
+        {"[alarm]\nupper=@Rect(1 2 3 4)\n", "[alarm] upper: not a text value"},
     };
     for (const auto& c : cases) {
         const QString file = Write(c.Text);
