@@ -107,11 +107,10 @@ unsigned RunModes(const QCommandLineParser& parser)
         return ModeCalibrate;
     if (set("check"))
         return ModeCheck;
-    // A textfile run keeps going and watches alarms, as a recording does;
-    // forgetting a recording's MQTT topics takes its MQTT options.
-    if (set("record") || set("textfile") || set("mqtt-forget"))
+    // Forgetting a recording's MQTT topics takes its MQTT options.
+    if (set("record") || set("mqtt-forget"))
         return ModeRecord;
-    return ModeRead;
+    return set("textfile") ? ModeTextfile : ModeRead;
 }
 
 // The options, from the command line, else from the settings file where
@@ -374,15 +373,11 @@ std::optional<int> ParsePublishing(const TGiven& given, TCommand& command)
         return given.Refuse(mqttChoice.Error);
     Warn(mqttChoice.Warnings);
     command.Plan.Mqtt = mqttChoice.Setup;
-    if (command.Plan.Mqtt && !command.MqttForget && !command.Record)
-        return given.Refuse(QStringLiteral("--mqtt goes with --record"));
     const THttpChoice httpChoice = ChooseHttp(option);
     if (!httpChoice.Error.isEmpty())
         return given.Refuse(httpChoice.Error);
     Warn(httpChoice.Warnings);
     command.Plan.Http = httpChoice.Setup;
-    if (command.Plan.Http && !command.Record)
-        return given.Refuse(QStringLiteral("--http goes with --record"));
     return std::nullopt;
 }
 

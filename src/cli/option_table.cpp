@@ -91,7 +91,7 @@ freezer to an incubator.)roff"},
      "List the serial ports present (none is opened) and exit.",
      R"roff(List the serial ports present, one a line with what the system knows of
 each, and exit. No port is opened.)roff"},
-    {"trace", nullptr, nullptr, TValueKind::File, "FILE", nullptr, ModeRead | ModeCheck | ModeRecord,
+    {"trace", nullptr, nullptr, TValueKind::File, "FILE", nullptr, ModeRead | ModeCheck | ModeRecord | ModeTextfile,
      "Record every line change and look at CTS, with its time, to FILE as a VCD trace (scl, sda, cts) for "
      "PulseView, sigrok-cli or GTKWave.",
      R"roff(Record every line change and every look at CTS of the run, with its time in
@@ -106,7 +106,8 @@ shows the bytes read. Works with readings,
 and
 .BR \-\-demo .
 A file that cannot be written is an error before anything starts (status 1).)roff"},
-    {"trace-limit", nullptr, nullptr, TValueKind::Number, "KIB", "102400", ModeRead | ModeCheck | ModeRecord,
+    {"trace-limit", nullptr, nullptr, TValueKind::Number, "KIB", "102400",
+     ModeRead | ModeCheck | ModeRecord | ModeTextfile,
      "End the trace at this size (default 100 MiB).",
      R"roff(End the trace at this size, with a message on standard error; the run goes
 on (default 102400, 100 MiB).)roff"},
@@ -162,7 +163,8 @@ T allowed) or a time with its offset (2026\-12\-15T00:30:00Z,
      R"roff(With
 .BR \-\-export :
 up to this time, included; a date is up to its end.)roff"},
-    {"store", "record", "store", TValueKind::File, "FILE", nullptr, ModeRead | ModeRecord | ModeExport | ModeCalibrate,
+    {"store", "record", "store", TValueKind::File, "FILE", nullptr,
+     ModeRead | ModeRecord | ModeExport | ModeCalibrate | ModeTextfile,
      "The store to read, to keep the readings in (--record) and to take the calibration from (default: %1).",
      R"roff(The store to read
 .RB ( \-\-export ),
@@ -251,7 +253,7 @@ Reads until stopped unless
 is given; a lost port is waited for (above). The window and any number of
 services may record different ports into one store at the same time. The
 unit thermometer@.service runs it for one port.)roff"},
-    {"textfile", "textfile", "dir", TValueKind::Folder, "DIR", nullptr, ModeRecord,
+    {"textfile", "textfile", "dir", TValueKind::Folder, "DIR", nullptr, ModeRecord | ModeTextfile,
      "Keep DIR/thermometer-<port>.prom up to date for node_exporter's textfile collector, replaced whole after "
      "each tick; reads until stopped unless --count is given.",
      R"roff(Run as a service for Prometheus: keep
@@ -274,7 +276,7 @@ with a port label: the port's /dev/serial/by-id name where it has one. The
 unit thermometer\-textfile@.service runs it for one port. With
 .B \-\-record
 both go on together.)roff"},
-    {"high", "alarm", "upper", TValueKind::Temperature, "[NAME=]C", nullptr, ModeRecord,
+    {"high", "alarm", "upper", TValueKind::Temperature, "[NAME=]C", nullptr, ModeRecord | ModeTextfile,
      "Alarm when the temperature is above C degrees Celsius: of every sensor, or as NAME=C of that sensor (give "
      "it once for every sensor and once a sensor).",
      R"roff(Alarm while the temperature is above C degrees Celsius, for
@@ -284,25 +286,25 @@ is one sensor's. A plain value applies to every sensor; NAME=C to the
 sensor of that name, over the plain one. The same holds for
 .B \-\-low
 and the three options below.)roff"},
-    {"low", "alarm", "lower", TValueKind::Temperature, "[NAME=]C", nullptr, ModeRecord,
+    {"low", "alarm", "lower", TValueKind::Temperature, "[NAME=]C", nullptr, ModeRecord | ModeTextfile,
      "Alarm when the temperature is below C degrees Celsius; NAME=C as for --high.",
      R"roff(Alarm while the temperature is below C degrees Celsius, as
 .B \-\-high
 does above.)roff"},
-    {"hysteresis", "alarm", "hysteresis", TValueKind::Temperature, "[NAME=]C", nullptr, ModeRecord,
+    {"hysteresis", "alarm", "hysteresis", TValueKind::Temperature, "[NAME=]C", nullptr, ModeRecord | ModeTextfile,
      "How far back inside a limit the temperature must come for its alarm to end (default 0.5); NAME=C as for "
      "--high.",
      R"roff(How far back inside its limit the temperature must come for an alarm to
 end (default 0.5).)roff"},
-    {"hold", "alarm", "hold_seconds", TValueKind::Seconds, "[NAME=]SECONDS", nullptr, ModeRecord,
+    {"hold", "alarm", "hold_seconds", TValueKind::Seconds, "[NAME=]SECONDS", nullptr, ModeRecord | ModeTextfile,
      "How long a limit must be passed before its alarm starts (default 0); NAME=SECONDS as for --high.",
      R"roff(How long a limit must be passed before its alarm starts (default 0).)roff"},
-    {"no-reading", "alarm", "no_reading_seconds", TValueKind::Seconds, "[NAME=]SECONDS", nullptr, ModeRecord,
+    {"no-reading", "alarm", "no_reading_seconds", TValueKind::Seconds, "[NAME=]SECONDS", nullptr, ModeRecord | ModeTextfile,
      "Alarm when a sensor has gone this long without a reading (default 60 once any alarm option is given; 0: "
      "never); NAME=SECONDS as for --high.",
      R"roff(Alarm when the run has gone this long without a reading (default 60 once
 any alarm option is given; 0 turns it off). It ends at the next reading.)roff"},
-    {"settings", nullptr, nullptr, TValueKind::File, "FILE", nullptr, ModeRead | ModeRecord | ModeCheck,
+    {"settings", nullptr, nullptr, TValueKind::File, "FILE", nullptr, ModeRead | ModeRecord | ModeCheck | ModeTextfile,
      "Read the options of a recording from this settings file, in the window's own format (a copy of the "
      "window's thermometer.ini will do): [record], [alarm], [sensors], [mqtt], [http] and [textfile], a key an "
      "option; the command line wins over it. An unknown key or a value that makes no sense is refused.",
@@ -316,7 +318,7 @@ option on the command line wins over its key;
 given replaces the file's [sensors]. An unknown section or key, or a value
 that makes no sense, is refused at start, naming the file, the section and
 the key.)roff"},
-    {"on-alarm", "record", "on-alarm", TValueKind::Command, "COMMAND", nullptr, ModeRecord,
+    {"on-alarm", "record", "on-alarm", TValueKind::Command, "COMMAND", nullptr, ModeRecord | ModeTextfile,
      "Run COMMAND (split into words as a shell would, but no shell runs it) each time an alarm starts or ends, "
      "with THERMOMETER_EVENT, THERMOMETER_ALARM, THERMOMETER_CELSIUS, THERMOMETER_LIMIT, THERMOMETER_PORT, "
      "THERMOMETER_SENSOR and THERMOMETER_TIME in its environment; it is ended after 30 s.",
@@ -513,5 +515,7 @@ QString ModeWords(unsigned modes)
         return QStringLiteral("--check");
     if (modes & ModeCalibrate)
         return QStringLiteral("--calibrate");
+    if (modes & ModeTextfile)
+        return QStringLiteral("--textfile");
     return QStringLiteral("a plain read");
 }

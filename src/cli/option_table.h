@@ -12,13 +12,15 @@
 // service manager's --as-service) takes every option of a recording.
 enum TMode : unsigned {
     ModeRead = 1u << 0,       // a plain read (and --list)
-    ModeRecord = 1u << 1,     // --record, and --textfile, which keeps going as it does
+    ModeRecord = 1u << 1,     // --record
     ModeExport = 1u << 2,     // --export
     ModeCheck = 1u << 3,      // --check
     ModeCalibrate = 1u << 4,  // --calibrate, --show-calibration, --clear-calibration
     ModeService = 1u << 5,    // --install-service, --remove-service, --as-service
+    ModeTextfile = 1u << 6,   // --textfile without --record, which keeps going as a recording does
 };
-constexpr unsigned EveryMode = ModeRead | ModeRecord | ModeExport | ModeCheck | ModeCalibrate | ModeService;
+constexpr unsigned EveryMode =
+    ModeRead | ModeRecord | ModeExport | ModeCheck | ModeCalibrate | ModeService | ModeTextfile;
 
 // What an option's value is, as the settings file's list of keys says it
 // (and paths in the settings file are taken from the file's folder).

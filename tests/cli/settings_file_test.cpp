@@ -180,7 +180,8 @@ TEST_F(Settings, TheKeysTakeEffectAsTheirOptionsDo)
 }
 
 // An option on the command line wins over its key; a key the run does not
-// take (MQTT, the alarms and the textfile in a plain read) is left be.
+// take (MQTT, the alarms and the textfile in a plain read, MQTT in a
+// textfile run) is left be.
 TEST_F(Settings, TheCommandLineWinsOptionByOption)
 {
     const QByteArray keys = "[record]\ninterval=5\nunit=F\n[alarm]\nupper=22\n[sensors]\n0x68-1=fridge\n0x68-2=freezer\n";
@@ -215,6 +216,16 @@ TEST_F(Settings, TheCommandLineWinsOptionByOption)
     EXPECT_EQ(plain.Out, "fridge 72.50 °F\nfreezer 72.50 °F\n");
     EXPECT_TRUE(plain.Err.isEmpty()) << plain.Err.toStdString();
     EXPECT_TRUE(QDir(Path("prom")).isEmpty(QDir::Files)) << "no textfile, which would keep the read going";
+
+    // A textfile run takes the alarms, as --textfile does, but publishes
+    // nothing: MQTT goes with --record.
+    const TRun textfile = RunCli({"--demo", "--settings", service, "--textfile", Path("prom"), "--count", "1",
+                                  "--interval", "0.2"},
+                                 QStringLiteral("22.50/22.50"));
+    EXPECT_EQ(textfile.ExitCode, 0) << textfile.Err.toStdString();
+    EXPECT_TRUE(textfile.Err.contains(QStringLiteral("high-temperature alarm started on fridge (COM1)")))
+        << textfile.Err.toStdString();
+    EXPECT_FALSE(textfile.Err.contains(QStringLiteral("MQTT"))) << textfile.Err.toStdString();
 }
 
 // A copy of the window's own file, as the window writes it: its own keys
