@@ -462,6 +462,8 @@ std::optional<int> ParseCommandLine(const QStringList& arguments, TCommand& comm
     if (const std::optional<int> bad = ParseService(parser, ports, command, command.SettingsPath))
         return bad;
     if (command.RemoveService) {
+        if (parser.optionNames().size() > 1)
+            return BadOption(QStringLiteral("--remove-service takes the PORT alone"));
         command.Plan.Port = ports.front().toLocal8Bit().toStdString();
         return std::nullopt;
     }

@@ -144,6 +144,8 @@ TEST_F(CommandOptions, TheServiceRecordsIntoTheSystemStoreWithThePortsSettings)
     EXPECT_FALSE(ParseCommandLine({"thermometer-cli", "--remove-service", "COM12"}, removal));
     EXPECT_TRUE(removal.RemoveService);
     EXPECT_EQ(removal.Plan.Port, "COM12");
+    TCommand withMore;
+    EXPECT_EQ(ParseCommandLine({"thermometer-cli", "--remove-service", "--high", "3", "COM12"}, withMore), 1);
     qunsetenv("THERMO_SYSTEM_STORE");
 }
 
