@@ -9,6 +9,7 @@
 #include "record/time_bound.h"
 #include "sensor/printable_text.h"
 #include "sensor_options.h"
+#include "service_paths.h"
 #include "settings/app_settings.h"
 #include "store/store_path.h"
 
@@ -181,6 +182,11 @@ const TOption RecordOptions[] = {
      "with THERMOMETER_EVENT, THERMOMETER_ALARM, THERMOMETER_CELSIUS, THERMOMETER_LIMIT, THERMOMETER_PORT, "
      "THERMOMETER_SENSOR and THERMOMETER_TIME in its environment; it is ended after 30 s.",
      "COMMAND"},
+    {"install-service",
+     "Windows: record PORT as a service that starts with the system (thermometer-PORT, as LocalService), with "
+     "the options given, into the system's store (%ProgramData%\\thermometer\\readings.sqlite) and with "
+     "%ProgramData%\\thermometer\\PORT.ini as its settings file where there is one; needs administrator rights."},
+    {"remove-service", "Windows: stop the service of PORT and remove it; its readings stay."},
 };
 
 const TOption MqttOptions[] = {
@@ -290,7 +296,7 @@ std::optional<int> ParseReading(const TGiven& given, TCommand& command)
 
 std::optional<int> ParseRecording(const TGiven& given, TCommand& command)
 {
-    command.Record = given.Set("record");
+    command.Record = given.Set("record") || command.InstallService || command.AsService;
     if (given.Set("textfile")) {
         command.Plan.TextfileFolder = given.Value("textfile");
         if (!QFileInfo(command.Plan.TextfileFolder).isDir())
@@ -471,6 +477,8 @@ QString StoreFor(const TCommand& command)
 {
     if (!command.StorePath.isEmpty())
         return command.StorePath;
+    if (command.InstallService || command.RemoveService || command.AsService)
+        return ServiceStorePath(command.Demo);
     return StoreFilePath(command.Demo ? QStringLiteral("demo-readings.sqlite") : QStringLiteral("readings.sqlite"));
 }
 
@@ -493,6 +501,9 @@ std::optional<int> ParseCommandLine(const QStringList& arguments, TCommand& comm
     AddOptions(parser, RecordOptions);
     AddOptions(parser, MqttOptions);
     AddOptions(parser, HttpOptions);
+    QCommandLineOption asService(QStringLiteral("as-service"));  // how the service manager starts it
+    asService.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(asService);
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     if (!parser.parse(arguments))
@@ -506,6 +517,15 @@ std::optional<int> ParseCommandLine(const QStringList& arguments, TCommand& comm
         return ShowHelp(parser.helpText());
     if (parser.isSet(version))
         parser.showVersion();
+    command.InstallService = parser.isSet(QStringLiteral("install-service"));
+    command.RemoveService = parser.isSet(QStringLiteral("remove-service"));
+    command.AsService = parser.isSet(asService);
+    // A service reads its port's settings file, where there is one, unless
+    // --settings names another.
+    const QString settings = ServiceSettingsPath(parser.positionalArguments().value(0, QStringLiteral("COM1")));
+    if ((command.InstallService || command.AsService) && !parser.isSet(QStringLiteral("settings")) &&
+        QFileInfo::exists(settings) && !parser.parse(arguments + QStringList{QStringLiteral("--settings"), settings}))
+        return BadOption(parser.errorText());
 
     const TGiven given{parser};
     if (const std::optional<int> bad = ParseReading(given, command))
@@ -526,6 +546,12 @@ std::optional<int> ParseCommandLine(const QStringList& arguments, TCommand& comm
         return BadOption(QStringLiteral("--store does not go with --check"));
     if (command.Export && command.Record)
         return BadOption(QStringLiteral("--export or --record, not both"));
+    if (command.InstallService + command.RemoveService + command.AsService > 1 ||
+        ((command.InstallService || command.RemoveService || command.AsService) &&
+         (command.Export || command.Check || command.List || command.Calibrate || command.ShowCalibration ||
+          command.ClearCalibration || given.Set("mqtt-forget"))))
+        return BadOption(QStringLiteral("--install-service and --remove-service go on their own, with a port (and "
+                                        "--install-service with the options of --record)"));
     command.StorePath = given.Value("store");
     if (command.Export)
         return ParseExport(given, ports, command);

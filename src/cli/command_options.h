@@ -16,6 +16,12 @@ struct TCommand {
     TRunPlan Plan;
     TLogFormat Format = TLogFormat::Text;
     bool Record = false;
+    // A recording as a Windows service (the system's store and the port's
+    // settings file by default): installed, removed, or run by the service
+    // manager (the hidden --as-service).
+    bool InstallService = false;
+    bool RemoveService = false;
+    bool AsService = false;
     QString StorePath;       // empty: the user's own store
     QString TracePath;       // empty: no trace
     std::uint64_t TraceLimit = 0;  // bytes
@@ -41,8 +47,8 @@ struct TCommand {
 // program should end at once (help, version or a bad option, said on
 // standard error).
 std::optional<int> ParseCommandLine(const QStringList& arguments, TCommand& command);
-// The store of the user who runs it (or --store), the demo's apart from the
-// real ones.
+// The store of the user who runs it (or --store; a service's, the
+// system's), the demo's apart from the real ones.
 QString StoreFor(const TCommand& command);
 // A bad option said, with the hint to --help: the exit code.
 int BadOption(const QString& message);

@@ -11,6 +11,7 @@
 #include "os/port_list.h"
 #include "sensor/printable_text.h"
 #include "sensor_options.h"
+#include "service_command.h"
 #include "sim/adapter_profile.h"
 #include "sim/demo_sensors.h"
 #include "sim/room_climate.h"
@@ -255,6 +256,10 @@ int main(int argc, char** argv)
         return ExportReadings(command.ExportPlan, stdout, stderr);
     if (command.MqttForget)
         return ForgetThermometer(*command.Plan.Mqtt);
+    if (command.InstallService)
+        return InstallService(command, QCoreApplication::arguments());
+    if (command.RemoveService)
+        return RemoveService(command);
     // The demo's port as the system would describe it; MeasureDemo follows
     // its board's adapter in and out.
     if (command.Demo) {
@@ -274,8 +279,11 @@ int main(int argc, char** argv)
         if (sensor.Name != PortShown(command))
             command.Plan.Sensors = {TSensorPick{sensor.Id.Address, sensor.Id.Channel, sensor.Name}};
     }
-    if (command.Demo)
-        return MeasureDemo(command);
-    TNativeServices native;
-    return Measure(command, native, command.Check ? DescribePort(command.Plan.Port) : TPortFacts{});
+    const auto measure = [&command] {
+        if (command.Demo)
+            return MeasureDemo(command);
+        TNativeServices native;
+        return Measure(command, native, command.Check ? DescribePort(command.Plan.Port) : TPortFacts{});
+    };
+    return command.AsService ? RunAsService(command, measure) : measure();
 }

@@ -1,0 +1,29 @@
+#include "service_command.h"
+
+#include <cstdio>
+
+namespace {
+
+int ForWindowsOnly()
+{
+    std::fprintf(stderr, "thermometer-cli: --install-service is for Windows; on Linux use the package's "
+                         "thermometer@PORT unit (docs/service.md)\n");
+    return ExitBadOption;
+}
+
+}  // namespace
+
+int InstallService(const TCommand&, const QStringList&)
+{
+    return ForWindowsOnly();
+}
+
+int RemoveService(const TCommand&)
+{
+    return ForWindowsOnly();
+}
+
+int RunAsService(const TCommand&, const std::function<int()>&)
+{
+    return ForWindowsOnly();
+}
