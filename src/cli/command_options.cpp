@@ -544,14 +544,14 @@ std::optional<int> ParseCommandLine(const QStringList& arguments, TCommand& comm
         return bad;
     if (given.Set("store") && !command.Export && !command.Record && command.Check)
         return BadOption(QStringLiteral("--store does not go with --check"));
-    if (command.Export && command.Record)
-        return BadOption(QStringLiteral("--export or --record, not both"));
     if (command.InstallService + command.RemoveService + command.AsService > 1 ||
         ((command.InstallService || command.RemoveService || command.AsService) &&
          (command.Export || command.Check || command.List || command.Calibrate || command.ShowCalibration ||
           command.ClearCalibration || given.Set("mqtt-forget"))))
         return BadOption(QStringLiteral("--install-service and --remove-service go on their own, with a port (and "
                                         "--install-service with the options of --record)"));
+    if (command.Export && command.Record)
+        return BadOption(QStringLiteral("--export or --record, not both"));
     command.StorePath = given.Value("store");
     if (command.Export)
         return ParseExport(given, ports, command);
