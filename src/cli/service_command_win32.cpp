@@ -1,9 +1,11 @@
 #include "service_command.h"
 
 #include "os/win32_command_line.h"
+#include "os/win32_known_folders.h"
 #include "os/win32_service_control.h"
 #include "os/win32_service_folder.h"
 #include "os/win32_service_run.h"
+#include "os/win32_system_message.h"
 #include "service_arguments.h"
 #include "service_paths.h"
 #include "stop_signal.h"
@@ -53,6 +55,46 @@ QString Native(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
+// The program a service runs: a copy of this one where every account may
+// read it, since a per-user install or an unpacked zip lies in the user's
+// own folder, which LocalService may not read.
+QString ServiceProgramPath()
+{
+    QString programs = QString::fromStdWString(ProgramFilesFolder());
+    if (programs.isEmpty())
+        programs = QStringLiteral("C:/Program Files");
+    return QDir(QDir::fromNativeSeparators(programs))
+        .filePath(QStringLiteral("DigitalThermometer/service/thermometer-cli.exe"));
+}
+
+// This program copied to where the service runs it, over an older copy
+// (refused while another service runs that one); Windows' error code.
+unsigned long PlaceServiceProgram()
+{
+    const QString program = ServiceProgramPath();
+    const QString running = QCoreApplication::applicationFilePath();
+    if (QFileInfo(running).canonicalFilePath().compare(QFileInfo(program).canonicalFilePath(), Qt::CaseInsensitive) == 0)
+        return ERROR_SUCCESS;
+    if (!QDir().mkpath(QFileInfo(program).absolutePath()))
+        return ERROR_ACCESS_DENIED;
+    return CopyFileW(Native(running).toStdWString().c_str(), Native(program).toStdWString().c_str(), FALSE)
+               ? ERROR_SUCCESS
+               : GetLastError();
+}
+
+// The copy and its folders, once no service runs it: one that another
+// thermometer service still runs cannot go, and stays. The removed one's
+// process may take a moment to end.
+void RemoveServiceProgram()
+{
+    const QString program = Native(ServiceProgramPath());
+    for (int i = 0; i < 20 && QFileInfo::exists(program) && !DeleteFileW(program.toStdWString().c_str()); ++i)
+        Sleep(100);
+    const QFileInfo folder(QFileInfo(program).absolutePath());
+    QDir().rmdir(folder.absoluteFilePath());
+    QDir().rmdir(folder.absolutePath());
+}
+
 // Standard error into `path`, added to. A process that the service manager
 // starts has no standard handles: msvcrt leaves stderr on no descriptor
 // (-2), and Wine's freopen takes no such stream, so descriptor 2 is made
@@ -98,6 +140,13 @@ int InstallService(const TCommand& command, const QStringList& arguments)
         return ExitBadOption;
     if (const unsigned long error = MakeServiceFolder(Native(ServiceFolder()).toStdWString(), true))
         return Failed(option, error);
+    if (const unsigned long error = PlaceServiceProgram()) {
+        if (error == ERROR_ACCESS_DENIED)
+            return Failed(option, error);
+        std::fprintf(stderr, "thermometer-cli: %s: cannot place the program at %s: %s\n", option,
+                     qPrintable(Native(ServiceProgramPath())), SystemMessage(error).c_str());
+        return ExitBadOption;
+    }
     std::vector<std::wstring> serviceArguments{L"--as-service"};
     for (const QString& argument : ServiceArguments(arguments))
         serviceArguments.push_back(argument.toStdWString());
@@ -109,8 +158,7 @@ int InstallService(const TCommand& command, const QStringList& arguments)
     entry.Description = QStringLiteral("Keeps every reading of the thermometer on %1 in %2 and watches its alarms.")
                             .arg(port, store)
                             .toStdWString();
-    entry.CommandLine = JoinCommandLine(Native(QCoreApplication::applicationFilePath()).toStdWString(),
-                                        serviceArguments);
+    entry.CommandLine = JoinCommandLine(Native(ServiceProgramPath()).toStdWString(), serviceArguments);
     const TServiceInstall install = InstallAutoService(entry);
     if (install.Error)
         return Failed(option, install.Error);
@@ -135,6 +183,7 @@ int RemoveService(const TCommand& command)
     // The stop may take as long as the service says, and a little more.
     if (const unsigned long error = RemoveNamedService(name->toStdWString(), ServiceStopWaitMs + 5000))
         return Failed(option, error);
+    RemoveServiceProgram();
     std::fprintf(stderr, "thermometer-cli: the service %s is removed; its readings stay in %s\n", qPrintable(*name),
                  qPrintable(Native(StoreFor(command))));
     return ExitAllRead;

@@ -4,7 +4,7 @@
 #include <QStandardPaths>
 
 #ifdef _WIN32
-#include "os/win32_program_data.h"
+#include "os/win32_known_folders.h"
 #endif
 
 QString StoreFilePath(const QString& name)

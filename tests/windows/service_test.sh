@@ -37,8 +37,12 @@ for line in 'Start    REG_DWORD    0x2' 'ObjectName    REG_SZ    NT AUTHORITY\Lo
             'DisplayName    REG_SZ    Thermometer on COM1' '--as-service --demo --interval 0.5'; do
   [[ $config == *"$line"* ]] || fail "the service's registry key lacks '$line': $config"
 done
-[[ $config == *"ImagePath    REG_SZ    \"Z:"*'thermometer-cli.exe" --as-service'* ]] ||
-  fail "the service's program is not the one installed, quoted: $config"
+# Its own copy of the program, where LocalService may read it.
+copy='C:\Program Files\DigitalThermometer\service\thermometer-cli.exe'
+[[ $config == *"ImagePath    REG_SZ    \"$copy\" --as-service"* ]] ||
+  fail "the service does not run its copy of the program, quoted: $config"
+cmp -s "$cli" "$WINEPREFIX/drive_c/Program Files/DigitalThermometer/service/thermometer-cli.exe" ||
+  fail "the service's copy of the program is not the one installed"
 
 for _ in $(seq 40); do [ "$(state)" = 4 ] && break; sleep 0.25; done
 [ "$(state)" = 4 ] || fail "the service is not running: $(sc query thermometer-COM1)"
@@ -74,6 +78,7 @@ said=$(run --remove-service --demo 2>&1 | tr -d '\r') || fail "--remove-service 
   fail "--remove-service said: $said"
 wine sc query thermometer-COM1 >/dev/null 2>&1 && fail "sc query still finds the service"
 wine reg query "$key" >/dev/null 2>&1 && fail "the service's registry key is still there"
+[ ! -e "$WINEPREFIX/drive_c/Program Files/DigitalThermometer" ] || fail "the service's copy of the program is left"
 again=$(run --remove-service --demo 2>&1 | tr -d '\r') && fail "a second --remove-service went through"
 [[ $again == *"--remove-service: no such service is installed"* ]] || fail "a second --remove-service said: $again"
 readings | grep -q '°C$' || fail "the readings went with the service"
