@@ -240,15 +240,11 @@ int MeasureDemo(TCommand& command)
     return Measure(command, board, facts);
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// What the command line asks for, done.
+int RunCommand(const QStringList& arguments)
 {
-    QCoreApplication application(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("thermometer-cli"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(THERMO_VERSION));
     TCommand command;
-    if (const std::optional<int> exitCode = ParseCommandLine(QCoreApplication::arguments(), command))
+    if (const std::optional<int> exitCode = ParseCommandLine(arguments, command))
         return *exitCode;
     if (command.List)
         return ListPorts();
@@ -257,7 +253,7 @@ int main(int argc, char** argv)
     if (command.MqttForget)
         return ForgetThermometer(*command.Plan.Mqtt);
     if (command.InstallService)
-        return InstallService(command, QCoreApplication::arguments());
+        return InstallService(command, arguments);
     if (command.RemoveService)
         return RemoveService(command);
     // The demo's port as the system would describe it; MeasureDemo follows
@@ -279,11 +275,21 @@ int main(int argc, char** argv)
         if (sensor.Name != PortShown(command))
             command.Plan.Sensors = {TSensorPick{sensor.Id.Address, sensor.Id.Channel, sensor.Name}};
     }
-    const auto measure = [&command] {
-        if (command.Demo)
-            return MeasureDemo(command);
-        TNativeServices native;
-        return Measure(command, native, command.Check ? DescribePort(command.Plan.Port) : TPortFacts{});
-    };
-    return command.AsService ? RunAsService(command, measure) : measure();
+    if (command.Demo)
+        return MeasureDemo(command);
+    TNativeServices native;
+    return Measure(command, native, command.Check ? DescribePort(command.Plan.Port) : TPortFacts{});
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("thermometer-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(THERMO_VERSION));
+    const QStringList arguments = QCoreApplication::arguments();
+    if (StartedAsService(arguments))
+        return RunAsService(arguments, [&arguments] { return RunCommand(arguments); });
+    return RunCommand(arguments);
 }

@@ -16,6 +16,9 @@
 int InstallService(const TCommand& command, const QStringList& arguments);
 // --remove-service: stopped first when it runs.
 int RemoveService(const TCommand& command);
-// --as-service: `run` is the recording, with what it says going to the
-// service's log; returns its exit code.
-int RunAsService(const TCommand& command, const std::function<int()>& run);
+// Whether the service manager started the program (--as-service).
+bool StartedAsService(const QStringList& arguments);
+// `run` is the whole program, its options read and the recording run, with
+// what it says going to the service's log (a settings file refused is
+// told there too); returns its exit code.
+int RunAsService(const QStringList& arguments, const std::function<int()>& run);

@@ -23,7 +23,12 @@ int RemoveService(const TCommand&)
     return ForWindowsOnly();
 }
 
-int RunAsService(const TCommand&, const std::function<int()>&)
+bool StartedAsService(const QStringList& arguments)
+{
+    return arguments.contains(QStringLiteral("--as-service"));
+}
+
+int RunAsService(const QStringList&, const std::function<int()>&)
 {
     return ForWindowsOnly();
 }

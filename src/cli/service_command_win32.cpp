@@ -67,19 +67,25 @@ QString ServiceProgramPath()
         .filePath(QStringLiteral("DigitalThermometer/service/thermometer-cli.exe"));
 }
 
+bool SameBytes(const QString& one, const QString& other)
+{
+    QFile first(one);
+    QFile second(other);
+    return first.size() == second.size() && first.open(QIODevice::ReadOnly) && second.open(QIODevice::ReadOnly) &&
+           first.readAll() == second.readAll();
+}
+
 // This program copied to where the service runs it, over an older copy
-// (refused while another service runs that one); Windows' error code.
+// (refused while another service runs that one), unless it is there
+// already; Windows' error code.
 unsigned long PlaceServiceProgram()
 {
     const QString program = ServiceProgramPath();
     const QString running = QCoreApplication::applicationFilePath();
-    if (QFileInfo(running).canonicalFilePath().compare(QFileInfo(program).canonicalFilePath(), Qt::CaseInsensitive) == 0)
-        return ERROR_SUCCESS;
-    if (!QDir().mkpath(QFileInfo(program).absolutePath()))
-        return ERROR_ACCESS_DENIED;
-    return CopyFileW(Native(running).toStdWString().c_str(), Native(program).toStdWString().c_str(), FALSE)
-               ? ERROR_SUCCESS
-               : GetLastError();
+    if (SameBytes(running, program))
+        return 0;
+    QDir().mkpath(QFileInfo(program).absolutePath());  // else the copy says why
+    return CopyProgram(Native(running).toStdWString(), Native(program).toStdWString());
 }
 
 // The copy and its folders, once no service runs it: one that another
@@ -88,8 +94,8 @@ unsigned long PlaceServiceProgram()
 void RemoveServiceProgram()
 {
     const QString program = Native(ServiceProgramPath());
-    for (int i = 0; i < 20 && QFileInfo::exists(program) && !DeleteFileW(program.toStdWString().c_str()); ++i)
-        Sleep(100);
+    if (!DeleteProgram(program.toStdWString(), 2000))
+        return;
     const QFileInfo folder(QFileInfo(program).absolutePath());
     QDir().rmdir(folder.absoluteFilePath());
     QDir().rmdir(folder.absolutePath());
@@ -116,18 +122,23 @@ void RedirectStandardError(const std::wstring& path)
 
 // What the program says goes to the service's log from here on, behind a
 // line that tells when and how the service started; what it reads goes
-// nowhere (the store keeps it).
-void SayToLog(const QString& name, const TCommand& command)
+// nowhere (the store keeps it). The log is named after the service, as
+// the manager names it, when that is one of ours.
+void SayToLog(const QString& serviceName, const QStringList& arguments)
 {
+    const QString prefix = QStringLiteral("thermometer-");
+    const bool ours = serviceName.startsWith(prefix) &&
+                      ServiceNameFor(serviceName.mid(prefix.size()).toStdString()) == serviceName.toStdString();
+    const QString name = ours ? serviceName : QStringLiteral("thermometer-service");
     const QString log = ServiceLogPath(name);
     if (QFileInfo(log).size() > LogLimit) {
         QFile::remove(ServiceOldLogPath(name));
         QFile::rename(log, ServiceOldLogPath(name));
     }
     RedirectStandardError(Native(log).toStdWString());
-    std::fprintf(stderr, "%s thermometer-cli %s: the service %s starts, recording %s into %s\n",
-                 qPrintable(QDateTime::currentDateTime().toString(Qt::ISODate)), THERMO_VERSION, qPrintable(name),
-                 qPrintable(PortOf(command)), qPrintable(Native(StoreFor(command))));
+    std::fprintf(stderr, "%s thermometer-cli %s: the service %s starts: %s\n",
+                 qPrintable(QDateTime::currentDateTime().toString(Qt::ISODate)), THERMO_VERSION,
+                 qPrintable(serviceName), qPrintable(arguments.mid(1).join(QLatin1Char(' '))));
 }
 
 }  // namespace
@@ -141,10 +152,12 @@ int InstallService(const TCommand& command, const QStringList& arguments)
     if (const unsigned long error = MakeServiceFolder(Native(ServiceFolder()).toStdWString(), true))
         return Failed(option, error);
     if (const unsigned long error = PlaceServiceProgram()) {
-        if (error == ERROR_ACCESS_DENIED)
+        if (AccessDenied(error))
             return Failed(option, error);
         std::fprintf(stderr, "thermometer-cli: %s: cannot place the program at %s: %s\n", option,
-                     qPrintable(Native(ServiceProgramPath())), SystemMessage(error).c_str());
+                     qPrintable(Native(ServiceProgramPath())),
+                     InUse(error) ? "another thermometer service runs an older copy; stop it first (sc stop)"
+                                  : SystemMessage(error).c_str());
         return ExitBadOption;
     }
     std::vector<std::wstring> serviceArguments{L"--as-service"};
@@ -189,18 +202,21 @@ int RemoveService(const TCommand& command)
     return ExitAllRead;
 }
 
-int RunAsService(const TCommand& command, const std::function<int()>& run)
+bool StartedAsService(const QStringList& arguments)
 {
-    const std::optional<QString> name = NameFor(command, "--as-service");
-    if (!name)
-        return ExitBadOption;
-    const TServiceRunResult result = RunAsNamedService(name->toStdWString(), RaiseStop, [&] {
+    return arguments.contains(QStringLiteral("--as-service"));
+}
+
+int RunAsService(const QStringList& arguments, const std::function<int()>& run)
+{
+    const TServiceRunResult result = RunUnderServiceManager(RaiseStop, [&](const std::wstring& name) {
+        const QString serviceName = QString::fromStdWString(name);
         // The folder, should it have gone since the service was installed.
         MakeServiceFolder(Native(ServiceFolder()).toStdWString(), false);
-        SayToLog(*name, command);
+        SayToLog(serviceName, arguments);
         const int exitCode = run();
         std::fprintf(stderr, "%s thermometer-cli: the service %s stops (exit status %d)\n",
-                     qPrintable(QDateTime::currentDateTime().toString(Qt::ISODate)), qPrintable(*name), exitCode);
+                     qPrintable(QDateTime::currentDateTime().toString(Qt::ISODate)), qPrintable(serviceName), exitCode);
         return exitCode;
     });
     if (result.Error) {

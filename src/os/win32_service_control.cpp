@@ -69,6 +69,34 @@ unsigned long RemoveNamedService(const std::wstring& name, unsigned long waitMs)
     return DeleteService(service.get()) ? ERROR_SUCCESS : GetLastError();
 }
 
+unsigned long CopyProgram(const std::wstring& from, const std::wstring& to)
+{
+    return CopyFileW(from.c_str(), to.c_str(), FALSE) ? ERROR_SUCCESS : GetLastError();
+}
+
+bool DeleteProgram(const std::wstring& path, unsigned long waitMs)
+{
+    const ULONGLONG end = GetTickCount64() + waitMs;
+    while (!DeleteFileW(path.c_str())) {
+        if (GetLastError() == ERROR_FILE_NOT_FOUND)
+            return true;
+        if (GetTickCount64() >= end)
+            return false;
+        Sleep(100);
+    }
+    return true;
+}
+
+bool AccessDenied(unsigned long error)
+{
+    return error == ERROR_ACCESS_DENIED;
+}
+
+bool InUse(unsigned long error)
+{
+    return error == ERROR_SHARING_VIOLATION;
+}
+
 std::string ServiceFailureText(const std::string& option, unsigned long error)
 {
     switch (error) {

@@ -27,6 +27,18 @@ TServiceInstall InstallAutoService(const TServiceEntry& entry);
 // removes it.
 unsigned long RemoveNamedService(const std::wstring& name, unsigned long waitMs);
 
+// The program copied over an older copy, as a service runs it; Windows'
+// error code (a sharing violation while a service runs the older one).
+unsigned long CopyProgram(const std::wstring& from, const std::wstring& to);
+// Deletes the program once no process runs it, waiting up to `waitMs` for
+// one that is ending; false when it is still in use (or cannot go).
+bool DeleteProgram(const std::wstring& path, unsigned long waitMs);
+
+// Whether `error` is the one that asks for administrator rights.
+bool AccessDenied(unsigned long error);
+// Whether `error` says that a file is in use.
+bool InUse(unsigned long error);
+
 // What a person is told when `option` failed with `error`, without the
 // program's name: administrator rights asked for plainly, the system's
 // words for the rest.

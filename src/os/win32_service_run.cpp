@@ -9,11 +9,11 @@ namespace {
 
 // What the service's thread, its control handler and the run share.
 struct TServiceState {
-    std::wstring Name;
     std::function<void()> AskStop;
     HANDLE Started = CreateEventW(nullptr, TRUE, FALSE, nullptr);  // running: the run may start
     HANDLE Done = CreateEventW(nullptr, TRUE, FALSE, nullptr);     // the run has returned
     std::mutex Lock;  // over the rest
+    std::wstring Name;  // as the manager started it
     SERVICE_STATUS_HANDLE Handle = nullptr;
     SERVICE_STATUS Status{SERVICE_WIN32_OWN_PROCESS, SERVICE_START_PENDING, 0, NO_ERROR, 0, 0, 0};
     bool Stopping = false;
@@ -67,11 +67,12 @@ DWORD WINAPI OnControl(DWORD control, DWORD, void*, void* context)
     }
 }
 
-void WINAPI ServiceMain(DWORD, wchar_t**)
+void WINAPI ServiceMain(DWORD count, wchar_t** arguments)
 {
     TServiceState& state = *Current;
     {
         const std::lock_guard<std::mutex> hold(state.Lock);
+        state.Name = count > 0 && arguments[0] ? arguments[0] : L"";
         state.Handle = RegisterServiceCtrlHandlerExW(state.Name.c_str(), OnControl, &state);
         if (!state.Handle)
             return;  // the dispatcher returns, and says why
@@ -91,17 +92,17 @@ void WINAPI ServiceMain(DWORD, wchar_t**)
 
 }  // namespace
 
-TServiceRunResult RunAsNamedService(const std::wstring& name, std::function<void()> askStop,
-                                    const std::function<int()>& run)
+TServiceRunResult RunUnderServiceManager(std::function<void()> askStop,
+                                         const std::function<int(const std::wstring& name)>& run)
 {
     TServiceState state;
-    state.Name = name;
     state.AskStop = std::move(askStop);
     Current = &state;
     TServiceRunResult result;
     std::thread dispatcher([&state, &result] {
-        std::wstring serviceName = state.Name;
-        const SERVICE_TABLE_ENTRYW table[] = {{serviceName.data(), ServiceMain}, {nullptr, nullptr}};
+        // A service of its own process: its name here goes unread.
+        wchar_t unread[] = L"";
+        const SERVICE_TABLE_ENTRYW table[] = {{unread, ServiceMain}, {nullptr, nullptr}};
         if (!StartServiceCtrlDispatcherW(table))
             result.Error = GetLastError();
         // Whether it never started or has stopped, the run waits no more.
@@ -109,12 +110,14 @@ TServiceRunResult RunAsNamedService(const std::wstring& name, std::function<void
     });
     WaitForSingleObject(state.Started, INFINITE);
     bool running = false;
+    std::wstring name;
     {
         const std::lock_guard<std::mutex> hold(state.Lock);
         running = state.Status.dwCurrentState == SERVICE_RUNNING || state.Stopping;
+        name = state.Name;
     }
     if (running) {
-        const int exitCode = run();
+        const int exitCode = run(name);
         const std::lock_guard<std::mutex> hold(state.Lock);
         state.ExitCode = result.ExitCode = exitCode;
     }

@@ -16,12 +16,17 @@ store='C:\ProgramData\thermometer\demo-readings.sqlite'
 log=$folder/thermometer-COM1.log
 trap 'run --remove-service --demo >/dev/null 2>&1 || true' EXIT
 run --remove-service --demo >/dev/null 2>&1 || true
-rm -f "$folder/demo-readings.sqlite"* "$log"
+rm -f "$folder/demo-readings.sqlite"* "$log" "$log.old"
+# A log past 1 MiB from an earlier run, moved aside as the service starts.
+mkdir -p "$folder"
+head -c 1100000 /dev/zero | tr '\0' 'x' >"$log"
 
 # The state sc query reports, as its number: 1 stopped, 3 stop pending, 4 running.
 state() { sc query thermometer-COM1 | sed -n 's/^ *STATE *: *\([0-9]\).*/\1/p'; }
 field() { sc query thermometer-COM1 | sed -n "s/^ *$1 *: *\([0-9]*\).*/\1/p"; }
 readings() { run --export --store "$store" 2>/dev/null | tr -d '\r'; }
+# Whether the log $1 (its lines end in CR LF) has a line matching $2.
+logged() { [ -f "$1" ] && tr -d '\r' <"$1" | grep -q -- "$2"; }
 
 said=$(run --install-service --demo --interval 0.5 2>&1 | tr -d '\r') || fail "--install-service failed: $said"
 [[ $said == *"the service thermometer-COM1 (Thermometer on COM1) is installed and records into $store"* ]] ||
@@ -49,8 +54,9 @@ for _ in $(seq 40); do [ "$(state)" = 4 ] && break; sleep 0.25; done
 # The store commits every 5 s.
 for _ in $(seq 60); do readings | grep -q '°C$' && break; sleep 0.5; done
 readings | grep -q '°C$' || fail "no readings reached $store"
-grep -q 'the service thermometer-COM1 starts, recording COM1 into C:\\ProgramData\\thermometer\\demo-readings.sqlite' \
-  "$log" || fail "the log does not say the service started: $(cat "$log")"
+logged "$log" 'the service thermometer-COM1 starts: --as-service --demo --interval 0.5$' || fail "the log does not say the service started: $(head -c 2000 "$log")"
+[ "$(stat -c %s "$log.old")" = 1100000 ] && [ "$(stat -c %s "$log")" -lt 10000 ] ||
+  fail "the log past 1 MiB was not moved aside: $(ls -l "$folder")"
 
 # Stopped while readings wait to be written: the last of them, taken up to
 # the stop, are in the store once it has stopped.
@@ -70,7 +76,7 @@ took=$(ms "$asked" "$stopped")
 last=$(readings | tail -n 1 | cut -d' ' -f1)
 late=$(ms "$(date -d "$last" +%s.%N)" "$asked")
 [ "$late" -le 1500 ] || fail "the last reading stored, $last, is $late ms before the stop: the rest was lost"
-grep -q 'the service thermometer-COM1 stops (exit status 0)' "$log" ||
+logged "$log" 'the service thermometer-COM1 stops (exit status 0)$' ||
   fail "the log does not say the service stopped: $(cat "$log")"
 
 said=$(run --remove-service --demo 2>&1 | tr -d '\r') || fail "--remove-service failed: $said"
@@ -82,5 +88,23 @@ wine reg query "$key" >/dev/null 2>&1 && fail "the service's registry key is sti
 again=$(run --remove-service --demo 2>&1 | tr -d '\r') && fail "a second --remove-service went through"
 [[ $again == *"--remove-service: no such service is installed"* ]] || fail "a second --remove-service said: $again"
 readings | grep -q '°C$' || fail "the readings went with the service"
+
+# A service made by hand (sc create) with an option that cannot be: it
+# stops at once, with the refusal in its log and exit status 1.
+wine sc create thermometer-COM9 binPath= "$(winepath -w "$cli") --as-service --demo --interval 0 COM9" >/dev/null 2>&1 ||
+  fail "sc create failed"
+trap 'wine sc delete thermometer-COM9 >/dev/null 2>&1; run --remove-service --demo >/dev/null 2>&1 || true' EXIT
+rm -f "$folder/thermometer-COM9.log"
+wine sc start thermometer-COM9 >/dev/null 2>&1 || true
+for _ in $(seq 120); do
+  [ "$(sc query thermometer-COM9 | sed -n 's/^ *STATE *: *\([0-9]\).*/\1/p')" = 1 ] &&
+    logged "$folder/thermometer-COM9.log" 'stops (exit status 1)$' && break
+  sleep 0.25
+done
+logged "$folder/thermometer-COM9.log" '^thermometer-cli: --interval must be a number of seconds from 0.1 to 86400$' ||
+  fail "the refusal is not in the service's log: $(cat "$folder/thermometer-COM9.log" 2>&1)"
+[ "$(sc query thermometer-COM9 | sed -n 's/^ *SERVICE_EXIT_CODE *: *\([0-9]*\).*/\1/p')" = 1 ] ||
+  fail "the refused service's exit status is not 1: $(sc query thermometer-COM9)"
+wine sc delete thermometer-COM9 >/dev/null 2>&1 || fail "sc delete failed"
 echo "service_test: installed, ran, stopped in $took ms (hint $hint ms) with its last reading $late ms from" \
   "the stop, removed"
