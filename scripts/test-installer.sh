@@ -64,11 +64,14 @@ if wine reg query "$run_key" /v thermometer >/dev/null 2>&1; then fail "the logi
 echo "test-installer: the silent uninstall left nothing behind"
 
 # The service chosen (silently, for COM1): installed with administrator
-# rights beside the per-user install, running, its own copy of the program
-# where the service may read it; the uninstaller removes it too.
+# rights beside the per-user install, started (it finds no COM1 here, says
+# so in its log and stops, to be started again by the system), its own copy
+# of the program where the service may read it; the uninstaller removes it
+# too.
 scripts/wine-run.sh "$setup" /S /SERVICEPORT=COM1 || fail "the silent install with the service failed"
 await 'wine reg query "$service_key" >/dev/null 2>&1'
-await 'wine sc query thermometer-COM1 2>/dev/null | grep -q RUNNING'
+service_log="$(unix_path '%ProgramData%')/thermometer/thermometer-COM1.log"
+await 'tr -d "\r" <"$service_log" 2>/dev/null | grep -q "the service thermometer-COM1 starts: --as-service COM1$"'
 [ -e "$install_dir/thermometer-cli.exe" ] || fail "the programs are not installed beside the service"
 service_copy="$(unix_path '%ProgramFiles%')/DigitalThermometer/service/thermometer-cli.exe"
 [ -f "$service_copy" ] || fail "the service has no copy of the program in Program Files"

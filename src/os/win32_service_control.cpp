@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -41,6 +42,17 @@ TServiceInstall InstallAutoService(const TServiceEntry& entry)
     // A stop at shutdown gets the time the run needs to write everything.
     SERVICE_PRESHUTDOWN_INFO preshutdown{30 * 1000};
     ChangeServiceConfig2W(service.get(), SERVICE_CONFIG_PRESHUTDOWN_INFO, &preshutdown);
+    // Started again 5 s after it fails (a port not there yet at boot, say),
+    // as systemd's Restart=on-failure does; an exit status other than 0 is
+    // a failure too.
+    SC_ACTION restart[] = {{SC_ACTION_RESTART, 5000}, {SC_ACTION_RESTART, 5000}, {SC_ACTION_RESTART, 5000}};
+    SERVICE_FAILURE_ACTIONSW actions{};
+    actions.dwResetPeriod = 24 * 3600;
+    actions.cActions = static_cast<DWORD>(std::size(restart));
+    actions.lpsaActions = restart;
+    ChangeServiceConfig2W(service.get(), SERVICE_CONFIG_FAILURE_ACTIONS, &actions);
+    SERVICE_FAILURE_ACTIONS_FLAG onExitStatus{TRUE};
+    ChangeServiceConfig2W(service.get(), SERVICE_CONFIG_FAILURE_ACTIONS_FLAG, &onExitStatus);
     if (!StartServiceW(service.get(), 0, nullptr))
         result.StartError = GetLastError();
     return result;
