@@ -185,7 +185,7 @@ const TOption RecordOptions[] = {
     {"install-service",
      "Windows: record PORT as a service that starts with the system (thermometer-PORT, as LocalService), with "
      "the options given, into the system's store (%ProgramData%\\thermometer\\readings.sqlite) and with "
-     "%ProgramData%\\thermometer\\PORT.ini as its settings file where there is one; needs administrator rights."},
+     "%ProgramData%\\thermometer\\thermometer-PORT.ini as its settings file where there is one; needs administrator rights."},
     {"remove-service", "Windows: stop the service of PORT and remove it; its readings stay."},
 };
 

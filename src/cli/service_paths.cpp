@@ -17,7 +17,7 @@ QString ServiceStorePath(bool demo)
 
 QString ServiceSettingsPath(const QString& port)
 {
-    return QDir(ServiceFolder()).filePath(port + QStringLiteral(".ini"));
+    return QDir(ServiceFolder()).filePath(QStringLiteral("thermometer-") + port + QStringLiteral(".ini"));
 }
 
 QString ServiceLogPath(const QString& serviceName)

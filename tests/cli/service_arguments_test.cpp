@@ -22,8 +22,8 @@ TEST(ServiceArguments, KeepTheOptionsWithEveryPathAbsolute)
     } cases[] = {
         {{"thermometer-cli", "--install-service", "COM3"}, {"COM3"}},
         {{"thermometer-cli", "--install-service", "--demo", "--interval", "0.5"}, {"--demo", "--interval", "0.5"}},
-        {{"thermometer-cli", "--settings", "COM3.ini", "--install-service", "COM3"},
-         {"--settings", Here("COM3.ini"), "COM3"}},
+        {{"thermometer-cli", "--settings", "cellar.ini", "--install-service", "COM3"},
+         {"--settings", Here("cellar.ini"), "COM3"}},
         {{"thermometer-cli", "--install-service", "--store=kept.sqlite", "--textfile", "metrics", "COM3"},
          {"--store=" + Here("kept.sqlite"), "--textfile", Here("metrics"), "COM3"}},
         {{"thermometer-cli", "--install-service", "--store", absolute, "COM3"}, {"--store", absolute, "COM3"}},

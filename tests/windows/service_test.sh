@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The Windows service under Wine's own service manager, end to end: the demo
 # installed with --install-service runs, keeps its readings in ProgramData
-# and says what happens in its log; `sc stop` ends it with every reading
-# written, within the wait hint it gives; --remove-service removes it.
+# and says what happens in its log (the alarms of its port's settings file
+# too); `sc stop` ends it with every reading written, within the wait hint
+# it gives; --remove-service removes it; one made by hand with sc create and
+# an option refused says so in its log.
 # Run inside scripts/wine-isolated.sh (ctest is), with WINEPREFIX set.
 # Usage: service_test.sh THERMOMETER_CLI_EXE
 set -euo pipefail
@@ -14,11 +16,13 @@ fail() { echo "service_test: $*" >&2; exit 1; }
 folder=$WINEPREFIX/drive_c/ProgramData/thermometer
 store='C:\ProgramData\thermometer\demo-readings.sqlite'
 log=$folder/thermometer-COM1.log
-trap 'run --remove-service --demo >/dev/null 2>&1 || true' EXIT
 run --remove-service --demo >/dev/null 2>&1 || true
 rm -f "$folder/demo-readings.sqlite"* "$log" "$log.old"
 # A log past 1 MiB from an earlier run, moved aside as the service starts.
 mkdir -p "$folder"
+trap 'rm -f "$folder/thermometer-COM1.ini"; run --remove-service --demo >/dev/null 2>&1 || :' EXIT
+# The port's settings file, read by default: an alarm the demo's room is in.
+printf '[alarm]\r\nupper=-50\r\n' >"$folder/thermometer-COM1.ini"
 head -c 1100000 /dev/zero | tr '\0' 'x' >"$log"
 
 # The state sc query reports, as its number: 1 stopped, 3 stop pending, 4 running.
@@ -78,6 +82,9 @@ late=$(ms "$(date -d "$last" +%s.%N)" "$asked")
 [ "$late" -le 1500 ] || fail "the last reading stored, $last, is $late ms before the stop: the rest was lost"
 logged "$log" 'the service thermometer-COM1 stops (exit status 0)$' ||
   fail "the log does not say the service stopped: $(cat "$log")"
+logged "$log" '^thermometer-cli: high-temperature alarm started on COM1: .* above the limit of -50.00 °C$' &&
+  logged "$log" '^thermometer-cli: high-temperature alarm ended on COM1: the run stopped' ||
+  fail "the alarm of thermometer-COM1.ini is not in the log: $(cat "$log")"
 
 said=$(run --remove-service --demo 2>&1 | tr -d '\r') || fail "--remove-service failed: $said"
 [[ $said == *"the service thermometer-COM1 is removed; its readings stay in $store"* ]] ||
@@ -93,7 +100,7 @@ readings | grep -q '°C$' || fail "the readings went with the service"
 # stops at once, with the refusal in its log and exit status 1.
 wine sc create thermometer-COM9 binPath= "$(winepath -w "$cli") --as-service --demo --interval 0 COM9" >/dev/null 2>&1 ||
   fail "sc create failed"
-trap 'wine sc delete thermometer-COM9 >/dev/null 2>&1; run --remove-service --demo >/dev/null 2>&1 || true' EXIT
+trap 'wine sc delete thermometer-COM9 >/dev/null 2>&1 || :; rm -f "$folder/thermometer-COM1.ini"' EXIT
 rm -f "$folder/thermometer-COM9.log"
 wine sc start thermometer-COM9 >/dev/null 2>&1 || true
 for _ in $(seq 120); do
