@@ -149,6 +149,8 @@ int InstallService(const TCommand& command, const QStringList& arguments)
     const std::optional<QString> name = NameFor(command, option);
     if (!name)
         return ExitBadOption;
+    if (const unsigned long error = CheckInstallRights())
+        return Failed(option, error);
     if (const unsigned long error = MakeServiceFolder(Native(ServiceFolder()).toStdWString(), true))
         return Failed(option, error);
     if (const unsigned long error = PlaceServiceProgram()) {

@@ -58,6 +58,12 @@ TServiceInstall InstallAutoService(const TServiceEntry& entry)
     return result;
 }
 
+unsigned long CheckInstallRights()
+{
+    const TServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT | SC_MANAGER_CREATE_SERVICE));
+    return manager ? ERROR_SUCCESS : GetLastError();
+}
+
 unsigned long RemoveNamedService(const std::wstring& name, unsigned long waitMs)
 {
     const TServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));

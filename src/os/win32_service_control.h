@@ -22,6 +22,9 @@ struct TServiceInstall {
     unsigned long StartError = 0;  // of the start, once registered
 };
 TServiceInstall InstallAutoService(const TServiceEntry& entry);
+// Whether this process may register services, before anything is made for
+// one: Windows' error code (access denied without administrator rights).
+unsigned long CheckInstallRights();
 // Returns Windows' error code, 0 when it went well.
 // Stops the service when it runs (waiting for it up to `waitMs`), then
 // removes it.
