@@ -3,7 +3,8 @@
 # it: install silently for the current user into a fresh private prefix,
 # check the files, the Start-menu shortcuts and the Uninstall key, run the
 # installed command-line program, install again over it, uninstall silently
-# and check that nothing is left. Runs inside scripts/wine-isolated.sh (the
+# and check that nothing is left; then once more with the Windows service
+# chosen, which the uninstaller removes with the rest. Runs inside scripts/wine-isolated.sh (the
 # isolated /dev), which test-windows.sh gives it.
 # Usage: scripts/wine-isolated.sh PREFIX scripts/test-installer.sh dist/thermometer-<v>-setup-x86_64.exe
 set -euo pipefail
@@ -43,6 +44,8 @@ for value in DisplayName DisplayVersion Publisher DisplayIcon UninstallString Qu
   grep -q "^ *$value " <<<"$entries" || fail "the Uninstall key has no $value"
 done
 grep -q "DisplayVersion *REG_SZ *1\." <<<"$entries" || fail "the Uninstall key names no version"
+service_key='HKLM\System\CurrentControlSet\Services\thermometer-COM1'
+if wine reg query "$service_key" >/dev/null 2>&1; then fail "a service was installed unasked"; fi
 
 reading=$(THERMO_DEMO_SCRIPT=21.50 scripts/wine-run.sh "$install_dir/thermometer-cli.exe" --demo --count 1 | tr -d '\r')
 [ "$reading" = "21.50 °C" ] || fail "the installed thermometer-cli said '$reading'"
@@ -59,3 +62,22 @@ if wine reg query "$key" >/dev/null 2>&1; then fail "the Uninstall key is left";
 if wine reg query 'HKCU\Software\DigitalThermometer' >/dev/null 2>&1; then fail "the program's key is left"; fi
 if wine reg query "$run_key" /v thermometer >/dev/null 2>&1; then fail "the login entry is left"; fi
 echo "test-installer: the silent uninstall left nothing behind"
+
+# The service chosen (silently, for COM1): installed with administrator
+# rights beside the per-user install, started (it finds no COM1 here, says
+# so in its log and stops, to be started again by the system), its own copy
+# of the program where the service may read it; the uninstaller removes it
+# too.
+scripts/wine-run.sh "$setup" /S /SERVICEPORT=COM1 || fail "the silent install with the service failed"
+await 'wine reg query "$service_key" >/dev/null 2>&1'
+service_log="$(unix_path '%ProgramData%')/thermometer/thermometer-COM1.log"
+await 'tr -d "\r" <"$service_log" 2>/dev/null | grep -q "the service thermometer-COM1 starts: --as-service COM1$"'
+[ -e "$install_dir/thermometer-cli.exe" ] || fail "the programs are not installed beside the service"
+service_copy="$(unix_path '%ProgramFiles%')/DigitalThermometer/service/thermometer-cli.exe"
+[ -f "$service_copy" ] || fail "the service has no copy of the program in Program Files"
+scripts/wine-run.sh "$install_dir/uninstall.exe" /S || fail "the silent uninstall of the service failed"
+await '[ ! -e "$install_dir" ]'
+await '! wine reg query "$service_key" >/dev/null 2>&1'
+if wine sc query thermometer-COM1 >/dev/null 2>&1; then fail "the service is left"; fi
+[ ! -e "$(dirname "$(dirname "$service_copy")")" ] || fail "the service's copy of the program is left"
+echo "test-installer: the service, chosen, ran beside the per-user install and went with it"

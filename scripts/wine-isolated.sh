@@ -56,7 +56,9 @@ fi
 mkdir -p "$WINEPREFIX"
 wineserver --persistent >"$WINEPREFIX/wineserver.log" 2>&1
 trap 'wineserver --kill || true' EXIT
-wine wineboot --init >/dev/null 2>&1 || true
+# A plain boot: with --init, Wine 8 starts a second service manager beside the
+# first, and each answers every other call (a service just made is not found).
+wine wineboot >/dev/null 2>&1 || true
 
 # Wine stops its own services about a second after the last Windows program
 # ends, and a program that starts while they stop waits ten seconds for them.

@@ -11,6 +11,7 @@
 #include "record/time_bound.h"
 #include "sensor/printable_text.h"
 #include "sensor_options.h"
+#include "service_paths.h"
 #include "settings/app_settings.h"
 #include "settings_options.h"
 #include "store/store_path.h"
@@ -402,16 +403,21 @@ std::optional<int> ParseService(const QCommandLineParser& parser, const QStringL
         return BadOption(QStringLiteral("one of --install-service, --remove-service and --as-service at a time"));
     if (!command.InstallService && !command.RemoveService && !command.AsService)
         return std::nullopt;
-    if (ports.size() != 1)
+    for (const char* other : {"export", "check", "list", "calibrate", "show-calibration", "clear-calibration",
+                              "mqtt-forget"})
+        if (parser.isSet(QLatin1String(other)))
+            return BadOption(QStringLiteral("--install-service and --remove-service go on their own, with a port (and "
+                                            "--install-service with the options of --record), not with --%1")
+                                 .arg(QLatin1String(other)));
+    // The demo's port is COM1 unless named, as for every other run.
+    if (ports.size() != 1 && !(ports.isEmpty() && parser.isSet(QStringLiteral("demo"))))
         return BadOption(QStringLiteral("--%1 needs the PORT of the service")
                              .arg(command.InstallService  ? QStringLiteral("install-service")
                                   : command.RemoveService ? QStringLiteral("remove-service")
                                                           : QStringLiteral("as-service")));
     if (command.RemoveService || !settingsPath.isEmpty())
         return std::nullopt;
-    const QString beside = QFileInfo(SystemStoreFilePath())
-                               .dir()
-                               .filePath(QFileInfo(ports.front()).fileName() + QStringLiteral(".ini"));
+    const QString beside = ServiceSettingsPath(QFileInfo(ports.value(0, QStringLiteral("COM1"))).fileName());
     if (QFileInfo(beside).isFile())
         settingsPath = beside;
     return std::nullopt;
@@ -462,9 +468,10 @@ std::optional<int> ParseCommandLine(const QStringList& arguments, TCommand& comm
     if (const std::optional<int> bad = ParseService(parser, ports, command, command.SettingsPath))
         return bad;
     if (command.RemoveService) {
-        if (parser.optionNames().size() > 1)
+        command.Demo = parser.isSet(QStringLiteral("demo"));
+        if (parser.optionNames().size() > 1 + command.Demo)
             return BadOption(QStringLiteral("--remove-service takes the PORT alone"));
-        command.Plan.Port = ports.front().toLocal8Bit().toStdString();
+        command.Plan.Port = ports.value(0, QStringLiteral("COM1")).toLocal8Bit().toStdString();
         return std::nullopt;
     }
     TSettingsValues file;
@@ -493,7 +500,7 @@ std::optional<int> ParseCommandLine(const QStringList& arguments, TCommand& comm
         return BadOption(QStringLiteral("--export or --record, not both"));
     command.StorePath = given.Value("store");
     if (command.StorePath.isEmpty() && (command.InstallService || command.AsService))
-        command.StorePath = SystemStoreFilePath();
+        command.StorePath = ServiceStorePath(command.Demo);
     if (command.Export)
         return ParseExport(given, ports, command);
     command.MqttForget = given.Set("mqtt-forget");

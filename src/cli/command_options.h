@@ -47,8 +47,8 @@ struct TCommand {
 // program should end at once (help, version or a bad option, said on
 // standard error).
 std::optional<int> ParseCommandLine(const QStringList& arguments, TCommand& command);
-// The store of the user who runs it (or --store), the demo's apart from the
-// real ones.
+// The store of the user who runs it (or --store; a service's, the
+// system's), the demo's apart from the real ones.
 QString StoreFor(const TCommand& command);
 // A bad option said, with the hint to --help: the exit code.
 int BadOption(const QString& message);

@@ -11,6 +11,7 @@
 #include "os/port_list.h"
 #include "sensor/printable_text.h"
 #include "sensor_options.h"
+#include "service_command.h"
 #include "sim/adapter_profile.h"
 #include "sim/demo_sensors.h"
 #include "sim/room_climate.h"
@@ -239,47 +240,22 @@ int MeasureDemo(TCommand& command)
     return Measure(command, board, facts);
 }
 
-// The Windows service's requests: registered, removed, or run by the
-// service manager. On Linux the package's unit runs the recording instead.
-int ServeService(const TCommand& command, const QStringList& arguments)
+// What the command line asks for, done.
+int RunCommand(const QStringList& arguments)
 {
-    const char* option = command.InstallService  ? "--install-service"
-                         : command.RemoveService ? "--remove-service"
-                                                 : "--as-service";
-#ifdef _WIN32
-    // The Windows service's code is called here, and only here:
-    // InstallService(command, arguments), RemoveService(command.Plan.Port)
-    // and RunAsService(command).
-    static_cast<void>(arguments);
-    std::fprintf(stderr, "thermometer-cli: %s: this build has no Windows service yet\n", option);
-#else
-    static_cast<void>(arguments);
-    std::fprintf(stderr,
-                 "thermometer-cli: %s is for Windows; on Linux use the package's thermometer@PORT unit "
-                 "(docs/service.md)\n",
-                 option);
-#endif
-    return ExitBadOption;
-}
-
-}  // namespace
-
-int main(int argc, char** argv)
-{
-    QCoreApplication application(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("thermometer-cli"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(THERMO_VERSION));
     TCommand command;
-    if (const std::optional<int> exitCode = ParseCommandLine(QCoreApplication::arguments(), command))
+    if (const std::optional<int> exitCode = ParseCommandLine(arguments, command))
         return *exitCode;
-    if (command.InstallService || command.RemoveService || command.AsService)
-        return ServeService(command, QCoreApplication::arguments());
     if (command.List)
         return ListPorts();
     if (command.Export)
         return ExportReadings(command.ExportPlan, stdout, stderr);
     if (command.MqttForget)
         return ForgetThermometer(*command.Plan.Mqtt);
+    if (command.InstallService)
+        return InstallService(command, arguments);
+    if (command.RemoveService)
+        return RemoveService(command);
     // The demo's port as the system would describe it; MeasureDemo follows
     // its board's adapter in and out.
     if (command.Demo) {
@@ -303,4 +279,17 @@ int main(int argc, char** argv)
         return MeasureDemo(command);
     TNativeServices native;
     return Measure(command, native, command.Check ? DescribePort(command.Plan.Port) : TPortFacts{});
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("thermometer-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(THERMO_VERSION));
+    const QStringList arguments = QCoreApplication::arguments();
+    if (StartedAsService(arguments))
+        return RunAsService(arguments, [&arguments] { return RunCommand(arguments); });
+    return RunCommand(arguments);
 }

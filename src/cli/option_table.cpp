@@ -461,11 +461,12 @@ anything beyond a home network. The Windows program refuses them.)roff"},
 certificate (PEM, without a passphrase); each goes with the other.)roff"},
     {"install-service", nullptr, nullptr, TValueKind::Switch, nullptr, nullptr, ModeService,
      "Windows: register PORT as a service named thermometer-PORT that starts with the system and records as "
-     "--record does, with the options given and the settings file %ProgramData%\\thermometer\\PORT.ini; needs "
+     "--record does, as LocalService, with the options given, into %ProgramData%\\thermometer\\readings.sqlite and "
+     "with the settings file %ProgramData%\\thermometer\\thermometer-PORT.ini where there is one; needs "
      "administrator rights.",
      nullptr},
     {"remove-service", nullptr, nullptr, TValueKind::Switch, nullptr, nullptr, ModeService,
-     "Windows: remove the service of PORT.", nullptr},
+     "Windows: stop the service of PORT and remove it; its readings stay.", nullptr},
     // How the service manager starts the program: a recording with the
     // service's store and settings file.
     {"as-service", nullptr, nullptr, TValueKind::Switch, nullptr, nullptr, ModeService,

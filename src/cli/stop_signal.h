@@ -31,3 +31,9 @@ private:
 // In a child process about to run another program: the stop signals are
 // unblocked again, as every program expects them.
 void UnblockStopSignals();
+
+#ifdef _WIN32
+// From any thread: asks the run to end as Ctrl+C does (a stop from the
+// service manager), also before the run watches for one.
+void RaiseStop();
+#endif

@@ -6,12 +6,18 @@
 
 namespace {
 
-// Set by the console's control handler, which runs on a thread of its own.
-HANDLE StopEvent = nullptr;
+// Set by the console's control handler, or the service's, which run on
+// threads of their own; made once for the process, so that a stop asked for
+// before the run watches for one is seen all the same.
+HANDLE StopEvent()
+{
+    static const HANDLE event = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    return event;
+}
 
 BOOL WINAPI OnConsoleControl(DWORD)
 {
-    SetEvent(StopEvent);
+    SetEvent(StopEvent());
     return TRUE;  // handled: the process ends when the run has closed the port
 }
 
@@ -23,7 +29,6 @@ struct TStopSignal::TWatch {
 
 TStopSignal::TStopSignal() : Watch(std::make_unique<TWatch>())
 {
-    StopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
     SetConsoleCtrlHandler(OnConsoleControl, TRUE);
 }
 
@@ -31,19 +36,17 @@ TStopSignal::~TStopSignal()
 {
     Watch->Notifier.reset();
     SetConsoleCtrlHandler(OnConsoleControl, FALSE);
-    CloseHandle(StopEvent);
-    StopEvent = nullptr;
 }
 
 bool TStopSignal::Asked()
 {
-    Seen = Seen || WaitForSingleObject(StopEvent, 0) == WAIT_OBJECT_0;
+    Seen = Seen || WaitForSingleObject(StopEvent(), 0) == WAIT_OBJECT_0;
     return Seen;
 }
 
 void TStopSignal::OnStop(std::function<void()> stop)
 {
-    Watch->Notifier = std::make_unique<QWinEventNotifier>(StopEvent);
+    Watch->Notifier = std::make_unique<QWinEventNotifier>(StopEvent());
     // Once is enough: the run is ending.
     QObject::connect(Watch->Notifier.get(), &QWinEventNotifier::activated, [this, stop] {
         if (!Asked())
@@ -58,3 +61,8 @@ void TStopSignal::OnStop(std::function<void()> stop)
 }
 
 void UnblockStopSignals() {}
+
+void RaiseStop()
+{
+    SetEvent(StopEvent());
+}

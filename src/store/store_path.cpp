@@ -3,6 +3,10 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#ifdef _WIN32
+#include "os/win32_known_folders.h"
+#endif
+
 QString StoreFilePath(const QString& name)
 {
     const QString chosen = qEnvironmentVariable("THERMO_STORE");
@@ -18,7 +22,8 @@ QString SystemStoreFilePath()
     if (!chosen.isEmpty())
         return chosen;
 #ifdef _WIN32
-    QString programData = qEnvironmentVariable("ProgramData");
+    // The same for a service as for the person who installs it.
+    QString programData = QString::fromStdWString(ProgramDataFolder());
     if (programData.isEmpty())
         programData = QStringLiteral("C:/ProgramData");
     return QDir(QDir::fromNativeSeparators(programData)).filePath(QStringLiteral("thermometer/readings.sqlite"));

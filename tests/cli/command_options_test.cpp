@@ -127,7 +127,7 @@ TEST_F(CommandOptions, TheCommandLineWinsOverTheFileOptionByOption)
 TEST_F(CommandOptions, TheServiceRecordsIntoTheSystemStoreWithThePortsSettings)
 {
     qputenv("THERMO_SYSTEM_STORE", QDir::toNativeSeparators(Folder.filePath("readings.sqlite")).toLocal8Bit());
-    const QString beside = Write(QStringLiteral("COM12.ini"), "[record]\ninterval=2\n");
+    const QString beside = Write(QStringLiteral("thermometer-COM12.ini"), "[record]\ninterval=2\n");
     for (const char* option : {"--install-service", "--as-service"}) {
         TCommand command;
         EXPECT_FALSE(ParseCommandLine({"thermometer-cli", option, "COM12"}, command)) << option;

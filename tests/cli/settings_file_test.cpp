@@ -262,13 +262,13 @@ TEST_F(Settings, TheServicesOptionsAreCheckedAsARecordingsFirst)
     EXPECT_EQ(RunCli({"--remove-service"}).ExitCode, 1);
     EXPECT_EQ(RunCli({"--install-service", "--remove-service", "COM7"}).ExitCode, 1);
 
-    Write("[alarm]\nupper=hot\n", QStringLiteral("COM17.ini"));
+    Write("[alarm]\nupper=hot\n", QStringLiteral("thermometer-COM17.ini"));
     QProcessEnvironment system;
     system.insert(QStringLiteral("THERMO_SYSTEM_STORE"), Path("readings.sqlite"));
     const TRun beside = RunCli({"--install-service", "COM17"}, {}, {}, system);
     EXPECT_EQ(beside.ExitCode, 1);
     EXPECT_TRUE(beside.Err.startsWith(QStringLiteral("thermometer-cli: %1: [alarm] upper: ")
-                                          .arg(QDir::toNativeSeparators(Path("COM17.ini")))))
+                                          .arg(QDir::toNativeSeparators(Path("thermometer-COM17.ini")))))
         << beside.Err.toStdString();
 #ifndef _WIN32
     for (const char* option : {"--install-service", "--remove-service"}) {
