@@ -472,6 +472,7 @@ std::optional<int> ParseCommandLine(const QStringList& arguments, TCommand& comm
         if (parser.optionNames().size() > 1 + command.Demo)
             return BadOption(QStringLiteral("--remove-service takes the PORT alone"));
         command.Plan.Port = ports.value(0, QStringLiteral("COM1")).toLocal8Bit().toStdString();
+        command.StorePath = ServiceStorePath(command.Demo);  // where its readings stay
         return std::nullopt;
     }
     TSettingsValues file;
