@@ -265,6 +265,7 @@ TEST(MeasurementOnTheSystem, MissingDeviceNamesThePathAndTheReason)
     TForm1 form(services, dialogs, [] { return std::vector<TPortInfo>{}; }, folder.filePath("readings.sqlite"));
     form.cbPort->setEditText("thermometer-test-no-such-port");
     QTest::mouseClick(form.StartBtn, Qt::LeftButton);
+    form.AwaitWatcher();  // no recording holds it
     form.Engine.Link().AwaitIdle();
     form.Engine.Link().Deliver();
     ASSERT_EQ(dialogs.Messages.size(), 1u);

@@ -1,0 +1,157 @@
+// The window on a port a command-line recording holds: Start shows the
+// recording's readings without opening the port, Stop leaves it recording,
+// and its end is told; in both languages.
+#include "child_process.h"
+#include "form_fixture.h"
+#include "store/live_file.h"
+#include "ui/unit_text.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+constexpr const char* Port = "ttyUSB0";
+
+class Watching : public testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam()) {
+            Form.LanguageAction->trigger();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+        }
+        Form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+        Form.cbPort->setEditText(QString::fromLatin1(Port));
+    }
+    void TearDown() override
+    {
+        Form.close();
+        if (GetParam())
+            Form.LanguageAction->trigger();  // back to the default for the next test
+    }
+
+    // A simulated board recorded under the port's name into the window's
+    // store, until killed; waits for its first live file.
+    void StartRecording()
+    {
+        ASSERT_TRUE(Recording.Start({THERMOMETER_CLI, "--demo", "--record", Port, "--store",
+                                     Fixture.StorePath().toStdString()}));
+        ASSERT_TRUE(WaitFor([&] { return ReadLive() && ReadLive()->Pid == Recording.Id(); }, 10000))
+            << "the recording writes its live file";
+    }
+    std::optional<TLiveState> ReadLive() const
+    {
+        return ReadLiveFile(PortLivePath(Fixture.StorePath().toStdString(), Port));
+    }
+    // Runs the window's event loop until `done`, at most `ms`.
+    static bool WaitFor(const std::function<bool()>& done, int ms)
+    {
+        const std::int64_t end = QDateTime::currentMSecsSinceEpoch() + ms;
+        while (!done()) {
+            if (QDateTime::currentMSecsSinceEpoch() > end)
+                return false;
+            QTest::qWait(50);
+        }
+        return true;
+    }
+    bool Idle() const { return Form.StartBtn->isEnabled() && !Form.StopBtn->isEnabled() && !Form.Watching(); }
+
+    // The window in the language of the test: Japanese, or English.
+    QString Text(const char* japanese, const char* english) const
+    {
+        return QString::fromUtf8(GetParam() ? english : japanese);
+    }
+
+    TFormFixture Fixture;
+    TForm1& Form = Fixture.Form;
+    TChildProcess Recording;
+};
+
+TEST_P(Watching, ShowsTheRecordingWithoutOpeningThePort)
+{
+    StartRecording();
+    Fixture.Click(Form.StartBtn);
+    ASSERT_TRUE(Form.Watching());
+    EXPECT_FALSE(Fixture.Board.PortOpen()) << "the port is never opened";
+    EXPECT_EQ(Fixture.Board.OpenCalls(), 0);
+    EXPECT_TRUE(Fixture.Dialogs.Messages.empty()) << "no box";
+    EXPECT_EQ(Form.windowTitle(), Text("デジタル温度計 — コマンドラインが記録中",
+                                       "Digital Thermometer — recorded by thermometer-cli"));
+    EXPECT_FALSE(Form.StartBtn->isEnabled());
+    EXPECT_TRUE(Form.StopBtn->isEnabled());
+
+    // For five seconds the panel shows a reading of the last two seconds of
+    // the recording's, as its live file has them.
+    std::map<std::int64_t, std::optional<std::int32_t>> readings;  // by their time
+    int looks = 0;
+    int matched = 0;
+    const std::int64_t end = QDateTime::currentMSecsSinceEpoch() + 5000;
+    while (QDateTime::currentMSecsSinceEpoch() < end) {
+        QTest::qWait(100);
+        if (const std::optional<TLiveState> live = ReadLive())
+            readings[live->Sensors.at(0).Time] = live->Sensors.at(0).Hundredths;
+        const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+        if (now < end - 4000)
+            continue;  // the first look is in
+        ++looks;
+        for (auto reading = readings.lower_bound(now - 2000); reading != readings.end(); ++reading)
+            if (ShownTemp(reading->second, TTempUnit::Celsius) == Form.TempPnl->text()) {
+                ++matched;
+                break;
+            }
+    }
+    EXPECT_GE(readings.size(), 4U) << "the recording ticks every second";
+    EXPECT_EQ(matched, looks) << "the panel shows " << Form.TempPnl->text().toStdString();
+    EXPECT_FALSE(Fixture.Board.PortOpen());
+
+    // Stop stops watching; the recording goes on.
+    Fixture.Click(Form.StopBtn);
+    EXPECT_TRUE(Idle());
+    const std::int64_t stopped = QDateTime::currentMSecsSinceEpoch();
+    EXPECT_TRUE(WaitFor([&] { return ReadLive() && ReadLive()->Written > stopped + 1000; }, 5000))
+        << "still recording";
+    EXPECT_EQ(Form.windowTitle(), Text("デジタル温度計", "Digital Thermometer"));
+    EXPECT_TRUE(Fixture.Notices.empty());
+}
+
+TEST_P(Watching, SaysSoWhenTheRecordingEnds)
+{
+    const struct {
+        const char* How;
+        int Signal;
+    } ends[] = {{"stopped", SIGTERM}, {"killed", SIGKILL}};
+    for (const auto& e : ends) {
+        SCOPED_TRACE(e.How);
+        StartRecording();
+        Fixture.Click(Form.StartBtn);
+        ASSERT_TRUE(WaitFor([&] { return Form.TempPnl->text() != ShownTemp(std::nullopt, TTempUnit::Celsius); },
+                            3000));
+        Fixture.Notices.clear();
+        Recording.Signal(e.Signal);
+        EXPECT_TRUE(WaitFor([&] { return Idle(); }, 3000)) << "within a look or two";
+        EXPECT_EQ(Form.windowTitle(),
+                  Text("デジタル温度計 — 記録は終わりました", "Digital Thermometer — the recording ended"));
+        ASSERT_EQ(Fixture.Notices.size(), 1U);
+        EXPECT_EQ(Fixture.Notices[0].Title, Text("記録が終わりました", "The recording ended"));
+        EXPECT_EQ(Fixture.Notices[0].Text,
+                  Text("ポート ttyUSB0 の記録が終わりました。", "The recording of port ttyUSB0 ended."));
+        EXPECT_FALSE(Fixture.Board.PortOpen());
+        Recording.Wait(5000);
+    }
+    // With nothing recording, Start measures on the port itself.
+    Fixture.Click(Form.StartBtn);
+    EXPECT_FALSE(Form.Watching());
+    EXPECT_TRUE(Fixture.Board.PortOpen());
+    EXPECT_EQ(Form.windowTitle(), Text("デジタル温度計", "Digital Thermometer"));
+}
+
+INSTANTIATE_TEST_SUITE_P(InBothLanguages, Watching, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& shown) { return shown.param ? "English" : "Japanese"; });
+
+}  // namespace
