@@ -259,6 +259,7 @@
     </message>
     <message>
         <source>デジタル温度計</source>
+        <extracomment>The title while the window shows a recording: short, for the window&apos;s narrow title bar.</extracomment>
         <translation>Digital Thermometer</translation>
     </message>
     <message>
@@ -447,23 +448,23 @@
     </message>
     <message>
         <source>サービスが記録中</source>
-        <translation>recorded by the service</translation>
+        <translation>the service records</translation>
     </message>
     <message>
         <source>別のウィンドウが記録中</source>
-        <translation>recorded by another window</translation>
+        <translation>a window records</translation>
     </message>
     <message>
         <source>コマンドラインが記録中</source>
-        <translation>recorded by thermometer-cli</translation>
+        <translation>the CLI records</translation>
     </message>
     <message>
         <source>記録は終わりました</source>
-        <translation>the recording ended</translation>
+        <translation>recording ended</translation>
     </message>
     <message>
         <source>デジタル温度計 — %1</source>
-        <translation>Digital Thermometer — %1</translation>
+        <translation>Thermometer — %1</translation>
     </message>
 </context>
 <context>

@@ -158,6 +158,8 @@ void TForm1::ShowStatus()
         status = tr("コマンドラインが記録中");
     else if (RecordingEnded)
         status = tr("記録は終わりました");
+    //: The title while the window shows a recording: short, for the
+    //: window's narrow title bar.
     setWindowTitle(status.isEmpty() ? tr("デジタル温度計") : tr("デジタル温度計 — %1").arg(status));
 }
 

@@ -82,7 +82,7 @@ TEST_P(Watching, ShowsTheRecordingWithoutOpeningThePort)
     EXPECT_EQ(Fixture.Board.OpenCalls(), 0);
     EXPECT_TRUE(Fixture.Dialogs.Messages.empty()) << "no box";
     EXPECT_EQ(Form.windowTitle(), Text("デジタル温度計 — コマンドラインが記録中",
-                                       "Digital Thermometer — recorded by thermometer-cli"));
+                                       "Thermometer — the CLI records"));
     EXPECT_FALSE(Form.StartBtn->isEnabled());
     EXPECT_TRUE(Form.StopBtn->isEnabled());
 
@@ -136,7 +136,7 @@ TEST_P(Watching, SaysSoWhenTheRecordingEnds)
         Recording.Signal(e.Signal);
         EXPECT_TRUE(WaitFor([&] { return Idle(); }, 3000)) << "within a look or two";
         EXPECT_EQ(Form.windowTitle(),
-                  Text("デジタル温度計 — 記録は終わりました", "Digital Thermometer — the recording ended"));
+                  Text("デジタル温度計 — 記録は終わりました", "Thermometer — recording ended"));
         ASSERT_EQ(Fixture.Notices.size(), 1U);
         EXPECT_EQ(Fixture.Notices[0].Title, Text("記録が終わりました", "The recording ended"));
         EXPECT_EQ(Fixture.Notices[0].Text,
