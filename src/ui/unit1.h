@@ -247,6 +247,10 @@ private:
     void ShowWatched(const TRecordingWatch::TLook& look);
     // The title: the program's name, and while watching who records.
     void ShowStatus();
+    // The store the shown port's history is in: the window's own, or the
+    // system service's, read only, after Start watched its recording.
+    TStoreThread& HistoryStore();
+    void ShowHistoryOf();
     // Whether the sensor's alarms are on, the run's or the recording's.
     bool AlarmOn(std::size_t sensor, TAlarmKind kind) const;
     bool AnyAlarmOn(std::size_t sensor) const;
@@ -291,6 +295,10 @@ private:
     bool Finding = false;       // asking whether the port is held
     bool LookPending = false;   // a look is under way
     bool RecordingEnded = false;  // told in the title until the next start
+    // The system service's store, read only, made when first watched; the
+    // shown port's history is there while HistoryFromService.
+    std::unique_ptr<TStoreThread> ServiceStore;
+    bool HistoryFromService = false;
     QTimer* WatchTimer;
     TJobThread Watcher;  // last: it ends before what its results reach
 };

@@ -120,7 +120,8 @@ std::string TForm1::ShownStablePort() const
 void TForm1::HistoryClick()
 {
     if (!HistoryWnd)
-        HistoryWnd = new THistoryWindow(History, Store(), AlarmSpans, this);
+        HistoryWnd = new THistoryWindow(History, HistoryStore(), AlarmSpans, this);
+    HistoryWnd->SetStore(HistoryStore());
     HistoryWnd->SetLimits(Settings.Alarm.Upper, Settings.Alarm.Lower);
     HistoryWnd->SetPort(ShownPort(), ShownStablePort());
     HistoryWnd->SetUnit(Settings.Unit);

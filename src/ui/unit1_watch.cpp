@@ -41,7 +41,9 @@ void TForm1::StartFound(const QString& port, const std::optional<std::string>& s
         return;
     RunPort = port;
     RecordingEnded = false;
+    HistoryFromService = false;
     ShowStatus();
+    ShowHistoryOf();
 }
 
 void TForm1::BeginWatching(const QString& port, const std::string& store)
@@ -51,6 +53,15 @@ void TForm1::BeginWatching(const QString& port, const std::string& store)
     WatchedPort = TMeasuringEngine::StablePort(port.toLocal8Bit().toStdString(), Engine.PortDescriber());
     WatchedBy = store == SystemStore ? std::optional<TLiveRecorder>(TLiveRecorder::Service) : std::nullopt;
     Watch = std::make_shared<TRecordingWatch>(QDateTime::currentMSecsSinceEpoch());
+    HistoryFromService = store != OwnStore;
+    if (HistoryFromService && !ServiceStore)
+        ServiceStore = std::make_unique<TStoreThread>(
+            store, TStoreTimes{},
+            [this] {
+                QMetaObject::invokeMethod(this, [this] { ServiceStore->Deliver(); }, Qt::QueuedConnection);
+            },
+            [](const TStoreNotice&) {}, TReadingStore::TPortResolver{}, TStoreThread::TUse::ReadOnly);
+    ShowHistoryOf();
     RecordingEnded = false;
     StopBtn->setEnabled(true);
     StopBtn->setFocus();
@@ -145,6 +156,19 @@ void TForm1::ShowWatched(const TRecordingWatch::TLook& look)
     Notify({tr("記録が終わりました"),
             (service ? tr("サービスはポート %1 の記録を終えました。") : tr("ポート %1 の記録が終わりました。")).arg(RunPort),
             false});
+}
+
+TStoreThread& TForm1::HistoryStore()
+{
+    return HistoryFromService && ServiceStore ? *ServiceStore : Store();
+}
+
+void TForm1::ShowHistoryOf()
+{
+    if (!HistoryWnd)
+        return;
+    HistoryWnd->SetStore(HistoryStore());
+    HistoryWnd->SetPort(ShownPort(), ShownStablePort());
 }
 
 void TForm1::ShowStatus()

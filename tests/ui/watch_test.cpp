@@ -4,6 +4,7 @@
 #include "child_process.h"
 #include "form_fixture.h"
 #include "store/live_file.h"
+#include "store/store_path.h"
 #include "ui/unit_text.h"
 
 #include <QDateTime>
@@ -37,17 +38,17 @@ protected:
     }
 
     // A simulated board recorded under the port's name into the window's
-    // store, until killed; waits for its first live file.
-    void StartRecording()
+    // store (or `store`), until killed; waits for its first live file.
+    void StartRecording(const QString& store = {})
     {
-        ASSERT_TRUE(Recording.Start({THERMOMETER_CLI, "--demo", "--record", Port, "--store",
-                                     Fixture.StorePath().toStdString()}));
+        Recorded = store.isEmpty() ? Fixture.StorePath() : store;
+        ASSERT_TRUE(Recording.Start({THERMOMETER_CLI, "--demo", "--record", Port, "--store", Recorded.toStdString()}));
         ASSERT_TRUE(WaitFor([&] { return ReadLive() && ReadLive()->Pid == Recording.Id(); }, 10000))
             << "the recording writes its live file";
     }
     std::optional<TLiveState> ReadLive() const
     {
-        return ReadLiveFile(PortLivePath(Fixture.StorePath().toStdString(), Port));
+        return ReadLiveFile(PortLivePath(Recorded.toStdString(), Port));
     }
     // Runs the window's event loop until `done`, at most `ms`.
     static bool WaitFor(const std::function<bool()>& done, int ms)
@@ -71,6 +72,7 @@ protected:
     TFormFixture Fixture;
     TForm1& Form = Fixture.Form;
     TChildProcess Recording;
+    QString Recorded;  // the store recorded into
 };
 
 TEST_P(Watching, ShowsTheRecordingWithoutOpeningThePort)
@@ -149,6 +151,44 @@ TEST_P(Watching, SaysSoWhenTheRecordingEnds)
     EXPECT_FALSE(Form.Watching());
     EXPECT_TRUE(Fixture.Board.PortOpen());
     EXPECT_EQ(Form.windowTitle(), Text("デジタル温度計", "Digital Thermometer"));
+}
+
+// The system service's recording: the title says so, and the history reads
+// the service's store (never writing it), older readings too.
+TEST_P(Watching, TheServicesRecordingWithItsHistory)
+{
+    const QString system = SystemStoreFilePath();
+    ASSERT_NE(system, Fixture.StorePath());
+    StartRecording(system);  // an earlier run of the service's, ended
+    const std::int64_t first = ReadLive()->Written;
+    const std::int64_t earliest = ReadLive()->Started;
+    ASSERT_TRUE(WaitFor([&] { return ReadLive() && ReadLive()->Written > first + 1500; }, 5000));
+    Recording.Signal(SIGTERM);
+    ASSERT_EQ(Recording.Wait(5000), 0);
+    const std::int64_t watched = QDateTime::currentMSecsSinceEpoch();
+
+    StartRecording(system);
+    Fixture.Click(Form.StartBtn);
+    ASSERT_TRUE(Form.Watching());
+    EXPECT_EQ(Form.windowTitle(), Text("デジタル温度計 — サービスが記録中", "Thermometer — the service records"));
+    EXPECT_TRUE(WaitFor([&] { return Form.TempPnl->text() != ShownTemp(std::nullopt, TTempUnit::Celsius); }, 3000));
+    EXPECT_FALSE(Fixture.Board.PortOpen());
+    Form.HistoryClick();
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            // Drawn: a reading of the earlier run, which the window never saw.
+            for (const THistoryGraph::TSeries& series : Form.HistoryWnd->Graph->Series())
+                for (const THistoryBucket& bucket : series.Buckets)
+                    if (bucket.Readings > 0 && bucket.Time >= earliest && bucket.Time < watched)
+                        return true;
+            return false;
+        },
+        5000))
+        << "the earlier run is in the history, from the service's store";
+    Form.HistoryWnd->close();
+    Fixture.Click(Form.StopBtn);
+    Recording.Signal(SIGTERM);
+    EXPECT_EQ(Recording.Wait(5000), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(InBothLanguages, Watching, testing::Values(false, true),
