@@ -153,6 +153,44 @@ TEST_P(Watching, SaysSoWhenTheRecordingEnds)
     EXPECT_EQ(Form.windowTitle(), Text("デジタル温度計", "Digital Thermometer"));
 }
 
+// Calibrate… while watching measures the recording's readings (the
+// converter's own), and the point kept in the store is the recording's to
+// apply: its readings are corrected from then on, and so is what the window
+// shows.
+TEST_P(Watching, CalibratesFromTheRecordingsReadings)
+{
+    StartRecording();
+    Fixture.Click(Form.StartBtn);
+    ASSERT_TRUE(Form.Watching());
+    ASSERT_TRUE(WaitFor([&] { return Form.TempPnl->text() != ShownTemp(std::nullopt, TTempUnit::Celsius); }, 3000));
+    Form.CalibrateClick();
+    TCalibrateDialog* dialog = Form.CalibrateDlg;
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(dialog->MeasureBtn->isEnabled()) << "the watched recording is a run to measure";
+    const std::int32_t reading = *ReadLive()->Sensors.at(0).Hundredths;
+    const std::int32_t reference = reading + 100;
+    dialog->ReferenceEdit->setText(QString::number(reference / 100.0, 'f', 2));
+    dialog->SecondsBox->setValue(4);
+    QTest::mouseClick(dialog->MeasureBtn, Qt::LeftButton);
+    ASSERT_TRUE(WaitFor([&] { return dialog->SaveBtn->isEnabled(); }, 8000)) << "the span is measured";
+    QTest::mouseClick(dialog->SaveBtn, Qt::LeftButton);
+    Fixture.SyncStore();
+    EXPECT_TRUE(Fixture.Dialogs.Messages.empty());
+    ASSERT_EQ(dialog->PointsList->count(), 1) << "kept";
+
+    // The recording sees the point within seconds; its readings are then
+    // corrected, about a degree up, and the panel shows them so.
+    ASSERT_TRUE(WaitFor([&] { return ReadLive() && ReadLive()->Sensors.at(0).Raw.has_value(); }, 6000));
+    const TLiveSensor corrected = ReadLive()->Sensors.at(0);
+    EXPECT_NEAR(*corrected.Hundredths - *corrected.Raw, 100, 30);
+    EXPECT_TRUE(WaitFor([&] {
+        const std::optional<TLiveState> live = ReadLive();
+        return live && Form.TempPnl->text() == ShownTemp(live->Sensors.at(0).Hundredths, TTempUnit::Celsius);
+    }, 3000));
+    EXPECT_FALSE(Fixture.Board.PortOpen());
+    dialog->close();
+}
+
 // The system service's recording: the title says so, and the history reads
 // the service's store (never writing it), older readings too.
 TEST_P(Watching, TheServicesRecordingWithItsHistory)
