@@ -76,6 +76,11 @@ bool RecordingNow(const std::string& storePath, const std::string& port, std::in
 {
     if (const std::optional<bool> held = PortHeld(storePath, port))
         return *held;
+    return RecordingSeenWithoutAsking(storePath, port, now);
+}
+
+bool RecordingSeenWithoutAsking(const std::string& storePath, const std::string& port, std::int64_t now)
+{
     const std::optional<TLiveState> live = ReadLiveFile(PortLivePath(storePath, port));
     if (live && live->Port == port && LiveFresh(*live, now))
         return LockNames(storePath, port, live->Pid);

@@ -17,6 +17,9 @@
 // recording that writes no live file: a run not ended with a tick in the
 // store of the last seconds.
 bool RecordingNow(const std::string& storePath, const std::string& port, std::int64_t now);
+// The same where the hold cannot be asked: the live file and the lock file,
+// else the store's last tick.
+bool RecordingSeenWithoutAsking(const std::string& storePath, const std::string& port, std::int64_t now);
 
 // Whether the port's lock file names the program `pid` (read, not taken).
 bool LockNames(const std::string& storePath, const std::string& port, std::int64_t pid);

@@ -204,4 +204,42 @@ TEST(RecordingWatch, FindsARecordingByItsHoldAndFile)
     EXPECT_FALSE(ReadLiveFile(path));
 }
 
+// Where this program cannot ask for the hold (the system service's store,
+// only readable for it), a fresh live file of the program the lock file
+// names tells.
+TEST(RecordingWatch, WhereTheHoldCannotBeAskedTheLiveFileAndTheLockTell)
+{
+    QTemporaryDir folder;
+    const std::string store = folder.filePath(QStringLiteral("readings.sqlite")).toStdString();
+    const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+    const std::string live = PortLivePath(store, "ttyUSB0");
+    const auto write = [&](std::int64_t written, std::int64_t pid) {
+        TLiveState state = Recording(written, 2222);
+        state.Pid = pid;
+        ASSERT_TRUE(ReplaceFile(QString::fromStdString(live), LiveText(state)).isEmpty());
+    };
+    const std::int64_t own = QCoreApplication::applicationPid();
+    EXPECT_FALSE(RecordingSeenWithoutAsking(store, "ttyUSB0", now)) << "nothing there";
+    std::optional<TPortHold> hold(std::in_place, store, "ttyUSB0");
+    ASSERT_TRUE(hold->Taken());
+    const struct {
+        const char* What;
+        std::int64_t Age;
+        std::int64_t Pid;
+        bool Recorded;
+    } cases[] = {
+        {"fresh, of the program holding the lock", 300, own, true},
+        {"fresh, of another program", 300, own + 1, false},
+        {"silent for longer than three intervals and two seconds", 5001, own, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        write(now - c.Age, c.Pid);
+        EXPECT_EQ(RecordingSeenWithoutAsking(store, "ttyUSB0", now), c.Recorded);
+    }
+    write(now, own);
+    hold.reset();  // the lock file goes with the hold
+    EXPECT_FALSE(RecordingSeenWithoutAsking(store, "ttyUSB0", now)) << "the lock names no program";
+}
+
 }  // namespace
