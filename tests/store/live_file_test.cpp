@@ -49,7 +49,7 @@ TLiveState State(std::vector<TLiveSensor> sensors, TLiveRecorder by = TLiveRecor
 
 TEST(LiveFile, WhatIsWrittenIsReadBack)
 {
-    TLiveSensor corrected = Sensor(0x6A, 3, "冷凍庫 freezer", -1812, 1 << 2);
+    TLiveSensor corrected = Sensor(0x6A, 3, "\xe5\x86\xb7\xe5\x87\x8d\xe5\xba\xab freezer", -1812, 1 << 2);
     corrected.Raw = -1790;
     TLiveSensor lost = Sensor(0x68, 1, "COM1", std::nullopt, 1 << 3);
     lost.Cause = TGapCause::PortLost;
