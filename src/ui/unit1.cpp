@@ -320,6 +320,9 @@ void TForm1::FormClose()
     if (StopBtn->isEnabled())
         EndRun();
     Engine.Close();
+    // A Start still asking whether a recording holds its port starts nothing.
+    ++Finds;
+    Finding = false;
     Watcher.AwaitIdle();
     if (Tray)
         Tray->Show(false);

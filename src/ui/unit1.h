@@ -293,6 +293,7 @@ private:
     std::shared_ptr<TRecordingWatch> Watch;
     std::vector<std::uint8_t> WatchedAlarms;  // each sensor's, as TLiveSensor's
     bool Finding = false;       // asking whether the port is held
+    std::uint64_t Finds = 0;    // the asking wanted; one closed meanwhile is not
     bool LookPending = false;   // a look is under way
     bool RecordingEnded = false;  // told in the title until the next start
     // The system service's store, read only, made when first watched; the

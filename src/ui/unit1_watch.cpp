@@ -22,10 +22,13 @@ void TForm1::StartBtnClick()
     const QString port = cbPort->currentText();
     const std::string stable = TMeasuringEngine::StablePort(port.toLocal8Bit().toStdString(), Engine.PortDescriber());
     Finding = true;
-    Watcher.Send([this, port, stable, own = OwnStore, system = SystemStore] {
+    Watcher.Send([this, port, stable, own = OwnStore, system = SystemStore, find = ++Finds] {
         const std::optional<std::string> store =
             RecordingStore(own, system, stable, QDateTime::currentMSecsSinceEpoch());
-        Watcher.Reply([this, port, store] { Dispatch([&] { StartFound(port, store); }); });
+        Watcher.Reply([this, port, store, find] {
+            if (find == Finds)
+                Dispatch([&] { StartFound(port, store); });
+        });
     });
 }
 
