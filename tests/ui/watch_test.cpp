@@ -172,6 +172,10 @@ TEST_P(Watching, CalibratesFromTheRecordingsReadings)
     dialog->ReferenceEdit->setText(QString::number(reference / 100.0, 'f', 2));
     dialog->SecondsBox->setValue(4);
     QTest::mouseClick(dialog->MeasureBtn, Qt::LeftButton);
+    // Hidden while it measures, which it does all the same: Qt's raster
+    // engine paints its progress bar on threads of Qt's own pool, whose
+    // locks ThreadSanitizer does not see (Qt is not built with it).
+    dialog->hide();
     ASSERT_TRUE(WaitFor([&] { return dialog->SaveBtn->isEnabled(); }, 8000)) << "the span is measured";
     QTest::mouseClick(dialog->SaveBtn, Qt::LeftButton);
     Fixture.SyncStore();
