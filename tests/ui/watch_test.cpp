@@ -153,6 +153,29 @@ TEST_P(Watching, SaysSoWhenTheRecordingEnds)
     EXPECT_EQ(Form.windowTitle(), Text("デジタル温度計", "Digital Thermometer"));
 }
 
+// A second window on the port the first measures watches the first: the
+// window's own run keeps its live file as a command-line recording does.
+TEST_P(Watching, ASecondWindowWatchesTheFirst)
+{
+    TFormFixture first(Fixture.StorePath());
+    first.Form.cbPort->setEditText(QString::fromLatin1(Port));
+    first.Sample = 3200;
+    first.Click(first.Form.StartBtn);
+    ASSERT_TRUE(first.Measuring());
+    first.Tick();
+    Fixture.Click(Form.StartBtn);
+    ASSERT_TRUE(Form.Watching());
+    EXPECT_FALSE(Fixture.Board.PortOpen());
+    EXPECT_EQ(Form.windowTitle(), Text("デジタル温度計 — 別のウィンドウが記録中", "Thermometer — a window records"));
+    EXPECT_TRUE(WaitFor([&] { return Form.TempPnl->text() == "10.00℃"; }, 2000));
+    first.Sample = 3520;
+    first.Tick();
+    EXPECT_TRUE(WaitFor([&] { return Form.TempPnl->text() == "11.00℃"; }, 2000)) << "each tick of the first";
+    first.Click(first.Form.StopBtn);
+    EXPECT_TRUE(WaitFor([&] { return Idle(); }, 3000)) << "the first window's run ended";
+    EXPECT_EQ(Form.windowTitle(), Text("デジタル温度計 — 記録は終わりました", "Thermometer — recording ended"));
+}
+
 // Calibrate… while watching measures the recording's readings (the
 // converter's own), and the point kept in the store is the recording's to
 // apply: its readings are corrected from then on, and so is what the window
