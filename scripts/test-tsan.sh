@@ -14,4 +14,4 @@ BUILD_DIR=$build scripts/build.sh \
   -DCMAKE_BUILD_TYPE=Debug -DTHERMO_BENCH=OFF -DTHERMO_CLI=OFF \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
-ctest --test-dir "$build" --output-on-failure --timeout 300 -j 2 -R '^(LinkThread|Measurement|Keyboard|Window|Adapter|SensorTransactions|Diagnose|History|StoredHistory|LongHistory|TRecorderTest|KilledRecorder|Alarm|Unattended|Engine|Table/EngineRuns|TextfileWriter|MqttPublisher|WebServer)'
+ctest --test-dir "$build" --output-on-failure --timeout 300 -j 2 -R '^(LinkThread|Measurement|Keyboard|Window|LiveFile|RecordingWatch|Adapter|SensorTransactions|Diagnose|History|StoredHistory|LongHistory|TRecorderTest|KilledRecorder|Alarm|Unattended|Engine|Table/EngineRuns|TextfileWriter|MqttPublisher|WebServer)'

@@ -259,6 +259,7 @@
     </message>
     <message>
         <source>デジタル温度計</source>
+        <extracomment>The title while the window shows a recording: short, for the window&apos;s narrow title bar.</extracomment>
         <translation>Digital Thermometer</translation>
     </message>
     <message>
@@ -428,6 +429,42 @@
     <message>
         <source>センサー(&amp;N)…</source>
         <translation>Se&amp;nsors…</translation>
+    </message>
+    <message>
+        <source>サービスが記録するポートの校正は、サービスの記録に保存します。管理者として thermometer-cli --calibrate で保存してください。</source>
+        <translation>A calibration of a port the service records is kept in the service&apos;s store: keep it with thermometer-cli --calibrate, as an administrator.</translation>
+    </message>
+    <message>
+        <source>記録が終わりました</source>
+        <translation>The recording ended</translation>
+    </message>
+    <message>
+        <source>サービスはポート %1 の記録を終えました。</source>
+        <translation>The service stopped recording port %1.</translation>
+    </message>
+    <message>
+        <source>ポート %1 の記録が終わりました。</source>
+        <translation>The recording of port %1 ended.</translation>
+    </message>
+    <message>
+        <source>サービスが記録中</source>
+        <translation>the service records</translation>
+    </message>
+    <message>
+        <source>別のウィンドウが記録中</source>
+        <translation>a window records</translation>
+    </message>
+    <message>
+        <source>コマンドラインが記録中</source>
+        <translation>the CLI records</translation>
+    </message>
+    <message>
+        <source>記録は終わりました</source>
+        <translation>recording ended</translation>
+    </message>
+    <message>
+        <source>デジタル温度計 — %1</source>
+        <translation>Thermometer — %1</translation>
     </message>
 </context>
 <context>

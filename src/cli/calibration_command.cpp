@@ -6,7 +6,7 @@
 #include "store_failure.h"
 #include "record/reading_lines.h"
 #include "sensor/printable_text.h"
-#include "store/port_hold.h"
+#include "store/recording_watch.h"
 #include "store/reading_store.h"
 
 #include <QDateTime>
@@ -184,19 +184,7 @@ int ClearCalibration(const QString& store, const std::string& port, const std::v
 
 bool BeingRecorded(const QString& store, const std::string& port, std::int64_t now)
 {
-    if (const std::optional<bool> held = PortHeld(store.toUtf8().toStdString(), port))
-        return *held;
-    // The hold cannot be asked for (a folder this program may not write):
-    // a run not ended, with a tick of the last seconds and none ahead.
-    try {
-        if (const std::unique_ptr<TReadingStore> opened = OpenStore(store, TReadingStore::TAccess::Read)) {
-            const std::optional<std::int64_t> last = opened->LastTickOfOpenRun(port, {}, now + MostAhead);
-            return last && *last >= now - RecordingSilence && *last <= now;
-        }
-    } catch (const TSqliteError&) {
-        // No store to read: the port is measured itself.
-    }
-    return false;
+    return RecordingNow(store.toUtf8().toStdString(), port, now);
 }
 
 TCalibrationSpan SpanFromRecording(const QString& store, const std::string& port, const TSensor& sensor, int seconds,

@@ -39,8 +39,8 @@ int ShowCalibration(const QString& store, const std::string& port, const std::ve
 int ClearCalibration(const QString& store, const std::string& port, const std::vector<TSensor>& sensors, bool every,
                      std::FILE* out, std::FILE* err);
 // Whether a recording (a service's, or the window's) is reading the port
-// now, into this store: whether it holds the port (TPortHold); where that
-// cannot be asked, a run not ended with a tick of the last seconds.
+// now, into this store: RecordingNow (store/recording_watch.h), which the
+// window asks too.
 bool BeingRecorded(const QString& store, const std::string& port, std::int64_t now);
 // Before a point is measured: the store can take it (made where there is
 // none; of this version or an earlier one, writable, not held by another

@@ -1,6 +1,9 @@
 #include "measuring_engine.h"
 
 #include "sensor/raw_to_temp.h"
+#include "store/store_path.h"
+
+#include <QCoreApplication>
 
 #include <QDateTime>
 
@@ -59,6 +62,12 @@ TMeasuringEngine::TMeasuringEngine(TSerialServices& services, const std::string&
       }),
       Bus(services, [this] { Waker.Wake(); })
 {
+    if (!storePath.empty()) {
+        StorePath = storePath;
+        Live = std::make_unique<TLiveWriter>();
+        if (QString::fromUtf8(storePath.c_str()) == SystemStoreFilePath())
+            Recorder = TLiveRecorder::Service;
+    }
     Timer.SetInterval(1000);
     Timer.OnTimer = [this] { Tick(); };
     if (!storePath.empty())
@@ -206,6 +215,21 @@ void TMeasuringEngine::StartDone(const TLinkThread::TStartResult& result)
     ++StoreRun;
     if (Disk)
         Disk->BeginRun(StoreRun, RunSensors.front().Id.Port, now, RunSensors);
+    if (Live) {
+        LivePath = PortLivePath(StorePath, RunSensors.front().Id.Port);
+        LiveNow = TLiveState{};
+        LiveNow.Port = RunSensors.front().Id.Port;
+        LiveNow.By = Recorder;
+        LiveNow.Pid = QCoreApplication::applicationPid();
+        LiveNow.Started = now;
+        for (const TSensor& sensor : RunSensors) {
+            TLiveSensor live;
+            live.Address = sensor.Id.Address;
+            live.Channel = sensor.Id.Channel;
+            live.Name = sensor.Name;
+            LiveNow.Sensors.push_back(live);
+        }
+    }
     for (TSensorState& state : States)
         state.Watch.Begin(now);
     Timer.SetInterval(Asked);
@@ -277,6 +301,7 @@ void TMeasuringEngine::ReadingDone(const TLinkThread::TTickResult& result, std::
     }
     if (!Run)
         return;
+    WriteLive();
     Listener->TickDone();
     // The first tick waited for the conversions the start began.
     if (Readings > 1)
@@ -298,7 +323,30 @@ void TMeasuringEngine::Keep(const TTick& tick)
     if (Disk)
         Disk->Add(StoreRun, tick);
     Tell(States[tick.Sensor].Watch.Add(tick.Time, tick.Hundredths), tick.Sensor);
+    if (Live && tick.Sensor < LiveNow.Sensors.size()) {
+        TLiveSensor& live = LiveNow.Sensors[tick.Sensor];
+        live.Time = tick.Time;
+        live.Hundredths = tick.Hundredths;
+        live.Raw = tick.Raw;
+        live.Cause = tick.Hundredths ? TGapCause::None : tick.Cause;
+    }
     Listener->Ticked(tick);
+}
+
+void TMeasuringEngine::WriteLive()
+{
+    if (!Live)
+        return;
+    for (std::size_t i = 0; i < LiveNow.Sensors.size() && i < States.size(); ++i) {
+        std::uint8_t alarms = 0;
+        for (const TAlarmKind kind : AlarmKinds)
+            if (States[i].Watch.On(kind))
+                alarms = static_cast<std::uint8_t>(alarms | (1 << static_cast<int>(kind)));
+        LiveNow.Sensors[i].Alarms = alarms;
+    }
+    LiveNow.IntervalMs = Timer.Interval();
+    LiveNow.Written = Now();
+    Live->Write(LivePath, LiveNow);
 }
 
 void TMeasuringEngine::Tell(const std::vector<TAlarmEvent>& events, std::size_t sensor)
@@ -327,6 +375,8 @@ void TMeasuringEngine::EndRun()
             Disk->EndRun(StoreRun, now);
             Disk->Flush();
         }
+        if (Live)
+            Live->Remove(LivePath);
     }
     Lost = false;
     Timer.SetEnabled(false);
@@ -341,6 +391,8 @@ void TMeasuringEngine::Close()
     Bus.AwaitIdle();
     if (Disk)
         Disk->FlushAndWait();
+    if (Live)
+        Live->AwaitIdle();
 }
 
 // The gaps are kept, tick by tick, until the port is back. The port is
@@ -355,6 +407,7 @@ void TMeasuringEngine::LookForPort(std::int64_t now)
     }
     if (!Run)
         return;
+    WriteLive();
     Listener->TickDone();
     if (StartPending || now < NextLook)
         return;

@@ -5,6 +5,7 @@
 #include "link_thread.h"
 #include "os/port_facts.h"
 #include "sensor/sensor_id.h"
+#include "store/live_writer.h"
 #include "store/store_thread.h"
 #include "thread_waker.h"
 #include "timer.h"
@@ -101,6 +102,10 @@ public:
     // system gives one (described by `describe`), in UTF-8.
     static std::string StablePort(const std::string& port, const TPortDescriber& describe);
 
+    // Who the run's live file says records (see store/live_file.h): by
+    // default the service for a run into the system store, else the user.
+    void SetRecorder(TLiveRecorder recorder) { Recorder = recorder; }
+
     // Runs on the link's thread before each reading, with its number in the
     // run from 0 (the demo board's script).
     void BeforeEachReading(std::function<void(std::uint64_t)> before) { BeforeReading = std::move(before); }
@@ -148,6 +153,8 @@ private:
     void EndRun();
     void LookForPort(std::int64_t now);
     void ResumeDone(const TLinkThread::TStartResult& result);
+    // The tick's readings and alarms, for a window on the same machine.
+    void WriteLive();
 
     TEngineListener* Listener;
     TEngineListener Silence;  // the listener while the engine is destroyed
@@ -189,6 +196,14 @@ private:
     // uncorrected.
     bool CorrectionPending = false;
     std::optional<TLinkThread::TStartResult> StartWaiting;
+
+    // The run's latest readings beside the store, for a window watching
+    // it; only with a store.
+    std::string StorePath;
+    TLiveRecorder Recorder = TLiveRecorder::User;
+    TLiveState LiveNow;
+    std::string LivePath;
+    std::unique_ptr<TLiveWriter> Live;
 
     // Wakes this thread when the link's or the store's thread has results
     // for it; made before both threads, gone after them.

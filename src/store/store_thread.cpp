@@ -49,8 +49,9 @@ std::int64_t Wall()
 }  // namespace
 
 TStoreThread::TStoreThread(std::string path, TStoreTimes times, std::function<void()> wake,
-                           TStoreRecorder::TNotify notify, TReadingStore::TPortResolver resolve)
-    : Recorder(
+                           TStoreRecorder::TNotify notify, TReadingStore::TPortResolver resolve, TUse use)
+    : Use(use),
+      Recorder(
           std::move(path), times,
           [this, notify = std::move(notify)](const TStoreNotice& notice) {
               Jobs.Reply([notify, notice] { notify(notice); });
@@ -68,6 +69,8 @@ TStoreThread::~TStoreThread()
 
 void TStoreThread::Poll()
 {
+    if (Use == TUse::ReadOnly)
+        return;
     Recorder.Poll(Steady(), Wall());
     if (!Watched.empty() && Steady() >= NextCalibrationLook)
         LookAtCalibration(false);
@@ -75,6 +78,19 @@ void TStoreThread::Poll()
 
 TReadingStore* TStoreThread::OpenStore()
 {
+    if (Use == TUse::ReadOnly) {
+        // Another program's store, as it is: none until there is one.
+        if (!ReadOnly && QFile::exists(QString::fromStdString(Recorder.Path()))) {
+            try {
+                auto opened = std::make_unique<TReadingStore>(Recorder.Path(), TReadingStore::TAccess::Read, Wall());
+                if (opened->Opened() != TReadingStore::TOpened::Newer)
+                    ReadOnly = std::move(opened);
+            } catch (const TSqliteError&) {
+                // Not readable now: looked at again at the next read.
+            }
+        }
+        return ReadOnly.get();
+    }
     if (!Recorder.Store())
         Recorder.Open(Steady(), Wall());
     return Recorder.Store();

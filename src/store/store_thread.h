@@ -21,9 +21,13 @@
 // window has them in memory.
 class TStoreThread {
 public:
+    // What the thread is for: a store it records into, or another
+    // program's that it only reads (the system service's, shown by a window
+    // watching it), which is never written, repaired, aged or upgraded.
+    enum class TUse { Record, ReadOnly };
     // `resolve`: as TStoreRecorder's.
     TStoreThread(std::string path, TStoreTimes times, std::function<void()> wake, TStoreRecorder::TNotify notify,
-                 TReadingStore::TPortResolver resolve = {});
+                 TReadingStore::TPortResolver resolve = {}, TUse use = TUse::Record);
     // Writes what waits, then ends the thread.
     ~TStoreThread();
 
@@ -97,6 +101,8 @@ private:
     std::vector<TCorrection> Told;
     std::int64_t NextCalibrationLook = 0;
 
+    TUse Use;
+    std::unique_ptr<TReadingStore> ReadOnly;  // the store only read, once open
     TStoreRecorder Recorder;  // only the store's thread touches it
     TJobThread Jobs;          // last: it ends before the recorder goes
 };

@@ -61,7 +61,7 @@ QString PointText(const std::optional<THistoryStats::TPoint>& point, std::int64_
 
 THistoryWindow::THistoryWindow(const TSensorHistories& history, TStoreThread& store,
                                const std::vector<TSensorAlarmSpan>& alarms, QWidget* owner)
-    : QWidget(owner, Qt::Window), History(history), Store(store), RecentAlarms(alarms)
+    : QWidget(owner, Qt::Window), History(history), Store(&store), RecentAlarms(alarms)
 {
     setFont(DesignFonts::Font(DesignFonts::Proportional(), 12));
 
@@ -158,6 +158,15 @@ void THistoryWindow::SetLimits(std::optional<std::int32_t> upper, std::optional<
 {
     Upper = upper;
     Lower = lower;
+    Refresh();
+}
+
+void THistoryWindow::SetStore(TStoreThread& store)
+{
+    if (&store == Store)
+        return;
+    Store = &store;
+    HaveStored = false;
     Refresh();
 }
 
@@ -360,10 +369,14 @@ void THistoryWindow::AskStore(TStoreLevel level, std::int64_t from, std::int64_t
     Asking = true;
     TStored request{Port, level, from, before, {}, {}};
     QPointer<THistoryWindow> self(this);
-    Store.Read(Port, level, from, before, [self, request](const TStoreThread::TSpan& answer) {
+    Store->Read(Port, level, from, before, [self, request, asked = Store](const TStoreThread::TSpan& answer) {
         if (!self)
             return;
         self->Asking = false;
+        if (asked != self->Store) {
+            self->Refresh();  // asked of the store before: ask the one now
+            return;
+        }
         self->Stored = request;
         self->Stored.Oldest = answer.Oldest;
         self->Stored.Series = answer.Series;

@@ -41,6 +41,9 @@ public:
     THistoryWindow(const TSensorHistories& history, TStoreThread& store, const std::vector<TSensorAlarmSpan>& alarms,
                    QWidget* owner);
 
+    // The store the readings are read from: the window's own, or that of a
+    // recording it watches.
+    void SetStore(TStoreThread& store);
     // The port whose readings are shown, for the title and the store, and
     // its stable name, which the sensors in memory carry.
     void SetPort(const QString& port, const std::string& stablePort);
@@ -91,7 +94,7 @@ private:
     void ShowSensors(std::vector<TSensor> sensors);
 
     const TSensorHistories& History;
-    TStoreThread& Store;
+    TStoreThread* Store;
     const std::vector<TSensorAlarmSpan>& RecentAlarms;
     std::string StablePort;
     std::vector<TSensor> Shown;

@@ -4,6 +4,7 @@
 #include "dialogs.h"
 #include "notifier.h"
 #include "sensor/failure_text.h"
+#include "store/store_path.h"
 #include "unit_text.h"
 
 #include <QCloseEvent>
@@ -45,8 +46,12 @@ TForm1::TForm1(TSerialServices& services, TDialogs& dialogs, TPortBox::TPortList
       // The engine calibrates the link at once, on the link's thread: the
       // window appears meanwhile, and a Start clicked then waits its turn.
       Engine(services, storePath.toUtf8().toStdString(), *this),
-      Dialogs(dialogs)
+      Dialogs(dialogs),
+      OwnStore(storePath.toUtf8().toStdString()),
+      SystemStore(SystemStoreFilePath().toUtf8().toStdString()),
+      Watcher("watcher", [this] { QMetaObject::invokeMethod(this, [this] { Watcher.Deliver(); }, Qt::QueuedConnection); })
 {
+    Engine.SetRecorder(TLiveRecorder::Window);
     CreateControls();
     CreateMenu();
     CreateAlarms();
@@ -136,6 +141,9 @@ void TForm1::CreateControls()
     Timer1 = &Engine.RunTimer();
     Timer1->SetInterval(1000);
 
+    WatchTimer = new QTimer(this);
+    connect(WatchTimer, &QTimer::timeout, this, [this] { Dispatch([this] { LookAtRecording(); }); });
+
     connect(StartBtn, &QPushButton::clicked, this, [this] { Dispatch([this] { StartBtnClick(); }); });
     connect(StopBtn, &QPushButton::clicked, this, [this] { Dispatch([this] { StopBtnClick(); }); });
 }
@@ -167,14 +175,6 @@ void TForm1::SetColumn(int column)
     column = column > ScaleSpan ? ScaleSpan : column < 0 ? 0 : column;
     TempShape->move(TempShape->x(), TempShapeFrame->y() + ScaleSpan - column);
     TempShape->resize(TempShape->width(), column);
-}
-
-void TForm1::StartBtnClick()
-{
-    const QString port = cbPort->currentText();
-    Engine.SetSensors(Settings.Sensors);
-    if (Engine.Start(port.toLocal8Bit().toStdString()))
-        RunPort = port;
 }
 
 void TForm1::StartFailed(const std::string& error, const TLinkFailure& failure)
@@ -285,6 +285,7 @@ void TForm1::ShowFailure(const QString& title, const TLinkFailure& failure)
                             FailureText(failure, Languages.English() ? TLanguage::English : TLanguage::Japanese).c_str()));
 }
 
+// While watching, the recording goes on.
 void TForm1::StopBtnClick()
 {
     EndRun();
@@ -293,6 +294,12 @@ void TForm1::StopBtnClick()
 void TForm1::EndRun()
 {
     Engine.Stop();
+    if (Watching()) {
+        WatchTimer->stop();
+        WatchedStore.reset();
+        Watch.reset();
+        ShowStatus();
+    }
     StartBtn->setEnabled(true);
     StartBtn->setFocus();
     StopBtn->setEnabled(false);
@@ -313,6 +320,10 @@ void TForm1::FormClose()
     if (StopBtn->isEnabled())
         EndRun();
     Engine.Close();
+    // A Start still asking whether a recording holds its port starts nothing.
+    ++Finds;
+    Finding = false;
+    Watcher.AwaitIdle();
     if (Tray)
         Tray->Show(false);
 }

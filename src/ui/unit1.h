@@ -5,6 +5,7 @@
 #include "calibrate_dialog.h"
 #include "check_dialog.h"
 #include "engine/measuring_engine.h"
+#include "os/job_thread.h"
 #include "history_window.h"
 #include "language_switch.h"
 #include "port_box.h"
@@ -13,6 +14,7 @@
 #include "sensors_dialog.h"
 #include "settings/app_settings.h"
 #include "shape.h"
+#include "store/recording_watch.h"
 #include "tray_icon.h"
 
 #include <QAction>
@@ -21,6 +23,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QWidget>
 
 #include <atomic>
@@ -169,6 +172,21 @@ public:
     using TLoginStarter = std::function<std::string(bool on, const std::string& program)>;
     void StartAtLoginWith(TLoginStarter starter) { SetLoginStartEntry = std::move(starter); }
 
+    // A recording on this machine that holds the chosen port (the user's
+    // own, another window's, or the system service's into its store where
+    // the user may read it): Start shows it instead of opening the port,
+    // from its live file, looked at every WatchEveryMs on a thread of its
+    // own; Stop stops watching, not the recording. Whether a port is held
+    // is asked on that thread too, before a run starts.
+    static constexpr int WatchEveryMs = 500;
+    bool Watching() const { return WatchedStore.has_value(); }
+    // The store watched, while watching.
+    const std::optional<std::string>& WatchedStorePath() const { return WatchedStore; }
+    // Where the system service keeps its readings (SystemStoreFilePath).
+    void WatchSystemStore(const QString& path) { SystemStore = path.toUtf8().toStdString(); }
+    // For tests: waits for what the watching thread was asked, and shows it.
+    void AwaitWatcher();
+
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -222,6 +240,21 @@ private:
     void ShowFailure(const QString& title, const TLinkFailure& failure);
     // Back to idle: timer off, buttons back, port closed, focus on Start.
     void EndRun();
+    // Start, once it is known whether a recording holds the port.
+    void StartFound(const QString& port, const std::optional<std::string>& store);
+    void BeginWatching(const QString& port, const std::string& store);
+    void LookAtRecording();
+    void ShowWatched(const TRecordingWatch::TLook& look);
+    // The title: the program's name, and while watching who records.
+    void ShowStatus();
+    // The store the shown port's history is in: the window's own, or the
+    // system service's, read only, after Start watched its recording.
+    TStoreThread& HistoryStore();
+    void ShowHistoryOf();
+    // Whether the sensor's alarms are on, the run's or the recording's.
+    bool AlarmOn(std::size_t sensor, TAlarmKind kind) const;
+    bool AnyAlarmOn(std::size_t sensor) const;
+    bool AnyAlarmOn() const;
 
     // What the engine tells, each run as an event handler.
     void RunStarted() override;
@@ -250,6 +283,25 @@ private:
     std::optional<std::int32_t> PanelReading = 2500;  // what the panel shows (the designed 25.00℃ at first)
     bool PaceTold = false;  // this run's slower pace has been told
     std::int64_t LastReadingTime = 0;
+
+    // What is watched; the watch itself is the watching thread's alone.
+    std::string OwnStore;
+    std::string SystemStore;
+    std::optional<std::string> WatchedStore;
+    std::string WatchedPort;  // its stable name, as the store keeps it
+    std::optional<TLiveRecorder> WatchedBy;
+    std::shared_ptr<TRecordingWatch> Watch;
+    std::vector<std::uint8_t> WatchedAlarms;  // each sensor's, as TLiveSensor's
+    bool Finding = false;       // asking whether the port is held
+    std::uint64_t Finds = 0;    // the asking wanted; one closed meanwhile is not
+    bool LookPending = false;   // a look is under way
+    bool RecordingEnded = false;  // told in the title until the next start
+    // The system service's store, read only, made when first watched; the
+    // shown port's history is there while HistoryFromService.
+    std::unique_ptr<TStoreThread> ServiceStore;
+    bool HistoryFromService = false;
+    QTimer* WatchTimer;
+    TJobThread Watcher;  // last: it ends before what its results reach
 };
 
 // The one window.

@@ -117,7 +117,7 @@ void TForm1::WatchTick(const TTick& tick)
     // An alarm still on reaches this tick in the history.
     const TSensorId& sensor = ShownSensors[tick.Sensor].Id;
     for (const TAlarmKind kind : {TAlarmKind::High, TAlarmKind::Low, TAlarmKind::NoReading}) {
-        if (!Engine.Alarms(tick.Sensor).On(kind))
+        if (!AlarmOn(tick.Sensor, kind))
             continue;
         for (auto span = AlarmSpans.rbegin(); span != AlarmSpans.rend(); ++span)
             if (span->Kind == kind && span->Sensor == sensor) {
@@ -216,8 +216,8 @@ void TForm1::UpdateTray()
     Tray->SetMeasuring(measuring);
     std::vector<TTrayIcon::TSensorReading> readings;
     for (std::size_t i = 0; i < ShownSensors.size(); ++i)
-        readings.push_back({QString::fromStdString(ShownSensors[i].Name), SensorReadings[i], Engine.Alarms(i).AnyOn()});
-    Tray->SetReadings(readings, PanelSensor, LastReadingTime, RunPort, Engine.AnyAlarmOn(), Settings.Unit);
+        readings.push_back({QString::fromStdString(ShownSensors[i].Name), SensorReadings[i], AnyAlarmOn(i)});
+    Tray->SetReadings(readings, PanelSensor, LastReadingTime, RunPort, AnyAlarmOn(), Settings.Unit);
     // The tray gone (its panel ended) while the window hides in it: the
     // window comes back.
     if (!Tray->Show(wanted) && InTray)

@@ -59,6 +59,8 @@ void TForm1::ChooseUnit(TTempUnit unit)
 
 TConverterKey TForm1::CalibratedConverter() const
 {
+    if (Watching() && PanelSensor < ShownSensors.size())
+        return ShownSensors[PanelSensor].Id;
     if ((StopBtn->isEnabled() || Engine.Starting()) && PanelSensor < Engine.Sensors().size())
         return Engine.Sensors()[PanelSensor].Id;
     TSensorId sensor = ShownSensors.at(PanelSensor).Id;
@@ -80,6 +82,11 @@ void TForm1::CalibrateClick()
     CalibrateDlg->SetRunning(StopBtn->isEnabled());
     CalibrateDlg->Refuse = [this](const QString& problem) { Dialogs.ShowMessage(problem); };
     CalibrateDlg->Save = [this](const TCalibrationPoint& point) {
+        // The service's store is written by the service alone.
+        if (Watching() && *WatchedStorePath() != OwnStore) {
+            Dialogs.ShowMessage(tr("サービスが記録するポートの校正は、サービスの記録に保存します。管理者として thermometer-cli --calibrate で保存してください。"));
+            return;
+        }
         Store().AddCalibration(CalibratedConverter(), point,
                                [this, point](const TCalibrationPlan& plan, const std::string& failure) {
                                    Dispatch([&] {

@@ -69,7 +69,7 @@ void TForm1::ShowMenu(const QPoint& where)
 // Each language is offered in its own words, so neither is translated.
 void TForm1::Retranslate()
 {
-    setWindowTitle(tr("デジタル温度計"));
+    ShowStatus();
     Label4->setText(tr("現在の温度"));
     Label6->setText(tr("接続ポート"));
     for (QLabel* label : {Label4, Label6})
@@ -110,6 +110,8 @@ QString TForm1::ShownPort() const
 
 std::string TForm1::ShownStablePort() const
 {
+    if (Watching())
+        return WatchedPort;
     if ((StopBtn->isEnabled() || Engine.Starting()) && !Engine.Sensors().empty())
         return Engine.Sensors().front().Id.Port;
     return TMeasuringEngine::StablePort(ShownPort().toLocal8Bit().toStdString(), Engine.PortDescriber());
@@ -118,7 +120,8 @@ std::string TForm1::ShownStablePort() const
 void TForm1::HistoryClick()
 {
     if (!HistoryWnd)
-        HistoryWnd = new THistoryWindow(History, Store(), AlarmSpans, this);
+        HistoryWnd = new THistoryWindow(History, HistoryStore(), AlarmSpans, this);
+    HistoryWnd->SetStore(HistoryStore());
     HistoryWnd->SetLimits(Settings.Alarm.Upper, Settings.Alarm.Lower);
     HistoryWnd->SetPort(ShownPort(), ShownStablePort());
     HistoryWnd->SetUnit(Settings.Unit);

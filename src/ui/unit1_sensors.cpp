@@ -70,7 +70,7 @@ void TForm1::ShowSensorReading(std::size_t sensor)
 {
     if (ShownSensors.size() > 1 && sensor < ShownSensors.size())
         Strip->SetReading(sensor, ShownTemp(SensorReadings[sensor], Settings.Unit),
-                          StopBtn->isEnabled() && Engine.Alarms(sensor).AnyOn());
+                          StopBtn->isEnabled() && AnyAlarmOn(sensor));
 }
 
 void TForm1::ChoosePanelSensor(std::size_t sensor)

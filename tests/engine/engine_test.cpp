@@ -3,7 +3,9 @@
 // the store's faults, during which the readings go on and each fault is told
 // once.
 #include "engine_fixture.h"
+#include "store/live_file.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QThread>
@@ -113,6 +115,60 @@ TEST_P(EngineRuns, TellWhatHappenedAndKeepEveryTick)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EngineRuns, testing::ValuesIn(RunCases));
+
+// The latest reading and alarms of every tick are beside the store for a
+// window to show, replaced from the live writer's thread; the file goes with
+// the run. A run into the system service's store says the service records.
+TEST(Engine, KeepsEachTicksReadingAndAlarmsWhereAWindowSeesThem)
+{
+    const QTemporaryDir system;
+    const QString systemStore = system.filePath(QStringLiteral("readings.sqlite"));
+    qputenv("THERMO_SYSTEM_STORE", systemStore.toUtf8());
+    const struct {
+        const char* What;
+        std::string Store;  // none: the test's own
+        TLiveRecorder By;
+    } recorders[] = {{"the user's", {}, TLiveRecorder::User},
+                     {"the service's", systemStore.toStdString(), TLiveRecorder::Service}};
+    constexpr std::uint8_t High = 1 << static_cast<int>(TAlarmKind::High);
+    const struct {
+        const char* Step;
+        std::optional<std::int32_t> Reading;
+        std::uint8_t Alarms;
+    } steps[] = {{"25", 2500, 0}, {"31", 3100, High}, {"--", std::nullopt, High}, {"29", 2900, 0}};
+    for (const auto& r : recorders) {
+        SCOPED_TRACE(r.What);
+        TEngineFixture fixture({}, r.Store);
+        fixture.Engine.SetAlarms(Alarms(3000, {}, 0, 0));
+        fixture.Start();
+        const std::string path = PortLivePath(r.Store.empty() ? fixture.StorePath() : r.Store, "COM1");
+        const std::int64_t started = fixture.Now;
+        for (const auto& step : steps) {
+            SCOPED_TRACE(step.Step);
+            fixture.Run(step.Step);
+            std::optional<TLiveState> live;
+            for (int wait = 0; wait < 500 && !(live && live->Written == fixture.Now); ++wait) {
+                QThread::msleep(10);
+                live = ReadLiveFile(path);
+            }
+            ASSERT_TRUE(live && live->Written == fixture.Now);
+            EXPECT_EQ(live->Port, "COM1");
+            EXPECT_EQ(live->By, r.By);
+            EXPECT_EQ(live->Pid, QCoreApplication::applicationPid());
+            EXPECT_EQ(live->IntervalMs, 1000);
+            EXPECT_EQ(live->Started, started);
+            ASSERT_EQ(live->Sensors.size(), 1U);
+            EXPECT_EQ(live->Sensors[0].Time, fixture.Now);
+            EXPECT_EQ(live->Sensors[0].Hundredths, step.Reading);
+            EXPECT_EQ(live->Sensors[0].Cause, step.Reading ? TGapCause::None : TGapCause::NoAnswer);
+            EXPECT_EQ(live->Sensors[0].Alarms, step.Alarms);
+        }
+        fixture.Run("stop");
+        fixture.Engine.Close();
+        EXPECT_FALSE(QFile::exists(QString::fromStdString(path))) << "gone with the run";
+    }
+    qunsetenv("THERMO_SYSTEM_STORE");
+}
 
 // While the port's name is missing nothing is opened; the one look that
 // finds it opens it once.

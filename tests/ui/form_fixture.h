@@ -75,12 +75,14 @@ struct TFormFixture {
         while (Form.Store().Deliver());
     }
 
-    // Waits for the link's thread to finish every request sent so far, then
-    // shows what came back, as the window's event loop would; then the same
-    // for the store's (a run starts once the store has said which
+    // Waits for the watching thread to say whether a recording holds the
+    // port, then for the link's thread to finish every request sent so far,
+    // and shows what came back, as the window's event loop would; then the
+    // same for the store's (a run starts once the store has said which
     // calibration is in force).
     void Sync()
     {
+        Form.AwaitWatcher();
         Form.Engine.Link().AwaitIdle();
         Form.Engine.Link().Deliver();
         SyncStore();

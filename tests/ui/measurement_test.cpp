@@ -256,6 +256,18 @@ TEST_F(Measurement, ClosingTheWindowReleasesThePortOnlyWhenOpen)
     EXPECT_FALSE(Board.PortOpen());
 }
 
+// Start first asks, off the window's thread, whether a recording holds the
+// port; a window closed meanwhile opens nothing.
+TEST_F(Measurement, AStartStillAskingWhenTheWindowClosesOpensNothing)
+{
+    QTest::mouseClick(Form.StartBtn, Qt::LeftButton);
+    Form.close();
+    Fixture.Sync();
+    EXPECT_EQ(Board.OpenCalls(), 0);
+    EXPECT_FALSE(Board.PortOpen());
+    EXPECT_TRUE(Form.StartBtn->isEnabled());
+}
+
 // The system's own services: a device that is not there says which and why.
 TEST(MeasurementOnTheSystem, MissingDeviceNamesThePathAndTheReason)
 {
@@ -265,6 +277,7 @@ TEST(MeasurementOnTheSystem, MissingDeviceNamesThePathAndTheReason)
     TForm1 form(services, dialogs, [] { return std::vector<TPortInfo>{}; }, folder.filePath("readings.sqlite"));
     form.cbPort->setEditText("thermometer-test-no-such-port");
     QTest::mouseClick(form.StartBtn, Qt::LeftButton);
+    form.AwaitWatcher();  // no recording holds it
     form.Engine.Link().AwaitIdle();
     form.Engine.Link().Deliver();
     ASSERT_EQ(dialogs.Messages.size(), 1u);

@@ -35,6 +35,11 @@ int main(int argc, char** argv)
     // The settings (the language chosen) go to a folder of the run's own.
     const QTemporaryDir settings;
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, settings.path());
+    // The system service's store is one of the run's own too: a window
+    // asking whether a recording holds its port never touches the real one.
+    const QTemporaryDir system;
+    if (qEnvironmentVariableIsEmpty("THERMO_SYSTEM_STORE"))
+        qputenv("THERMO_SYSTEM_STORE", system.filePath(QStringLiteral("readings.sqlite")).toUtf8());
     std::fprintf(stderr, "window tests on the %s platform\n", qPrintable(QApplication::platformName()));
     DesignFonts::Register();
     testing::InitGoogleTest(&argc, argv);
