@@ -232,31 +232,37 @@ void TForm1::Timer1Timer()
 
 void TForm1::Ticked(const TTick& tick)
 {
-    Dispatch([&] {
-        if (tick.Sensor >= ShownSensors.size())
-            return;
-        KeepReading(tick);
-        SensorReadings[tick.Sensor] = tick.Hundredths;
-        ShowSensorReading(tick.Sensor);
-        if (tick.Sensor != PanelSensor)
-            return;
-        if (CalibrateDlg)
-            CalibrateDlg->AddReading(tick.Time, tick.Uncorrected());
-        if (tick.Hundredths)
-            ShowTemp(*tick.Hundredths);
-        else
-            ShowNoReading();
-    });
+    Dispatch([&] { ShowTick(tick); });
+}
+
+void TForm1::ShowTick(const TTick& tick)
+{
+    if (tick.Sensor >= ShownSensors.size())
+        return;
+    KeepReading(tick);
+    SensorReadings[tick.Sensor] = tick.Hundredths;
+    ShowSensorReading(tick.Sensor);
+    if (tick.Sensor != PanelSensor)
+        return;
+    if (CalibrateDlg)
+        CalibrateDlg->AddReading(tick.Time, tick.Uncorrected());
+    if (tick.Hundredths)
+        ShowTemp(*tick.Hundredths);
+    else
+        ShowNoReading();
 }
 
 // Once a tick of the timer, whatever the sensors.
 void TForm1::TickDone()
 {
-    Dispatch([this] {
-        UpdateTray();
-        if (HistoryWnd && HistoryWnd->isVisible())
-            HistoryWnd->Refresh();
-    });
+    Dispatch([this] { ShowTickDone(); });
+}
+
+void TForm1::ShowTickDone()
+{
+    UpdateTray();
+    if (HistoryWnd && HistoryWnd->isVisible())
+        HistoryWnd->Refresh();
 }
 
 void TForm1::PaceSlowed(int neededMs)

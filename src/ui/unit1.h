@@ -232,6 +232,11 @@ private:
     // Keeps a tick's reading (none: a gap) in memory and shows it in the
     // history and the tray.
     void KeepReading(const TTick& tick);
+    // A sensor's reading of a tick, measured or watched: kept, in the strip,
+    // and for the panel's sensor in the panel and the calibration.
+    void ShowTick(const TTick& tick);
+    // After a tick of every sensor: the tray and an open history.
+    void ShowTickDone();
     void ShowStoreNotice(const TStoreNotice& notice);
     // Saves the span from `from` to `to` as CSV.
     void SaveCsvSpan(std::int64_t from, std::int64_t to, const QString& path);

@@ -130,26 +130,10 @@ void TForm1::ShowWatched(const TRecordingWatch::TLook& look)
             static_cast<std::uint8_t>(event.Started ? WatchedAlarms[event.Sensor] | bit : WatchedAlarms[event.Sensor] & ~bit);
         ShowAlarm(event);
     }
-    for (const TTick& tick : look.Ticks) {
-        if (tick.Sensor >= ShownSensors.size())
-            continue;
-        KeepReading(tick);
-        SensorReadings[tick.Sensor] = tick.Hundredths;
-        ShowSensorReading(tick.Sensor);
-        if (tick.Sensor != PanelSensor)
-            continue;
-        if (CalibrateDlg)
-            CalibrateDlg->AddReading(tick.Time, tick.Uncorrected());
-        if (tick.Hundredths)
-            ShowTemp(*tick.Hundredths);
-        else
-            ShowNoReading();
-    }
-    if (!look.Ticks.empty()) {
-        UpdateTray();
-        if (HistoryWnd && HistoryWnd->isVisible())
-            HistoryWnd->Refresh();
-    }
+    for (const TTick& tick : look.Ticks)
+        ShowTick(tick);
+    if (!look.Ticks.empty())
+        ShowTickDone();
     if (look.Ended == TRecordingWatch::TEnd::None)
         return;
     const bool service = WatchedBy == TLiveRecorder::Service;
