@@ -16,43 +16,8 @@ shots=${4:-}
 if [ "${WATCH_TRIAL_BUS:-}" != 1 ]; then
   exec env WATCH_TRIAL_BUS=1 dbus-run-session -- bash "$0" "$@"
 fi
-if [ -n "${ASAN_OPTIONS:-}" ]; then
-  export ASAN_OPTIONS=$ASAN_OPTIONS:strict_string_checks=0
-fi
-
-work=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-fail() {
-  echo "watch_trial: $*" >&2
-  import -window root "$work/failed.png" 2>/dev/null && cp "$work/failed.png" /tmp/watch_trial-failed.png || true
-  exit 1
-}
-await() {
-  for _ in $(seq 80); do
-    "$@" >/dev/null 2>&1 && return 0
-    sleep 0.25
-  done
-  return 1
-}
-
-exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-pids+=($!)
-exec 3>&-
-await test -s "$work/display" || fail "Xvfb did not start"
-export DISPLAY=:$(head -1 "$work/display")
-openbox >/dev/null 2>&1 &
-pids+=($!)
-"$fake" "$work/notifications.log" &
-pids+=($!)
-await dbus-send --session --print-reply --dest=org.freedesktop.Notifications /org/freedesktop/Notifications \
-  org.freedesktop.Notifications.GetCapabilities || fail "the notification service did not start"
+trial=watch_trial
+source "$(dirname "$0")/desktop_session.sh"
 
 export XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data THERMO_STORE=$work/readings.sqlite
 export THERMO_SYSTEM_STORE=$work/system/readings.sqlite
