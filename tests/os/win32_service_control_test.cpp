@@ -97,13 +97,10 @@ TEST(Win32ServiceControl, AFailureSaysWhatToDo)
     EXPECT_EQ(other.find('\n'), std::string::npos);
 }
 
-// The folder's own rights, in SDDL.
-std::wstring RightsOf(const std::wstring& folder)
+// A descriptor's access rules in SDDL, as Windows writes them (its own
+// order of flags); the descriptor is freed.
+std::wstring SddlOf(PSECURITY_DESCRIPTOR descriptor)
 {
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr,
-                              nullptr, &descriptor) != ERROR_SUCCESS)
-        return {};
     wchar_t* text = nullptr;
     std::wstring rights;
     if (ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
@@ -112,6 +109,16 @@ std::wstring RightsOf(const std::wstring& folder)
     LocalFree(text);
     LocalFree(descriptor);
     return rights;
+}
+
+// The folder's own rights, in SDDL.
+std::wstring RightsOf(const std::wstring& folder)
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetNamedSecurityInfoW(folder.c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr, nullptr,
+                              nullptr, &descriptor) != ERROR_SUCCESS)
+        return {};
+    return SddlOf(descriptor);
 }
 
 // Whether this is Wine, which keeps no rights on a file beyond its mode bits.
@@ -163,20 +170,12 @@ TEST(Win32ServiceControl, TheFolderLetsTheServiceWriteAndUsersRead)
 }
 
 // The rights as Windows writes them back (its own order of flags).
-// The rights as Windows writes them back (its own order of flags).
 std::wstring Canonical(const wchar_t* sddl)
 {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor, nullptr))
         return {};
-    wchar_t* text = nullptr;
-    std::wstring rights;
-    if (ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
-                                                             &text, nullptr))
-        rights = text;
-    LocalFree(text);
-    LocalFree(descriptor);
-    return rights;
+    return SddlOf(descriptor);
 }
 
 TEST(Win32ServiceControl, TheFolderIsMadeWithItsRightsAndAnOldOneGetsThem)
