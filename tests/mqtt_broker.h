@@ -22,21 +22,30 @@
 #include <algorithm>
 #include <csignal>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
-// A port on 127.0.0.1 that nothing listens on now, or whether something does.
+// A port that nothing has bound now, on any address. It is taken from below
+// the system's range for outgoing connections (32768 up), so that the
+// clients of tests running beside this one never take it meanwhile; picked
+// at random, so that those tests do not pick it too.
 inline int FreePort()
 {
-    const int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-    close(probe);
-    return ntohs(address.sin_port);
+    static std::mt19937 pick{std::random_device{}()};
+    std::uniform_int_distribution<int> below(20000, 32767);
+    for (;;) {
+        const int port = below(pick);
+        const int probe = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_ANY);
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        const bool free = bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        close(probe);
+        if (free)
+            return port;
+    }
 }
 
 inline bool Listening(int port)
