@@ -26,6 +26,16 @@
 #include <string>
 #include <vector>
 
+// An IPv4 address and port, as the socket calls take it.
+inline sockaddr_in Ipv4Address(std::uint32_t host, int port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(host);
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    return address;
+}
+
 // A port that nothing has bound now, on any address. It is taken from below
 // the system's range for outgoing connections (32768 up), so that the
 // clients of tests running beside this one never take it meanwhile; picked
@@ -37,25 +47,20 @@ inline int FreePort()
     for (;;) {
         const int port = below(pick);
         const int probe = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_ANY);
-        address.sin_port = htons(static_cast<std::uint16_t>(port));
-        const bool free = bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        const sockaddr_in address = Ipv4Address(INADDR_ANY, port);
+        const bool free = bind(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
         close(probe);
         if (free)
             return port;
     }
 }
 
+// Whether something listens on the port on 127.0.0.1.
 inline bool Listening(int port)
 {
     const int probe = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(static_cast<std::uint16_t>(port));
-    const bool up = connect(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    const sockaddr_in address = Ipv4Address(INADDR_LOOPBACK, port);
+    const bool up = connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     close(probe);
     return up;
 }
